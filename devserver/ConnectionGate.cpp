@@ -1,9 +1,10 @@
 #include "devserver/ConnectionGate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <string_view>
+#include <optional>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -13,11 +14,41 @@ namespace devserver {
 
 namespace {
 
-// The most of a waiting request that is looked at; a header that does not end within it goes to a
-// worker, which refuses it as too long.
-constexpr size_t peekBytes = 64 * 1024;
 // How often waiting connections are checked against their limits when nothing arrives.
 constexpr int tickMilliseconds = 50;
+// The most read off a connection at a time.
+constexpr size_t readPiece = 64 * 1024;
+// A chunk's size line or a trailer line longer than this is not read as one.
+constexpr size_t maximumChunkLine = 4096;
+// What the HTTP library writes for a request that asks whether to send its body.
+constexpr std::string_view continueAnswer = "HTTP/1.1 100 Continue\r\n\r\n";
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+// The HTTP library reads a body for these methods only; any other request ends with its header.
+bool methodHasBody(std::string_view method)
+{
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
+}
 
 } // namespace
 
@@ -55,43 +86,24 @@ ConnectionLimits ConnectionGate::limits() const
 size_t ConnectionGate::waitingCount() const
 {
     std::lock_guard lock(m_mutex);
-    return m_waiting.size();
+    return m_waitingCount + m_parked.size();
 }
 
-bool ConnectionGate::holdsWholeHeader(const char* bytes, size_t length)
+void ConnectionGate::park(int socket, std::string arrived)
 {
-    return std::string_view(bytes, length).find("\r\n\r\n") != std::string_view::npos;
-}
-
-void ConnectionGate::park(int socket)
-{
-    std::lock_guard lock(m_mutex);
-    if (m_closed) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_closed) {
+            m_parked.push_back({ socket, std::move(arrived) });
+            socket = -1;
+        }
+    }
+    if (socket >= 0) {
         ::close(socket);
         return;
     }
-    // Room for one more: the connection that has waited longest goes.
-    while (!m_waiting.empty() && m_waiting.size() >= m_limits.maximumWaiting) {
-        auto oldest = std::min_element(m_waiting.begin(), m_waiting.end(), [](auto& a, auto& b) { return a.second.since < b.second.since; });
-        drop(oldest->first);
-    }
-    m_waiting[socket] = Waiting { std::chrono::steady_clock::now(), {}, false };
-    // Edge-triggered: an event comes with every arrival of bytes (and at once for bytes already
-    // there), so a header that is still incomplete is looked at again only when more of it comes.
-    epoll_event event {};
-    event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
-    event.data.fd = socket;
-    if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, socket, &event) != 0) {
-        m_waiting.erase(socket);
-        ::close(socket);
-    }
-}
-
-void ConnectionGate::drop(int socket)
-{
-    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
-    m_waiting.erase(socket);
-    ::close(socket);
+    uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(m_wake, &one, sizeof one);
 }
 
 void ConnectionGate::close()
@@ -101,8 +113,6 @@ void ConnectionGate::close()
         if (m_closed)
             return;
         m_closed = true;
-        while (!m_waiting.empty())
-            drop(m_waiting.begin()->first);
     }
     uint64_t one = 1;
     [[maybe_unused]] auto written = ::write(m_wake, &one, sizeof one);
@@ -110,55 +120,309 @@ void ConnectionGate::close()
         m_thread.join();
 }
 
+void ConnectionGate::drop(int socket)
+{
+    auto found = m_waiting.find(socket);
+    if (found != m_waiting.end()) {
+        m_buffered -= found->second.bytes.size();
+        m_waiting.erase(found);
+    }
+    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
+    ::close(socket);
+    m_waitingCount = m_waiting.size();
+}
+
+void ConnectionGate::closeEverything()
+{
+    while (!m_waiting.empty())
+        drop(m_waiting.begin()->first);
+    std::lock_guard lock(m_mutex);
+    for (auto& parked : m_parked)
+        ::close(parked.socket);
+    m_parked.clear();
+}
+
+void ConnectionGate::adoptParked(std::chrono::steady_clock::time_point now, std::vector<int>& toLook)
+{
+    std::lock_guard lock(m_mutex);
+    m_roundLimits = m_limits;
+    for (auto& parked : m_parked) {
+        // Room for one more: the connection that has waited longest goes.
+        while (!m_waiting.empty() && m_waiting.size() >= m_roundLimits.maximumWaiting) {
+            auto oldest = std::min_element(m_waiting.begin(), m_waiting.end(), [](auto& a, auto& b) { return a.second.order < b.second.order; });
+            drop(oldest->first);
+        }
+        Waiting waiting;
+        waiting.order = m_nextOrder++;
+        waiting.since = now;
+        waiting.firstByte = now;
+        waiting.bytes = std::move(parked.arrived);
+        m_buffered += waiting.bytes.size();
+        // Edge-triggered: an event comes with every arrival of bytes (and at once for bytes already
+        // there), so a request that is still incomplete is looked at again only when more of it comes.
+        epoll_event event {};
+        event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+        event.data.fd = parked.socket;
+        if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, parked.socket, &event) != 0) {
+            m_buffered -= waiting.bytes.size();
+            ::close(parked.socket);
+            continue;
+        }
+        // Bytes that came with the connection may hold a whole request, and no event will say so.
+        if (!waiting.bytes.empty())
+            toLook.push_back(parked.socket);
+        m_waiting[parked.socket] = std::move(waiting);
+    }
+    m_parked.clear();
+    m_waitingCount = m_waiting.size();
+}
+
+ConnectionGate::Progress ConnectionGate::readFraming(int socket, Waiting& waiting)
+{
+    std::string_view header(waiting.bytes.data(), waiting.headerLength);
+    size_t lineEnd = header.find("\r\n");
+    std::string_view method = header.substr(0, std::min(header.find(' '), lineEnd));
+    if (!methodHasBody(method))
+        return Progress::Arrived;
+
+    std::optional<uint64_t> length;
+    bool unclear = false;
+    bool encoded = false;
+    bool chunked = false;
+    bool asksToContinue = false;
+    for (size_t lineStart = lineEnd + 2; lineStart < header.size();) {
+        lineEnd = header.find("\r\n", lineStart);
+        if (lineEnd == std::string_view::npos || lineEnd == lineStart)
+            break;
+        std::string_view line = header.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 2;
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        std::string_view name = line.substr(0, colon);
+        std::string_view value = trimmed(line.substr(colon + 1));
+        if (sameName(name, "Content-Length")) {
+            if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string_view::npos) {
+                unclear = true;
+                continue;
+            }
+            uint64_t declared = std::stoull(std::string(value));
+            unclear = unclear || (length && *length != declared);
+            length = declared;
+        } else if (sameName(name, "Transfer-Encoding")) {
+            encoded = true;
+            chunked = chunked || lowered(value).find("chunked") != std::string::npos;
+        } else if (sameName(name, "Expect")) {
+            asksToContinue = value == "100-continue";
+        }
+    }
+    // A length the worker refuses goes to it unread: unclear, beside an encoding, or too large.
+    if (unclear || (length && encoded) || (length && *length > m_roundLimits.maximumBody))
+        return Progress::Arrived;
+    if (chunked)
+        waiting.phase = Phase::Chunks;
+    else if (length)
+        waiting.phase = Phase::Body;
+    else if (encoded)
+        return Progress::Arrived;
+    else
+        waiting.phase = Phase::UntilClose;
+    waiting.bodyLength = length.value_or(0);
+    waiting.chunkAt = waiting.headerLength;
+    waiting.headerEnd = std::chrono::steady_clock::now();
+    waiting.lastByte = waiting.headerEnd;
+    // A client that asks whether to send its body is told to, as the HTTP library tells it; the
+    // worker's own telling is then left out.
+    if (asksToContinue && progress(socket, waiting) == Progress::NeedsMore) {
+        waiting.continueSent = ::send(socket, continueAnswer.data(), continueAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(continueAnswer.size());
+    }
+    return Progress::NeedsMore;
+}
+
+ConnectionGate::Progress ConnectionGate::readChunks(Waiting& waiting)
+{
+    const std::string& bytes = waiting.bytes;
+    for (;;) {
+        switch (waiting.chunkPart) {
+        case ChunkPart::Size:
+        case ChunkPart::Trailer: {
+            size_t lineEnd = bytes.find("\r\n", waiting.chunkAt);
+            if (lineEnd == std::string::npos)
+                return bytes.size() - waiting.chunkAt > maximumChunkLine ? Progress::Arrived : Progress::NeedsMore;
+            std::string_view line(bytes.data() + waiting.chunkAt, lineEnd - waiting.chunkAt);
+            waiting.chunkAt = lineEnd + 2;
+            if (waiting.chunkPart == ChunkPart::Trailer) {
+                if (line.empty())
+                    return Progress::Arrived;
+                continue;
+            }
+            size_t digits = 0;
+            while (digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits])))
+                ++digits;
+            // Not a chunk's size: the worker refuses what it cannot read.
+            if (digits == 0 || digits > 15)
+                return Progress::Arrived;
+            uint64_t size = std::stoull(std::string(line.substr(0, digits)), nullptr, 16);
+            waiting.bodyLength += size;
+            if (waiting.bodyLength > m_roundLimits.maximumBody)
+                return Progress::Arrived;
+            waiting.chunkLeft = size;
+            waiting.chunkPart = size ? ChunkPart::Data : ChunkPart::Trailer;
+            continue;
+        }
+        case ChunkPart::Data: {
+            uint64_t taken = std::min<uint64_t>(waiting.chunkLeft, bytes.size() - waiting.chunkAt);
+            waiting.chunkAt += taken;
+            waiting.chunkLeft -= taken;
+            if (waiting.chunkLeft)
+                return Progress::NeedsMore;
+            waiting.chunkPart = ChunkPart::DataEnd;
+            continue;
+        }
+        case ChunkPart::DataEnd:
+            if (bytes.size() - waiting.chunkAt < 2)
+                return Progress::NeedsMore;
+            if (bytes.compare(waiting.chunkAt, 2, "\r\n") != 0)
+                return Progress::Arrived;
+            waiting.chunkAt += 2;
+            waiting.chunkPart = ChunkPart::Size;
+            continue;
+        }
+    }
+}
+
+ConnectionGate::Progress ConnectionGate::progress(int socket, Waiting& waiting)
+{
+    if (waiting.phase == Phase::Header) {
+        // The empty line may have begun in the bytes looked at before.
+        size_t end = waiting.bytes.find("\r\n\r\n", waiting.headerSearched > 3 ? waiting.headerSearched - 3 : 0);
+        if (end == std::string::npos) {
+            waiting.headerSearched = waiting.bytes.size();
+            return waiting.bytes.size() >= maximumHeaderBytes ? Progress::Arrived : Progress::NeedsMore;
+        }
+        waiting.headerLength = end + 4;
+        if (readFraming(socket, waiting) == Progress::Arrived)
+            return Progress::Arrived;
+    }
+    switch (waiting.phase) {
+    case Phase::Header:
+        break;
+    case Phase::Body:
+        return waiting.bytes.size() >= waiting.headerLength + waiting.bodyLength ? Progress::Arrived : Progress::NeedsMore;
+    case Phase::Chunks:
+        // Chunks of a byte or two cost more in framing than in body: past twice the largest body
+        // and a header's worth, the worker reads and refuses the rest.
+        if (waiting.bytes.size() - waiting.headerLength > 2 * m_roundLimits.maximumBody + maximumHeaderBytes)
+            return Progress::Arrived;
+        return readChunks(waiting);
+    case Phase::UntilClose:
+        return waiting.bytes.size() - waiting.headerLength > m_roundLimits.maximumBody ? Progress::Arrived : Progress::NeedsMore;
+    }
+    return Progress::Arrived;
+}
+
+bool ConnectionGate::readArrived(int socket, Waiting& waiting, std::chrono::steady_clock::time_point now, bool& arrived)
+{
+    for (;;) {
+        // Past the bytes that may wait in memory, a request goes to a worker as it is.
+        if (progress(socket, waiting) == Progress::Arrived || m_buffered >= maximumBufferedBytes) {
+            arrived = true;
+            return true;
+        }
+        size_t before = waiting.bytes.size();
+        size_t wanted = readPiece;
+        if (waiting.phase == Phase::Header)
+            wanted = maximumHeaderBytes - before;
+        else if (waiting.phase == Phase::Body)
+            wanted = static_cast<size_t>(waiting.headerLength + waiting.bodyLength - before);
+        wanted = std::min(wanted, readPiece);
+        waiting.bytes.resize(before + wanted);
+        ssize_t count = ::recv(socket, waiting.bytes.data() + before, wanted, MSG_DONTWAIT);
+        waiting.bytes.resize(before + static_cast<size_t>(std::max<ssize_t>(count, 0)));
+        if (count > 0) {
+            m_buffered += static_cast<size_t>(count);
+            if (before == 0 && waiting.phase == Phase::Header)
+                waiting.firstByte = now;
+            waiting.lastByte = now;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            arrived = false;
+            return true;
+        }
+        // The client closed its side: a body that lasts until then is whole, anything else is lost.
+        if (count == 0 && waiting.phase == Phase::UntilClose) {
+            arrived = true;
+            return true;
+        }
+        return false;
+    }
+}
+
 void ConnectionGate::run()
 {
-    std::vector<char> peeked(peekBytes);
     epoll_event events[256];
     for (;;) {
         int count = ::epoll_wait(m_epoll, events, 256, tickMilliseconds);
-        std::vector<int> ready;
         {
             std::lock_guard lock(m_mutex);
             if (m_closed)
-                return;
-            auto now = std::chrono::steady_clock::now();
-            for (int i = 0; i < count; ++i) {
-                int socket = events[i].data.fd;
-                auto found = m_waiting.find(socket);
-                if (socket == m_wake || found == m_waiting.end())
-                    continue;
-                ssize_t length = ::recv(socket, peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
-                if (length == 0 || (length < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                    drop(socket);
-                    continue;
-                }
-                if (length < 0)
-                    continue;
-                if (holdsWholeHeader(peeked.data(), static_cast<size_t>(length)) || static_cast<size_t>(length) == peeked.size()) {
-                    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
-                    m_waiting.erase(found);
-                    ready.push_back(socket);
-                    continue;
-                }
-                if (!found->second.started) {
-                    found->second.started = true;
-                    found->second.firstByte = now;
-                }
-            }
-            // A header that takes too long, or a connection that waits too long for its next
-            // request, is closed.
-            for (auto it = m_waiting.begin(); it != m_waiting.end();) {
-                auto& waiting = it->second;
-                bool late = waiting.started ? now - waiting.firstByte > m_limits.header : now - waiting.since > m_limits.idle;
-                int socket = it->first;
-                ++it;
-                if (late)
-                    drop(socket);
+                break;
+        }
+        auto now = std::chrono::steady_clock::now();
+        std::vector<int> toLook;
+        for (int i = 0; i < count; ++i) {
+            if (events[i].data.fd == m_wake) {
+                uint64_t value;
+                [[maybe_unused]] auto read = ::read(m_wake, &value, sizeof value);
+            } else {
+                toLook.push_back(events[i].data.fd);
             }
         }
-        for (int socket : ready)
-            m_dispatch(socket);
+        adoptParked(now, toLook);
+
+        std::vector<ArrivedRequest> ready;
+        for (int socket : toLook) {
+            auto found = m_waiting.find(socket);
+            if (found == m_waiting.end())
+                continue;
+            bool arrived = false;
+            if (!readArrived(socket, found->second, now, arrived)) {
+                drop(socket);
+                continue;
+            }
+            if (!arrived)
+                continue;
+            ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
+            m_buffered -= found->second.bytes.size();
+            ready.push_back({ socket, std::move(found->second.bytes), found->second.continueSent });
+            m_waiting.erase(found);
+            m_waitingCount = m_waiting.size();
+        }
+
+        // A request that takes too long to arrive, or a connection that waits too long for its next
+        // request, is closed.
+        for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+            auto& waiting = it->second;
+            bool late;
+            if (waiting.phase != Phase::Header)
+                late = now - waiting.headerEnd > m_roundLimits.body || now - waiting.lastByte > m_roundLimits.bodyPause;
+            else if (waiting.bytes.empty())
+                late = now - waiting.since > m_roundLimits.idle;
+            else
+                late = now - waiting.firstByte > m_roundLimits.header;
+            int socket = it->first;
+            ++it;
+            if (late)
+                drop(socket);
+        }
+
+        for (auto& request : ready)
+            m_dispatch(std::move(request));
     }
+    closeEverything();
 }
 
 } // namespace devserver

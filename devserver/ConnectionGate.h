@@ -1,22 +1,24 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace devserver {
 
 // How long and how much a client may take. A connection waits in the gate, holding no worker, while
-// it has no request under way (`idle`) and while its request's header arrives (`header`, from the
-// header's first byte); a worker then reads the body, for at most `body`, of at most `maximumBody`
-// bytes whether its length is declared or chunked, and gives up on a body whose next bytes do not come
-// within `bodyPause`. At most `maximumWaiting` connections wait: a new
-// one closes the one that has waited longest.
+// it has no request under way (`idle`), while its request's header arrives (`header`, from the
+// header's first byte) and while its body arrives (`body` from the header's end, each wait for more
+// of it at most `bodyPause`). A body is at most `maximumBody` bytes whether its length is declared or
+// chunked. At most `maximumWaiting` connections wait: a new one closes the one that has waited longest.
 struct ConnectionLimits {
     std::chrono::milliseconds idle { 5000 };
     std::chrono::milliseconds header { 5000 };
@@ -26,15 +28,33 @@ struct ConnectionLimits {
     size_t maximumBody { 64 * 1024 * 1024 };
 };
 
-// Holds the server's connections between requests and hands one to a worker only once the whole
-// header of its next request has arrived, so that idle connections and clients that send their
-// header slowly hold no worker and never keep others from being served. A connection whose header
-// does not arrive within the limits is closed.
+// A request as it arrived at the gate: the bytes taken off its connection (its header and body, and
+// whatever the client sent after them), and whether the gate told the client to go on sending
+// ("100 Continue"), so that it is not told twice.
+struct ArrivedRequest {
+    int socket { -1 };
+    std::string bytes;
+    bool continueSent { false };
+};
+
+// Holds the server's connections between requests and hands one to a worker only once its next
+// request has arrived whole, header and body, so that idle connections and clients that send slowly
+// hold no worker and never keep others from being served. A connection whose request does not arrive
+// within the limits is closed.
+//
+// The gate reads what arrives into memory. A request it cannot tell the end of goes to a worker at
+// once, which reads it or refuses it as before: a header that does not end within 64 KB, a body whose
+// length is unclear or larger than the limit, chunks that do not read as chunks. So does any request
+// while the bodies that wait hold maximumBufferedBytes, so that slow clients cannot grow the server
+// without bound.
 class ConnectionGate {
 public:
-    // Called, off the gate's lock, with a connection whose request header has arrived; the callee
-    // owns the descriptor from then on.
-    using Dispatch = std::function<void(int socket)>;
+    static constexpr size_t maximumHeaderBytes = 64 * 1024;
+    static constexpr size_t maximumBufferedBytes = size_t(1) << 30;
+
+    // Called, on the gate's thread, with a connection whose request has arrived; the callee owns the
+    // descriptor from then on.
+    using Dispatch = std::function<void(ArrivedRequest)>;
 
     explicit ConnectionGate(Dispatch);
     ~ConnectionGate();
@@ -44,34 +64,84 @@ public:
     void setLimits(const ConnectionLimits&);
     ConnectionLimits limits() const;
 
-    // Takes a connection that waits for its next request. After close() it is closed at once.
-    void park(int socket);
+    // Takes a connection that waits for its next request, with the bytes of it already read (what a
+    // client sent after the request just answered). After close() it is closed at once.
+    void park(int socket, std::string arrived = {});
     // Closes every waiting connection and stops the gate; later parks close their connections.
     void close();
     size_t waitingCount() const;
 
-    // Whether the bytes hold a whole request header (a request line and headers ending in an empty
-    // line).
-    static bool holdsWholeHeader(const char* bytes, size_t length);
-
 private:
+    // What the gate waits for: the header, a body of a declared length, chunks, or (a body with
+    // neither) the client's closing of its side.
+    enum class Phase {
+        Header,
+        Body,
+        Chunks,
+        UntilClose,
+    };
+    // Where the reading of a chunked body stands.
+    enum class ChunkPart {
+        Size,
+        Data,
+        DataEnd,
+        Trailer,
+    };
+    enum class Progress {
+        NeedsMore,
+        Arrived,
+    };
     struct Waiting {
+        // The order of parking: the connection of the lowest goes first when too many wait.
+        uint64_t order { 0 };
         std::chrono::steady_clock::time_point since;
         std::chrono::steady_clock::time_point firstByte;
-        bool started { false };
+        std::chrono::steady_clock::time_point headerEnd;
+        std::chrono::steady_clock::time_point lastByte;
+        std::string bytes;
+        Phase phase { Phase::Header };
+        // How far the header's end was looked for, and where it is once found.
+        size_t headerSearched { 0 };
+        size_t headerLength { 0 };
+        // The declared body's length, or the chunked body's bytes so far.
+        uint64_t bodyLength { 0 };
+        ChunkPart chunkPart { ChunkPart::Size };
+        size_t chunkAt { 0 };
+        uint64_t chunkLeft { 0 };
+        bool continueSent { false };
+    };
+    struct Parked {
+        int socket;
+        std::string arrived;
     };
 
     void run();
-    // Forgets a connection and closes it. Called under the lock.
+    // Takes the connections parked since the last round into the gate's own table.
+    void adoptParked(std::chrono::steady_clock::time_point now, std::vector<int>& toLook);
+    // Reads what has arrived on the connection and answers whether its request is whole (or is to
+    // go to a worker as it is); false with the connection dropped when the client went away.
+    bool readArrived(int socket, Waiting&, std::chrono::steady_clock::time_point now, bool& arrived);
+    Progress progress(int socket, Waiting&);
+    // Reads the header's framing: its body's length or chunks; Arrived when the request goes to a
+    // worker without its body (none, or one the worker refuses unread).
+    Progress readFraming(int socket, Waiting&);
+    Progress readChunks(Waiting&);
     void drop(int socket);
+    void closeEverything();
 
     Dispatch m_dispatch;
     int m_epoll { -1 };
     int m_wake { -1 };
     mutable std::mutex m_mutex;
-    std::map<int, Waiting> m_waiting;
+    std::vector<Parked> m_parked;
     ConnectionLimits m_limits;
     bool m_closed { false };
+    // Owned by the gate's thread: the connections, the bytes they hold, and the limits of the round.
+    std::map<int, Waiting> m_waiting;
+    size_t m_buffered { 0 };
+    uint64_t m_nextOrder { 0 };
+    ConnectionLimits m_roundLimits;
+    std::atomic<size_t> m_waitingCount { 0 };
     std::thread m_thread;
 };
 

@@ -46,9 +46,11 @@ constexpr const char* pagesPrefix = "/pages/";
 constexpr const char* headPicturePrefix = "/images/logion/logion";
 
 // The client opens some six connections to a host at once, and tests and walks run several clients
-// side by side. Every connection holds a worker while it is kept alive, so the pool has room for all of
-// them; the queue of connections not yet accepted is as long as the system allows. The workers start as
-// connections come, so a server that answers a few questions starts a few threads.
+// side by side. A worker holds a connection only while it answers a request that has arrived whole
+// (connections wait in the gate between requests and while their requests arrive), so that the pool
+// answers all of them at once; the queue of connections not yet accepted is as long as the system
+// allows. The workers start as requests come, so a server that answers a few questions starts a few
+// threads.
 constexpr size_t workerCount = 64;
 
 constexpr const char* serverErrorPage = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>服务器错误</title></head>"
@@ -246,24 +248,30 @@ bool& closeAfterAnswer()
     return close;
 }
 
-// A connection as the HTTP library reads and writes it: each wait for bytes is bounded by the read
-// time-out, and the request's reading as a whole by its deadline, so a body sent slowly holds a
-// worker for a bounded time; writing is bounded per wait by the write time-out.
+// A connection as the HTTP library reads and writes it: first the bytes of the request that the gate
+// read (its header, its body when the gate could tell its end, and whatever came after), then the
+// connection itself. Each wait for more bytes is bounded by the read time-out, and the request's
+// reading as a whole by its deadline, so a body that the gate handed over unread holds a worker for a
+// bounded time; writing is bounded per wait by the write time-out.
 class ConnectionStream final : public httplib::Stream {
 public:
-    ConnectionStream(int socket, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout,
+    ConnectionStream(ArrivedRequest arrived, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout,
         std::chrono::steady_clock::time_point readDeadline)
-        : m_socket(socket)
+        : m_socket(arrived.socket)
+        , m_arrived(std::move(arrived.bytes))
+        , m_continueSent(arrived.continueSent)
         , m_readTimeout(readTimeout)
         , m_writeTimeout(writeTimeout)
         , m_readDeadline(readDeadline)
     {
-        takeHeader();
     }
+
+    // The bytes the gate read that the request did not use: the start of the next one.
+    std::string unread() const { return m_arrived.substr(m_arrivedRead); }
 
     bool is_readable() const override
     {
-        if (m_headerRead < m_header.size())
+        if (m_arrivedRead < m_arrived.size())
             return true;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_readDeadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -273,12 +281,12 @@ public:
     bool is_writable() const override { return wait(POLLOUT, m_writeTimeout); }
     ssize_t read(char* bytes, size_t size) override
     {
-        // The library reads the request line and headers a byte at a time: they come from the
-        // header taken whole, not from a system call each.
-        if (m_headerRead < m_header.size()) {
-            size_t count = std::min(size, m_header.size() - m_headerRead);
-            std::memcpy(bytes, m_header.data() + m_headerRead, count);
-            m_headerRead += count;
+        // The library reads the request line and headers a byte at a time: they come from the bytes
+        // the gate read, not from a system call each.
+        if (m_arrivedRead < m_arrived.size()) {
+            size_t count = std::min(size, m_arrived.size() - m_arrivedRead);
+            std::memcpy(bytes, m_arrived.data() + m_arrivedRead, count);
+            m_arrivedRead += count;
             return static_cast<ssize_t>(count);
         }
         if (!is_readable())
@@ -291,6 +299,11 @@ public:
     }
     ssize_t write(const char* bytes, size_t size) override
     {
+        // The gate told the client to send its body already; it is not told again.
+        if (m_continueSent && std::string_view(bytes, size) == "HTTP/1.1 100 Continue\r\n\r\n") {
+            m_continueSent = false;
+            return static_cast<ssize_t>(size);
+        }
         if (!is_writable())
             return -1;
         ssize_t count;
@@ -304,35 +317,6 @@ public:
     socket_t socket() const override { return m_socket; }
 
 private:
-    // Takes the request's header off the connection in one read, up to its empty line and no
-    // further, so that the body and any request sent after this one stay for the reads that follow.
-    // The gate hands a connection over once its whole header has arrived; a header longer than the
-    // gate looks at is read as it comes.
-    void takeHeader()
-    {
-        thread_local std::vector<char> peeked(64 * 1024);
-        ssize_t length;
-        do
-            length = ::recv(m_socket, peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
-        while (length < 0 && errno == EINTR);
-        if (length <= 0)
-            return;
-        auto end = std::string_view(peeked.data(), static_cast<size_t>(length)).find("\r\n\r\n");
-        if (end == std::string_view::npos)
-            return;
-        m_header.resize(end + 4);
-        size_t taken = 0;
-        while (taken < m_header.size()) {
-            ssize_t count = ::recv(m_socket, m_header.data() + taken, m_header.size() - taken, MSG_DONTWAIT);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
-            taken += static_cast<size_t>(count);
-        }
-        m_header.resize(taken);
-    }
-
     bool wait(short what, std::chrono::milliseconds timeout) const
     {
         pollfd ready { m_socket, what, 0 };
@@ -355,29 +339,31 @@ private:
     }
 
     int m_socket;
-    std::string m_header;
-    size_t m_headerRead { 0 };
+    std::string m_arrived;
+    size_t m_arrivedRead { 0 };
+    bool m_continueSent { false };
     std::chrono::milliseconds m_readTimeout;
     std::chrono::milliseconds m_writeTimeout;
     std::chrono::steady_clock::time_point m_readDeadline;
 };
 
 // The HTTP server whose connections wait in a ConnectionGate between requests: a worker serves one
-// request whose header has arrived, then hands the connection back to the gate. Idle connections and
-// slow headers thus hold no worker.
+// request that has arrived, then hands the connection back to the gate. Idle connections, slow headers
+// and slow bodies thus hold no worker.
 class GatedServer final : public httplib::Server {
 public:
     void setGate(ConnectionGate* gate) { m_gate = gate; }
 
-    void serve(int socket)
+    void serve(ArrivedRequest arrived)
     {
         closeAfterAnswer() = false;
+        int socket = arrived.socket;
         auto limits = m_gate->limits();
-        ConnectionStream stream(socket, limits.bodyPause, std::chrono::seconds(5), std::chrono::steady_clock::now() + limits.body);
+        ConnectionStream stream(std::move(arrived), limits.bodyPause, std::chrono::seconds(5), std::chrono::steady_clock::now() + limits.body);
         bool closed = false;
         bool answered = process_request(stream, false, closed, nullptr);
         if (answered && !closed && !closeAfterAnswer()) {
-            m_gate->park(socket);
+            m_gate->park(socket, stream.unread());
             return;
         }
         if (closeAfterAnswer())
@@ -420,6 +406,57 @@ private:
 
     ConnectionGate* m_gate { nullptr };
 };
+
+// The ranges of a Range header as they lie in a file of `size` bytes, first and last byte each, in the
+// order asked; none when one starts past the end or two share a byte. A range is first and last byte
+// as the HTTP library reads them, -1 for a number left out: "N-" runs to the end, "-N" is the last N
+// bytes, and a last byte past the end stands for the end.
+std::optional<httplib::Ranges> rangesWithin(const httplib::Ranges& ranges, uint64_t size)
+{
+    httplib::Ranges within;
+    auto end = static_cast<ssize_t>(size) - 1;
+    for (auto [first, last] : ranges) {
+        ssize_t from = first;
+        ssize_t to = last < 0 ? end : std::min(last, end);
+        if (first < 0) {
+            from = last < 0 ? 0 : std::max<ssize_t>(0, static_cast<ssize_t>(size) - last);
+            to = end;
+        }
+        if (from > end || to < from)
+            return std::nullopt;
+        within.emplace_back(from, to);
+    }
+    auto ordered = within;
+    std::sort(ordered.begin(), ordered.end());
+    for (size_t i = 1; i < ordered.size(); ++i) {
+        if (ordered[i].first <= ordered[i - 1].second)
+            return std::nullopt;
+    }
+    return within;
+}
+
+// Hands the HTTP library the ranges of a Range request for an answer of `size` bytes as they lie in
+// it. The library cuts the answer by the ranges as it read them, and takes a last byte past the end as
+// it stands and ranges that overlap as they come, announcing bytes the answer does not have or the
+// answer many times over. A request whose range starts past the end, or whose ranges overlap, is
+// answered 416 (false). An answer that cannot be sent in parts is sent whole for several ranges, as
+// a server may answer any Range request. The request is the library's own, made for this one answer.
+bool fitRanges(const httplib::Request& request, httplib::Response& response, uint64_t size, bool partsServed)
+{
+    if (request.ranges.empty())
+        return true;
+    auto within = rangesWithin(request.ranges, size);
+    if (!within) {
+        response.status = 416;
+        response.set_header("Content-Range", "bytes */" + std::to_string(size));
+        response.set_content("", "text/plain");
+        return false;
+    }
+    if (within->size() > 1 && !partsServed)
+        within->clear();
+    const_cast<httplib::Request&>(request).ranges = std::move(*within);
+    return true;
+}
 
 // Refuses a request whose body length cannot be told for sure: two Content-Length headers that
 // differ, one that is not a number, or one beside a chunked body. Its body is never read, and its
@@ -555,11 +592,11 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
     }
 
     m_server = std::make_unique<GatedServer>();
-    m_gate = std::make_unique<ConnectionGate>([this](int socket) {
+    m_gate = std::make_unique<ConnectionGate>([this](ArrivedRequest arrived) {
         if (WorkerPool* pool = m_pool.load())
-            pool->enqueue([this, socket] { m_server->serve(socket); });
+            pool->enqueue([this, request = std::make_shared<ArrivedRequest>(std::move(arrived))] { m_server->serve(std::move(*request)); });
         else
-            ::close(socket);
+            ::close(arrived.socket);
     });
     m_gate->setLimits(m_limits);
     m_server->setGate(m_gate.get());
@@ -921,6 +958,8 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
         response.status = answer.status;
     for (auto& [name, value] : answer.headers)
         response.set_header(name, value);
+    if (answer.status == 200 && !fitRanges(request, response, answer.body.size(), true))
+        return;
     response.set_content(answer.body, answer.contentType);
 }
 
@@ -1078,16 +1117,8 @@ void DevServer::Impl::serveFile(const httplib::Request& request, httplib::Respon
 
     response.set_header("Accept-Ranges", "bytes");
     std::string range = request.get_header_value("Range");
-    // A range that starts past the end is refused here; every other range the HTTP library cuts.
-    if (!ignoreRanges && range.rfind("bytes=", 0) == 0 && range.size() > 6 && std::isdigit(static_cast<unsigned char>(range[6]))) {
-        uint64_t first = std::strtoull(range.c_str() + 6, nullptr, 10);
-        if (first >= size) {
-            response.status = 416;
-            response.set_header("Content-Range", "bytes */" + std::to_string(size));
-            response.set_content("", "text/plain");
-            return;
-        }
-    }
+    if (!ignoreRanges && !fitRanges(request, response, size, content != nullptr))
+        return;
 
     // The bytes at an offset, from the kept content or computed.
     auto bytesAt = [content](uint64_t offset, size_t count) {
@@ -1138,6 +1169,12 @@ void DevServer::Impl::serveFile(const httplib::Request& request, httplib::Respon
             // Fewer announced: the last slice sends the rest of the file beyond the announced end.
             return write(offset, offset + length >= size ? static_cast<size_t>(size - offset) : length, sink);
         });
+        return;
+    }
+    // Several ranges come as the parts of one answer, which the HTTP library makes right only of bytes
+    // it holds: it would name the file's length 0 in the parts of a provider's bytes.
+    if (request.ranges.size() > 1) {
+        response.set_content(*content, contentType);
         return;
     }
     // The HTTP library answers a Range header from the provider: 206 with Content-Range.

@@ -116,6 +116,97 @@ TEST_F(DevServerFileTest, TheLargeFileIsGeneratedAndServedInRanges)
     EXPECT_EQ(beyond->get_header_value("Content-Range"), "bytes */" + std::to_string(size));
 }
 
+// Ranges are served as they lie in the answer, a file or a page: a last byte past the end stands for
+// the end, several ranges come as parts of their own; ranges that overlap (200 of the whole file
+// would announce it 200 times over) and one that starts past the end are refused.
+TEST_F(DevServerFileTest, RangesAreServedWithinTheAnswerAndOverlapsAreRefused)
+{
+    Json files = attachmentsOf(travelFormId, travelInstanceId);
+    auto pdf = std::find_if(files.begin(), files.end(), [](const Json& file) { return file["FileName"] == "差旅行程单.pdf"; });
+    ASSERT_NE(pdf, files.end());
+    std::pair<const char*, std::string> targets[] = {
+        { "a file", filePath("downloadFileAttachments", { { "formTplId", travelFormId }, { "fileId", (*pdf)["Id"] } }) },
+        { "a page", "/pages/about.html" },
+    };
+    for (auto& [what, path] : targets) {
+        SCOPED_TRACE(what);
+        auto whole = get(path);
+        ASSERT_TRUE(whole);
+        const std::string bytes = whole->body;
+        const size_t size = bytes.size();
+        ASSERT_GT(size, 200u);
+        std::string total = "/" + std::to_string(size);
+        std::string wholeFileRanges = "bytes=0-";
+        for (int i = 1; i < 200; ++i)
+            wholeFileRanges += ",0-";
+
+        struct Case {
+            const char* name;
+            std::string range;
+            int status;
+            // The parts served, first and last byte each.
+            std::vector<std::pair<size_t, size_t>> parts;
+        } cases[] = {
+            { "a last byte past the end", "bytes=0-99999999", 206, { { 0, size - 1 } } },
+            { "a suffix longer than the answer", "bytes=-99999999", 206, { { 0, size - 1 } } },
+            { "the last ten bytes", "bytes=-10", 206, { { size - 10, size - 1 } } },
+            { "two ranges apart", "bytes=0-9,20-29", 206, { { 0, 9 }, { 20, 29 } } },
+            { "two ranges side by side", "bytes=100-109,90-99", 206, { { 100, 109 }, { 90, 99 } } },
+            { "200 ranges of the whole answer", wholeFileRanges, 416, {} },
+            { "two ranges that overlap", "bytes=0-99,50-149", 416, {} },
+            { "a range inside another", "bytes=0-,10-19", 416, {} },
+            { "a range past the end beside one within", "bytes=0-9," + std::to_string(size) + "-", 416, {} },
+        };
+        for (auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto answer = get(path, { { "Range", c.range } });
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, c.status);
+            if (c.status == 416) {
+                EXPECT_EQ(answer->get_header_value("Content-Range"), "bytes */" + std::to_string(size));
+                continue;
+            }
+            EXPECT_EQ(answer->get_header_value("Content-Length"), std::to_string(answer->body.size()));
+            if (c.parts.size() == 1) {
+                auto [first, last] = c.parts[0];
+                EXPECT_EQ(answer->get_header_value("Content-Range"), "bytes " + std::to_string(first) + "-" + std::to_string(last) + total);
+                EXPECT_TRUE(answer->body == bytes.substr(first, last - first + 1));
+                continue;
+            }
+            // Each part, in the order asked, with its own range and bytes.
+            size_t at = 0;
+            for (auto [first, last] : c.parts) {
+                std::string header = "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + total + "\r\n\r\n";
+                at = answer->body.find(header, at);
+                ASSERT_NE(at, std::string::npos) << header;
+                at += header.size();
+                EXPECT_TRUE(answer->body.compare(at, last - first + 1, bytes, first, last - first + 1) == 0);
+            }
+        }
+    }
+
+    // The large file, whose bytes are computed as they go, is answered whole for several ranges.
+    Json large = attachmentsOf(salesFormId, salesInstanceId);
+    ASSERT_EQ(large.size(), 1u);
+    std::string largePath = filePath("downloadFileAttachments", { { "formTplId", salesFormId }, { "fileId", large[0]["Id"] } });
+    httplib::Headers headers { { "Range", "bytes=0-9,20-29" } };
+    for (auto& header : cookieHeaders())
+        headers.insert(header);
+    int status = 0;
+    std::string length;
+    // Only the answer's head is read.
+    m_client->Get(
+        largePath, headers,
+        [&](const httplib::Response& answer) {
+            status = answer.status;
+            length = answer.get_header_value("Content-Length");
+            return false;
+        },
+        [](const char*, size_t) { return false; });
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(length, std::to_string(large[0]["FileLength"].get<uint64_t>()));
+}
+
 TEST_F(DevServerFileTest, ReducedPicturesArriveAsJpegOfTheAskedWidth)
 {
     Json files = attachmentsOf(travelFormId, travelInstanceId);

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -188,6 +189,40 @@ TEST_F(DevServerHostileClientTest, AClientIsServedWhileSlowAndIdleConnectionsAre
         ASSERT_TRUE(servedPromptly()) << "round " << round;
     }
     EXPECT_GE(m_server.waitingConnectionCount(), slowCount + idleCount) << "the stalling connections stay open while within their limits";
+}
+
+// 150 connections that send their bodies a byte at a time hold no worker either, whatever the limits
+// allow them: a client is answered at once all along, and each slow body, once whole, is answered.
+// (With a worker reading each body, the workers were all held and the client waited for as long as
+// the bodies took.)
+TEST_F(DevServerHostileClientTest, AClientIsServedWhileManyBodiesTrickleIn)
+{
+    constexpr size_t slowCount = 150;
+    ConnectionLimits limits;
+    limits.body = std::chrono::minutes(10);
+    limits.bodyPause = std::chrono::minutes(10);
+    m_server.setConnectionLimits(limits);
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+
+    const std::string body = "a=1&b=2&c=3";
+    const std::string head = request(std::string("Cookie: ") + DevServer::sessionCookieName + "=" + m_cookie + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n", "");
+    std::vector<RawConnection> slow;
+    for (size_t i = 0; i < slowCount; ++i) {
+        slow.emplace_back(port());
+        ASSERT_TRUE(slow.back().connected());
+        ASSERT_TRUE(slow.back().send(head + body.substr(0, 1)));
+    }
+    for (size_t sent = 1; sent < body.size(); ++sent) {
+        ASSERT_TRUE(servedPromptly()) << "after " << sent << " bytes of each body";
+        for (int tries = 0; tries < 12000 && m_server.waitingConnectionCount() < slowCount; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GE(m_server.waitingConnectionCount(), slowCount) << "every slow body waits outside the workers";
+        for (auto& connection : slow)
+            ASSERT_TRUE(connection.send(body.substr(sent, 1)));
+    }
+    for (auto& connection : slow)
+        EXPECT_EQ(connection.statusLine(), "HTTP/1.1 200");
+    EXPECT_EQ(m_server.requestsForAction("getServerTime").size(), slowCount + body.size() - 1);
 }
 
 // A header sent a byte at a time is cut off once it takes longer than the header limit, and a

@@ -53,8 +53,8 @@ TEST_F(DevServerHostileTest, SaveOfSeveralMegabytesIsStored)
     EXPECT_TRUE(parsed(result)["dto"]["success"].get<bool>()) << result->body.substr(0, 200);
 }
 
-// Requests whose bodies stop half way each hold a worker while the server waits for the rest; the
-// others are served meanwhile. The wait for the rest is made longer than the test, so that what is
+// Requests whose bodies stop half way wait for the rest, holding no worker; the others are served
+// meanwhile. The wait for the rest is made longer than the test, so that what is
 // checked is that the stalled requests are still held, not how fast the others went.
 TEST_F(DevServerHostileTest, HalfSentRequestsDoNotHoldUpOthers)
 {
