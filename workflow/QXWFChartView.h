@@ -22,7 +22,10 @@ public:
     std::string className() const override { return "QXWFChartView"; }
 
     void viewDidAppear() override;
+    // The web view, made on first use. The delegate's two webView() operations keep their names
+    // beside it.
     std::shared_ptr<qx::WebView> webView();
+    using qx::WebViewDelegate::webView;
     bool isFirstShow() const { return m_isFirstShow; }
     void setDataProcessor(std::weak_ptr<QXWFDataProcessor> processor) { m_dataProcessor = std::move(processor); }
     // The script that draws the chart: both texts travel as JavaScript string literals, so no

@@ -29,8 +29,10 @@ public:
     struct Invocation {
         // The object whose operation runs.
         void* object { nullptr };
-        // The object's most derived class and the operation's name.
-        std::string_view className;
+        // The object's most derived class, kept by the invocation itself: a class's name is made
+        // when asked for, and a view of it would outlive the text. The operation's name is one of
+        // the hook point's own constants.
+        std::string className;
         std::string_view operation;
         // The operation's arguments and result, as the hook point documents them.
         std::any arguments;

@@ -90,7 +90,7 @@ public:
     // A row of the open choice list chosen, as a tap on it does.
     void tableViewDidSelectRow(qx::TableView&, const qx::IndexPath&);
     // A tap on the cover: it ends the edit.
-    bool gestureRecognizerShouldBegin(qx::GestureRecognizer&);
+    bool gestureRecognizerShouldBegin(qx::GestureRecognizer&) override;
 
     // The two buttons of the action bar.
     void filterBegin(qx::Button&);

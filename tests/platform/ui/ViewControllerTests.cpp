@@ -5,6 +5,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -311,6 +312,28 @@ TEST_F(ViewControllerTest, DismissHookSeesTheReceiver)
     root->presentViewController(modal, false);
     modal->dismissViewControllerAnimated(false);
     EXPECT_EQ(receivers, std::vector<std::string>({ "QXModal" }));
+}
+
+// The scroll hooks are told the class of the screen whose list scrolled, by a name that lives as long
+// as the call: hooks read it after the screen's own text for it is gone.
+TEST_F(ViewControllerTest, ScrollHooksSeeTheScreensClassName)
+{
+    std::vector<std::string> seen;
+    for (const char* operation : { "scrollViewWillBeginDragging", "scrollViewDidScroll", "scrollViewDidEndDragging", "scrollViewDidEndDecelerating" }) {
+        HookRegistry::shared().addAfter("ViewController", operation, [&](HookRegistry::Invocation& invocation) {
+            seen.push_back(std::string(invocation.operation) + ":" + std::string(invocation.className));
+        });
+    }
+    // A name too long to be kept inside the text object itself.
+    auto list = screen("ExpenseApprovalHistoryList");
+    auto scrolled = std::make_shared<ScrollView>();
+    ScrollView& scrollView = *scrolled;
+    list->scrollViewWillBeginDragging(scrollView);
+    list->scrollViewDidScroll(scrollView);
+    list->scrollViewDidEndDragging(scrollView, true);
+    list->scrollViewDidEndDecelerating(scrollView);
+    EXPECT_EQ(seen, std::vector<std::string>({ "scrollViewWillBeginDragging:QXExpenseApprovalHistoryList", "scrollViewDidScroll:QXExpenseApprovalHistoryList",
+                        "scrollViewDidEndDragging:QXExpenseApprovalHistoryList", "scrollViewDidEndDecelerating:QXExpenseApprovalHistoryList" }));
 }
 
 TEST_F(ViewControllerTest, TabBarShowsOneTabAtATime)
