@@ -262,6 +262,9 @@ QXDownloadQueueStore::Record QXDownloadQueueStore::readSidecar(const std::string
     record->setDownloadState(DownloadState::Paused);
     record->setError(false);
     record->setTempPath(Value(tempPath));
+    // A sidecar outside the current position's Temp folder (read while no one is logged on) gives
+    // its file no place at all.
+    record->setTargetPath(Value());
     if (auto temp = QXSessionFolders::positionSubfolder(tempFolderName); temp && tempPath.rfind(*temp + "/", 0) == 0) {
         if (auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName))
             record->setTargetPath(Value(qx::FileSystem::join(*attachments, tempPath.substr(temp->size() + 1))));

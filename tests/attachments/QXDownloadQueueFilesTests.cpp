@@ -210,6 +210,30 @@ TEST_F(QueueFilesTest, ALinkUnderThePositionFolderIsNeverFollowed)
     qx::FileSystem::remove(outside);
 }
 
+// The paths a sidecar names never decide where its file goes: read in the position folder it lies in,
+// its file goes to that folder's Attachments; read while no position is known (no one logged on), it
+// has no place at all, never the place the sidecar names.
+TEST_F(QueueFilesTest, ASidecarsOwnPathsNeverPlaceItsFile)
+{
+    logOn();
+    std::string temp = positionPath("Temp/F/I/a.pdf");
+    std::string target = positionPath("Attachments/F/I/a.pdf");
+    ASSERT_TRUE(qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(temp)));
+    ASSERT_TRUE(qx::PropertyList::writeFile(temp + ".download",
+        Value::dictionary({ { "fileName", "a.pdf" }, { "fileURL", server.baseUrl() + "/BPMService/Files/x/a.pdf" }, { "targetPath", "/elsewhere/a.pdf" },
+            { "tempPath", "/elsewhere/a.pdf" } })));
+    QXFilesDownloadManage queue;
+    auto here = queue.getTempfile(temp + ".download");
+    ASSERT_TRUE(here);
+    EXPECT_EQ(QXFileModel::text(here->targetPath()), target);
+    EXPECT_EQ(QXFileModel::text(here->tempPath()), temp);
+
+    session->setCurrentUser(nullptr);
+    auto nowhere = queue.getTempfile(temp + ".download");
+    ASSERT_TRUE(nowhere);
+    EXPECT_EQ(QXFileModel::text(nowhere->targetPath()), "");
+}
+
 TEST_F(QueueFilesTest, ServerIdsAndNamesStayOnePathComponentInsideThePositionFolder)
 {
     logOn();
