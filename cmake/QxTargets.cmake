@@ -1,12 +1,8 @@
 # Helpers that give every folder the same shape: one static library per source folder and one
 # GoogleTest executable per test folder, all with the project's warnings and sanitizers.
 
+# The fuzz build uses clang, whose warnings stop it as g++'s stop the other trees.
 set(QX_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
-# The fuzz build uses clang, whose warning set differs from the g++ that the tests enforce: its
-# warnings are shown but do not stop the build.
-if(QX_FUZZ)
-    list(APPEND QX_WARNINGS -Wno-error)
-endif()
 # g++ 12 at -O3 reports overlapping copies inside std::string's own code that inlining makes up
 # (joining texts with operator+); the warning stays visible in the release tree but does not stop it.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -207,7 +203,7 @@ function(qx_fuzz_target name)
     qx_require_targets(${name} ${ARG_DEPS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_compile_options(${name} PRIVATE ${QX_WARNINGS} -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
 endfunction()
 

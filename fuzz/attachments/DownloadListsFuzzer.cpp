@@ -1,5 +1,7 @@
 #include "attachments/QXFilesDownloadManage.h"
 #include "foundation/QXSessionFolders.h"
+#include "fuzz/FuzzScratchFolder.h"
+#include "net/QXSessionState.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Log.h"
 #include "platform/base/PropertyList.h"
@@ -7,13 +9,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 // Feeds arbitrary bytes to the download queue's two readers: as a partial file's sidecar and as the
 // finished list, through the files the queue reads them from. Whatever they read must give records
 // whose paths stay inside the position folder, and whose dictionary form writes and reads back; a
-// sidecar that gives no record has been set aside. The files lie in memory (/dev/shm where there is
-// one), so that flushing them to disk costs nothing and the target runs thousands of times a second.
+// sidecar that gives no record has been set aside. The files lie in memory (the scratch folder is in
+// /dev/shm where there is one), so that flushing them to disk costs nothing and the target runs
+// thousands of times a second.
 namespace {
 
 std::string s_position;
@@ -48,10 +50,10 @@ void checkRecord(const QXFileModel& record)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string base = qx::FileSystem::isDirectory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string documents = base + "/qx-fuzz-download-lists-" + std::to_string(::getpid());
-    qx::FileSystem::createDirectories(documents);
-    qx::FileSystem::setDocumentsDirectory(documents);
+    qx::FileSystem::setDocumentsDirectory(qxfuzz::scratchFolder("download-lists"));
+    // The session, made on first use, names the folders of its user: made first, it does not name
+    // them afresh as nobody's when the queue first asks it for the server.
+    QXSessionState::shared();
     QXSessionFolders::setNames(qx::Value("tenant"), qx::Value("user"), qx::Value("unit"), qx::Value("position"));
     s_position = *QXSessionFolders::positionFolder();
     qx::Log::setLevel(qx::Log::Level::Off);

@@ -9,6 +9,7 @@
 // - A picture's header is read only when the bytes are a picture of a known kind.
 
 #include "comment/QXCommentMessage.h"
+#include "fuzz/FuzzScratchFolder.h"
 #include "attachments/AmrWavConverter.h"
 #include "foundation/QXBaseModel.h"
 #include "foundation/QXCoreDataStack.h"
@@ -20,20 +21,16 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 qx::ManagedObjectContext& context()
 {
     static std::unique_ptr<QXCoreDataStack> stack = [] {
-        auto folder = std::filesystem::temp_directory_path() / ("qx-fuzz-comment-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        qx::FileSystem::setDocumentsDirectory(folder.string());
+        qx::FileSystem::setDocumentsDirectory(qxfuzz::scratchFolder("comment-records"));
         return std::make_unique<QXCoreDataStack>();
     }();
     auto context = stack->managedObjectContext();
