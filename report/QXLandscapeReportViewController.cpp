@@ -9,6 +9,7 @@
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/QXFailureAlert.h"
 #include "platform/base/Date.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
@@ -572,17 +573,44 @@ void QXLandscapeReportViewController::updatePagingButtons()
         m_pagesLabel->setText(pagesText());
 }
 
-void QXLandscapeReportViewController::changePage()
+std::function<void(const QXOutcome&)> QXLandscapeReportViewController::showAnswerOrKeepShownPage()
 {
-    dataProcessor()->appendDataWithFinishedBlock(qx::weakLambda(this, [](QXLandscapeReportViewController& self, const QXOutcome&) { self.loadData(); }));
+    auto processor = dataProcessor();
+    struct Shown {
+        int64_t count;
+        Value sort;
+        Value dir;
+        Value groupField;
+    } shown { processor->reportDataCount(), processor->currentSort(), processor->currentDir(), processor->currentGroupField() };
+    return qx::weakLambda(this, [shown](QXLandscapeReportViewController& self, const QXOutcome& outcome) {
+        if (outcome.success()) {
+            self.loadData();
+            return;
+        }
+        // The grid still shows the rows it had: its page number, the next page and the column
+        // menu's sort and grouping stay those of these rows.
+        auto processor = self.dataProcessor();
+        processor->setReportDataCount(shown.count);
+        processor->setCurrentSort(shown.sort);
+        processor->setCurrentDir(shown.dir);
+        processor->setCurrentGroupField(shown.groupField);
+        self.updatePagingButtons();
+        QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
+    });
+}
+
+void QXLandscapeReportViewController::changePage(int64_t start)
+{
+    auto done = showAnswerOrKeepShownPage();
+    dataProcessor()->setReportDataCount(start);
+    dataProcessor()->appendDataWithFinishedBlock(std::move(done));
 }
 
 void QXLandscapeReportViewController::selectPage(int64_t index)
 {
     if (index < 0 || index >= pageCount())
         return;
-    dataProcessor()->setReportDataCount(index * pageSize);
-    changePage();
+    changePage(index * pageSize);
     endEdit();
 }
 
@@ -590,11 +618,10 @@ void QXLandscapeReportViewController::onActionButtonClicked(Button& sender)
 {
     switch (sender.tag()) {
     case ActionPrevious:
-        dataProcessor()->setReportDataCount(std::max<int64_t>(0, dataProcessor()->reportDataCount() - 2 * pageSize));
-        changePage();
+        changePage(std::max<int64_t>(0, dataProcessor()->reportDataCount() - 2 * pageSize));
         break;
     case ActionNext:
-        changePage();
+        changePage(dataProcessor()->reportDataCount());
         break;
     case ActionZoomOut:
         reportWebView()->stringByEvaluatingJavaScriptFromString(ReportPageText::zoomOut());
@@ -648,29 +675,32 @@ void QXLandscapeReportViewController::lockGridList()
     reportWebView()->stringByEvaluatingJavaScriptFromString(ReportPageText::lock(m_selectedFiled));
 }
 
-void QXLandscapeReportViewController::reloadThenLoadData()
+void QXLandscapeReportViewController::reloadThenLoadData(const std::function<void(QXReportDataProcessor&)>& set)
 {
-    dataProcessor()->reloadDataWithFinishedBlock(qx::weakLambda(this, [](QXLandscapeReportViewController& self, const QXOutcome&) { self.loadData(); }));
+    auto done = showAnswerOrKeepShownPage();
+    set(*dataProcessor());
+    dataProcessor()->reloadDataWithFinishedBlock(std::move(done));
 }
 
 void QXLandscapeReportViewController::sortASC()
 {
-    dataProcessor()->setCurrentSort(m_selectedFiled);
-    dataProcessor()->setCurrentDir(Value("ASC"));
-    reloadThenLoadData();
+    reloadThenLoadData([field = m_selectedFiled](QXReportDataProcessor& processor) {
+        processor.setCurrentSort(field);
+        processor.setCurrentDir(Value("ASC"));
+    });
 }
 
 void QXLandscapeReportViewController::sortDESC()
 {
-    dataProcessor()->setCurrentSort(m_selectedFiled);
-    dataProcessor()->setCurrentDir(Value("DESC"));
-    reloadThenLoadData();
+    reloadThenLoadData([field = m_selectedFiled](QXReportDataProcessor& processor) {
+        processor.setCurrentSort(field);
+        processor.setCurrentDir(Value("DESC"));
+    });
 }
 
 void QXLandscapeReportViewController::groupedBy()
 {
-    dataProcessor()->setCurrentGroupField(m_selectedFiled);
-    reloadThenLoadData();
+    reloadThenLoadData([field = m_selectedFiled](QXReportDataProcessor& processor) { processor.setCurrentGroupField(field); });
 }
 
 void QXLandscapeReportViewController::setFollowButton(bool followed)
@@ -792,7 +822,7 @@ void QXLandscapeReportViewController::onSureButtonClicked()
     case 1: {
         // The query runs from offset 0 with the conditions rebuilt from the rows; the panel closes
         // at once, and the grid shows the answer when it comes.
-        dataProcessor()->startFilterWithFinishedBlock(qx::weakLambda(this, [](QXLandscapeReportViewController& self, const QXOutcome&) { self.loadData(); }));
+        dataProcessor()->startFilterWithFinishedBlock(showAnswerOrKeepShownPage());
         hiddeConditionInputView();
         return;
     }

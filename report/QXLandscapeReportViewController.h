@@ -177,13 +177,17 @@ private:
     void createUI();
     void loadPage(qx::WebView&, const char* name);
     void loadData();
-    void changePage();
+    // The completion of a query of the grid's rows, made before the query changes the processor's
+    // paging, sort or grouping: it draws the answer, or leaves the grid as it was and says why.
+    std::function<void(const QXOutcome&)> showAnswerOrKeepShownPage();
+    void changePage(int64_t start);
     void handleCommand(qx::WebView&, const ReportPageCommand&);
     void showDetail(const std::string& text);
     void linkDataWithObj(const qx::Value& target);
     void setFollowButton(bool followed);
     void followStateFromCache(const qx::Value& graphId);
-    void reloadThenLoadData();
+    // Sorts or groups the rows by the selected column: set changes the processor before the reload.
+    void reloadThenLoadData(const std::function<void(QXReportDataProcessor&)>& set);
     void setFullScreen(bool on);
     void updatePagingButtons();
     void showProgress();

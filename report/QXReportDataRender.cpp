@@ -6,6 +6,7 @@
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXTableRefresh.h"
+#include "net/QXFailureAlert.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/WeakCallback.h"
@@ -182,11 +183,10 @@ void QXReportDataRender::loadReportDataWithReportTplId(const Value& reportTplId,
             self.prepareCharts();
             return;
         }
-        const Value& message = outcome.message();
-        if (!message.isString() || message.stringValue().find(QXReportDataProcessor::requiredConditionsMessage) == std::string::npos)
+        if (!QXReportDataProcessor::asksForConditions(outcome))
             return;
         if (host) {
-            host->presentViewController(self.filterSheet(), true, [message] { QXProgressHUD::alertWithTitle(Value("加载失败"), message); });
+            host->presentViewController(self.filterSheet(), true, [message = outcome.message()] { QXProgressHUD::alertWithTitle(Value("加载失败"), message); });
         }
     }));
 }
@@ -211,6 +211,7 @@ void QXReportDataRender::addRefreshHeader()
             QXTableRefresh::endHeaderRefreshing(*self.reportTableView());
             self.reportTableView()->reloadData();
             self.addRefreshFooter();
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
         }));
     }));
 }
@@ -227,6 +228,7 @@ void QXReportDataRender::addRefreshFooter()
             QXTableRefresh::endFooterRefreshing(*self.reportTableView());
             self.reportTableView()->reloadData();
             self.addRefreshFooter();
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
         }));
     }));
 }
@@ -330,6 +332,7 @@ void QXReportDataRender::menuActionWithTag(int tag)
                     shown->reportTableView()->reloadData();
                     shown->addRefreshFooter();
                 }
+                QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
             }));
         });
         openSettingWithType(static_cast<ReportSettingType>(tag),
@@ -470,8 +473,9 @@ void QXReportDataRender::frozenChangeWithReportLine(const std::shared_ptr<QXRepo
     if (line->isFrozen()) {
         m_beFrozenLines.insert(m_beFrozenLines.begin(), line);
         if (static_cast<int64_t>(m_beFrozenLines.size()) == dataCount() && dataCount() < total()) {
-            m_dataProcessor->appendDataWithFinishedBlock(qx::weakLambda(this, [](QXReportDataRender& self, const QXOutcome&) {
+            m_dataProcessor->appendDataWithFinishedBlock(qx::weakLambda(this, [](QXReportDataRender& self, const QXOutcome& outcome) {
                 self.reportTableView()->reloadData();
+                QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
             }));
         }
         image = "icon_report_freeze_animation_add";

@@ -16,6 +16,7 @@
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXNetNotifications.h"
@@ -184,10 +185,14 @@ void QXReportDataViewController::viewDidAppear(bool animated)
     m_firstAppearance = false;
     auto render = dataRender();
     render->dataProcessor()->setReportInstanceId(m_reportInstanceId);
-    render->loadReportDataWithReportTplId(m_reportTplId, m_queryString, qx::weakLambda(this, [](QXReportDataViewController& self, const QXOutcome&) {
+    render->loadReportDataWithReportTplId(m_reportTplId, m_queryString, qx::weakLambda(this, [](QXReportDataViewController& self, const QXOutcome& outcome) {
         self.createUI();
         if (auto bar = customNavigationBar(self))
             bar->hideProgress();
+        // A demand for conditions opens the query sheet with its own alert; any other failure would
+        // leave a list without rows that looks like a report that has none.
+        if (!QXReportDataProcessor::asksForConditions(outcome))
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
         self.showGuideIfNeeded();
     }));
     checkIsFocus();

@@ -7,6 +7,7 @@
 #include "form/ui/screen/QXFormDataRender.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXProgressHUD.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/gfx/Font.h"
 #include "platform/runtime/WeakCallback.h"
@@ -86,9 +87,11 @@ void QXWFDataInstanceView::showForm(QXWFDataInstanceModel& object)
     bool mainForm = object.isMainForm();
     if (mainForm || object.hasRecord()) {
         QXProgressHUD::showProgressOnParent(*this, 1);
-        formDataProcessor()->loadFormDataWithFinishedBlock(qx::weakLambda(this, [](QXWFDataInstanceView& self, const QXOutcome&) {
+        formDataProcessor()->loadFormDataWithFinishedBlock(qx::weakLambda(this, [](QXWFDataInstanceView& self, const QXOutcome& outcome) {
             QXProgressHUD::hideProgress();
             self.formDataRender()->viewRefresh();
+            // The form's fields without the record's values would pass for an empty record.
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
         }));
     }
     if (mainForm || (m_isValid && object.hasRecord()))
@@ -213,9 +216,10 @@ void QXWFDataInstanceView::formChosen(const std::string& recordId)
     auto form = formDataProcessor();
     form->setFormInstanceId(Value(recordId));
     formDataRender();
-    form->loadFormDataWithFinishedBlock(qx::weakLambda(this, [](QXWFDataInstanceView& self, const QXOutcome&) {
+    form->loadFormDataWithFinishedBlock(qx::weakLambda(this, [](QXWFDataInstanceView& self, const QXOutcome& outcome) {
         self.formDataRender()->viewRefresh();
         self.formDataProcessor()->setIsModify(true);
+        QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
     }));
     chooseFormButton()->setTitle("重选 [" + instanceText(object->objTplName()) + "]");
     if (m_wfDataProcessor)

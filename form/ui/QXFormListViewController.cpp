@@ -267,11 +267,12 @@ void QXFormListViewController::installPullDown()
     if (!table)
         return;
     QXTableRefresh::addRefreshHeader(*table, qx::weakLambda(this, [](QXFormListViewController& self) {
-        self.dataProcessor()->instanceList().reloadFormInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXFormListViewController& self, const QXOutcome&) {
+        self.dataProcessor()->instanceList().reloadFormInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXFormListViewController& self, const QXOutcome& outcome) {
             if (auto table = tableView(self))
                 QXTableRefresh::endHeaderRefreshing(*table);
             self.reloadTable();
             self.applyFooterRule();
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
         }));
     }));
 }
@@ -287,11 +288,12 @@ void QXFormListViewController::applyFooterRule()
         return;
     }
     QXTableRefresh::setRefreshFooter(*table, qx::weakLambda(this, [](QXFormListViewController& self) {
-        self.dataProcessor()->instanceList().appendFormInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXFormListViewController& self, const QXOutcome&) {
+        self.dataProcessor()->instanceList().appendFormInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXFormListViewController& self, const QXOutcome& outcome) {
             if (auto table = tableView(self))
                 QXTableRefresh::endFooterRefreshing(*table);
             self.reloadTable();
             self.applyFooterRule();
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
         }));
     }));
 }

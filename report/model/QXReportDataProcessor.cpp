@@ -227,6 +227,12 @@ void QXReportDataProcessor::markRequiredConditionsWithMessage(const std::string&
     }
 }
 
+bool QXReportDataProcessor::asksForConditions(const QXOutcome& outcome)
+{
+    const Value& message = outcome.message();
+    return !outcome.success() && message.isString() && message.stringValue().find(requiredConditionsMessage) != std::string::npos;
+}
+
 void QXReportDataProcessor::getGraphDataWithFinishedDoneBlock(FinishedBlock block)
 {
     Value params = Value::dictionary({ { "action", "getGraphData" }, { "reportTplId", m_reportTplId },

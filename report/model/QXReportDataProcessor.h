@@ -174,6 +174,9 @@ public:
     // The failure rule of a query answer: the conditions whose headers a "请输入查询条件" message names
     // in square brackets become required.
     void markRequiredConditionsWithMessage(const std::string& message);
+    // Whether a failed query asks for conditions ("请输入查询条件"): the screens answer it with their
+    // query panel and its own alert.
+    static bool asksForConditions(const QXOutcome&);
 
 private:
     // What a successful answer does to the processor.

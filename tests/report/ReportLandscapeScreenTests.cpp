@@ -229,6 +229,65 @@ TEST_F(ReportLandscapeScreenTest, PagesFreezesSortsGroupsAndShowsTheCellDetail)
     EXPECT_EQ(screen->actionButton(QXLandscapeReportViewController::ActionFullScreenOff)->tag(), QXLandscapeReportViewController::ActionFullScreenOff);
 }
 
+// A page, sort, grouping or query of the grid that is refused, or whose connection drops, leaves the
+// grid on the rows it shows: no new rows are drawn, and the page number, sort and grouping stay
+// those of the rows shown, so the next page follows them. The user reads why: a refusal in the
+// screen's alert, a dropped connection in the sender's alone.
+TEST_F(ReportLandscapeScreenTest, AFailedPageSortOrQueryKeepsTheShownPageAndSaysWhy)
+{
+    present(salesReport);
+    auto processor = screen->dataProcessor();
+    auto press = [&](int action) { screen->actionButton(action)->sendActionsForControlEvents(qx::ControlEventTouchUpInside); };
+    actThenWaitForGridScript([&] { press(QXLandscapeReportViewController::ActionNext); });
+    ASSERT_EQ(screen->pagesText(), "2/334");
+    EXPECT_FALSE(engineOf(screen->reportWebView()).navigate("command://detail#QX@##QX$#dataIndex#QX@#Amount"));
+    const Value sort = processor->currentSort(), dir = processor->currentDir(), group = processor->currentGroupField();
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        { "next page", [&] { press(QXLandscapeReportViewController::ActionNext); } },
+        { "previous page", [&] { press(QXLandscapeReportViewController::ActionPrevious); } },
+        { "page from the list", [&] { screen->selectPage(9); } },
+        { "sort", [&] { screen->sortDESC(); } },
+        { "grouping", [&] { screen->groupedBy(); } },
+        { "query", [&] {
+             screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+             qx::RunLoop::main().advance(0.3);
+             screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+         } },
+    };
+    for (auto& c : cases) {
+        for (bool refused : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (refused ? ", refused" : ", connection dropped"));
+            shown = {};
+            if (refused)
+                server.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"查询服务暂停"}})", {} });
+            else
+                server.setFault(devserver::FaultKind::DropConnection, { "doReportQuery", -1 });
+            size_t scripts = engineOf(screen->reportWebView()).scripts().size();
+            c.act();
+            ASSERT_TRUE(waitFor([&] { return !alertTexts().empty() || !shown.alerts.empty(); }));
+            settleAll();
+            EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|查询服务暂停" } : std::vector<std::string> {});
+            EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+            EXPECT_EQ(engineOf(screen->reportWebView()).scripts().size(), scripts) << "the grid was sent rows";
+            EXPECT_EQ(screen->pagesText(), "2/334");
+            EXPECT_EQ(processor->currentSort(), sort);
+            EXPECT_EQ(processor->currentDir(), dir);
+            EXPECT_EQ(processor->currentGroupField(), group);
+            for (auto& alert : qx::AlertView::visibleAlerts())
+                alert->dismissWithClickedButtonIndex(0, false);
+            server.clearFaults();
+            server.clearCannedAnswers();
+        }
+    }
+    actThenWaitForGridScript([&] { press(QXLandscapeReportViewController::ActionNext); });
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "30") << "the next page follows the rows shown";
+    EXPECT_EQ(screen->pagesText(), "3/334");
+}
+
 TEST_F(ReportLandscapeScreenTest, ChartSwitchFollowsTheNamedGraphAndAlertsABrokenDraw)
 {
     present(salesReport);

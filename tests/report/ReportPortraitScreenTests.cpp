@@ -267,6 +267,70 @@ TEST_F(ReportPortraitScreenTest, PinningEveryLoadedRowFetchesTheNextPage)
     EXPECT_EQ(grid()->dataCount(), 30);
 }
 
+// The first page, the next page, a pull-down, the page that pinning every row fetches and a sort
+// that are refused, or whose connection drops, end the progress and say why: a refusal in the
+// screen's alert, a dropped connection in the sender's alone. The rows shown stay.
+TEST_F(ReportPortraitScreenTest, AFailedLoadOfRowsEndsTheProgressAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        const char* report;
+        // Fails the next query by `fail` and asks for rows; the first load fails before the screen opens.
+        std::function<void(const std::function<void()>& fail)> act;
+        int rowsLeft;
+    } cases[] = {
+        { "first page", stockReport, [&](const std::function<void()>& fail) { fail(); present(stockReport); }, 0 },
+        { "next page", stockReport, [&](const std::function<void()>& fail) { present(stockReport); fail(); nextPage(); }, 15 },
+        { "pull-down", stockReport, [&](const std::function<void()>& fail) {
+             present(stockReport);
+             fail();
+             table()->refreshHeader()->sendActionsForControlEvents(qx::ControlEventValueChanged);
+         },
+            15 },
+        { "pinning every row", salesReport, [&](const std::function<void()>& fail) {
+             present(salesReport);
+             fail();
+             for (auto& line : processor()->reportDataArray())
+                 grid()->frozenChangeWithReportLine(line);
+         },
+            15 },
+        { "sort", salesReport, [&](const std::function<void()>& fail) {
+             present(salesReport);
+             fail();
+             grid()->menuActionWithTag(QXReportDataRender::ActionSortDescending);
+             auto chooser = std::dynamic_pointer_cast<QXReportSettingViewController>(screen->presentedViewController());
+             ASSERT_NE(chooser, nullptr);
+             settleAll();
+             chooser->tableViewDidSelectRow(*tableView(*chooser), qx::IndexPath(3, 0));
+         },
+            15 },
+    };
+    for (auto& c : cases) {
+        for (bool refused : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (refused ? ", refused" : ", connection dropped"));
+            shown = {};
+            c.act([&] {
+                if (refused)
+                    server.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"查询服务暂停"}})", {} });
+                else
+                    server.setFault(devserver::FaultKind::DropConnection, { "doReportQuery", -1 });
+            });
+            ASSERT_TRUE(waitFor([&] { return !alertTexts().empty() || !shown.alerts.empty(); }));
+            settleAll();
+            EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar still runs";
+            EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|查询服务暂停" } : std::vector<std::string> {});
+            EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+            EXPECT_EQ(table()->numberOfRowsInSection(0), c.rowsLeft);
+            for (auto& alert : qx::AlertView::visibleAlerts())
+                alert->dismissWithClickedButtonIndex(0, false);
+            server.clearFaults();
+            server.clearCannedAnswers();
+            opener->dismissViewControllerAnimated(false);
+            settleAll();
+        }
+    }
+}
+
 TEST_F(ReportPortraitScreenTest, TheActionMenuOffersWhatTheReportHasAndSortsThroughTheChooser)
 {
     present(salesReport);

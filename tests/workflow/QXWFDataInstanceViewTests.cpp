@@ -4,10 +4,12 @@
 #include "WorkflowTestSupport.h"
 
 #include "foundation/QXNavigationController.h"
+#include "foundation/QXThinProgressBar.h"
 #include "form/ui/QXFormListCellModel.h"
 #include "form/ui/QXFormListViewController.h"
 #include "form/ui/screen/QXFormDataRender.h"
 #include "platform/runtime/BackgroundBuild.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -218,6 +220,58 @@ TEST_F(WorkflowDataTabTest, ChoosingARecordShowsItsFormAndSettlesTheReminder)
     EXPECT_EQ(tab->formDataRender()->frame().y(), 40) << "the form shows under the button";
     EXPECT_FALSE(tab->formDataRender()->dataSourceArray().empty());
     EXPECT_EQ(wfProcessor->unSetedDataObjectDic().toJSON(), Value::dictionary({ { "other", "x" } }).toJSON());
+}
+
+// A record of the tab's form whose values are refused, or whose connection drops, as the tab opens
+// or when the user has chosen it: the progress ends and the user reads why (a refusal in the tab's
+// alert, a dropped connection in the sender's alone) instead of taking the fields without values
+// for the record.
+TEST_F(WorkflowDataTabTest, AFormRecordThatFailsToLoadEndsTheProgressAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        // Fails the record's load by `fail` and asks for it.
+        std::function<void(const std::function<void()>& fail)> load;
+    } cases[] = {
+        { "opening the tab", [&](const std::function<void()>& fail) {
+             fail();
+             show(R"({"objType": 1, "objTplId": "tpl-controls", "objTplName": "拜访", "objDataInstanceId": "inst-1001"})", true);
+         } },
+        { "choosing a record", [&](const std::function<void()>& fail) {
+             auto tab = show(R"({"objType": 1, "objTplId": "tpl-controls", "objTplName": "拜访"})", false);
+             tab->chooseFormButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+             settle();
+             auto list = std::dynamic_pointer_cast<QXFormListViewController>(screen->navigationController()->presentedViewController());
+             ASSERT_TRUE(list);
+             fail();
+             list->chooseDoneBlock()(QXBaseModel::modelWithDicData<QXFormListCellModel>(Value::fromJSON(R"({"Id": "inst-1001"})")));
+             list->dismissViewControllerAnimated(false);
+         } },
+    };
+    for (auto& c : cases) {
+        for (bool refused : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (refused ? ", refused" : ", connection dropped"));
+            shown = {};
+            c.load([&] {
+                if (refused)
+                    server.setCannedAnswer({ "getFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"单据已被删除"}})", {} });
+                else
+                    server.setFault(devserver::FaultKind::DropConnection, { "getFormData", -1 });
+            });
+            ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty() || !shown.alerts.empty(); }));
+            settle();
+            EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar still runs";
+            EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|单据已被删除" } : std::vector<std::string> {});
+            EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+            for (auto& alert : AlertView::visibleAlerts())
+                alert->dismissWithClickedButtonIndex(0, false);
+            server.clearCannedAnswers();
+            server.clearFaults();
+            for (auto& view : screen->view()->subviews())
+                view->removeFromSuperview();
+            settle();
+        }
+    }
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/FocusTplType.h"
 #include "net/QXDataService.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXRoleActionModel.h"
 #include "net/QXSessionState.h"
@@ -122,12 +123,14 @@ void QXFormDataViewController::loadFormData()
     rights->setMyD(!rowIsBlock());
     rights->setMyU(!rowIsBlock());
     processor->setObjRoleActionModel(rights);
-    processor->loadFormDataWithFinishedBlock(qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome&) {
+    processor->loadFormDataWithFinishedBlock(qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome& outcome) {
         self.createUI();
         self.dataRender()->viewRefresh();
         self.m_loading = false;
         if (auto bar = customNavigationBar(self))
             bar->hideProgress();
+        // Fields shown without the record's values would pass for a record that has none.
+        QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
     }));
 }
 

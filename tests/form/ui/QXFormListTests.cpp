@@ -266,10 +266,10 @@ TEST_F(FormListTest, AFailedFirstLoadEndsTheProgressAndSaysWhy)
     EXPECT_FALSE(list->haveLoadData());
 }
 
-// The list and its advanced query end their progress bar when their load is refused or its
-// connection drops, and say why: a refusal in the screen's own alert, a dropped connection in the
-// sender's alone. The list does not show the failure as an empty list; the query keeps its default
-// rows and offers no fields.
+// The list, its next page, its pull-down and its advanced query end their progress when their load
+// is refused or its connection drops, and say why: a refusal in the screen's own alert, a dropped
+// connection in the sender's alone. The list does not show the failure as an empty list, and keeps
+// the rows it shows; the query keeps its default rows and offers no fields.
 TEST_F(FormListTest, FailedLoadsOfTheListAndItsQueryEndTheProgressAndSayWhy)
 {
     struct Screen {
@@ -299,6 +299,24 @@ TEST_F(FormListTest, FailedLoadsOfTheListAndItsQueryEndTheProgressAndSayWhy)
                 EXPECT_TRUE(query->conditionNameArray().empty());
                 EXPECT_EQ(query->dataSourceArray().size(), 4u);
             } },
+        { "next page", "getListFormData",
+            [&](const std::function<void()>& fail) {
+                open("tpl-visits");
+                fail();
+                ASSERT_TRUE(table()->refreshFooter());
+                table()->refreshFooter()->sendActionsForControlEvents(ControlEventValueChanged);
+            },
+            [&] {
+                EXPECT_EQ(list->shownRows().size(), 15u);
+                EXPECT_TRUE(table()->refreshFooter()) << "the next page can be asked for again";
+            } },
+        { "pull-down", "getListFormData",
+            [&](const std::function<void()>& fail) {
+                open("tpl-visits");
+                fail();
+                table()->refreshHeader()->sendActionsForControlEvents(ControlEventValueChanged);
+            },
+            [&] { EXPECT_EQ(list->shownRows().size(), 15u) << "the rows shown stay"; } },
     };
     // No template cache to fall back on: the query has only the server's answer.
     session->currentUser()->setIsRememberMe(false);

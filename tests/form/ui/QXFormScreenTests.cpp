@@ -29,6 +29,7 @@
 #include "foundation/QXScreenRegistry.h"
 #include "form/ui/QXFormListViewController.h"
 #include "foundation/QXCheckBox.h"
+#include "foundation/QXThinProgressBar.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/PinyinInitials.h"
@@ -53,6 +54,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+
+#include <filesystem>
 
 using namespace qx;
 
@@ -641,6 +644,36 @@ TEST_F(FormScreenTest, SubmitReloadAndCopyReportTheirOutcomes)
 
 // A reload, or a copy of another instance, that fails says so, with the server's message when there
 // is one, and never that the data were updated.
+// A record whose values are refused, or whose connection drops, as the screen opens: the progress
+// ends and the user reads why (a refusal in the screen's alert, a dropped connection in the sender's
+// alone) instead of taking the fields without values for the record.
+TEST_F(FormScreenTest, AFailedOpeningLoadEndsTheProgressAndSaysWhy)
+{
+    for (bool refused : { true, false }) {
+        SCOPED_TRACE(refused ? "refused" : "connection dropped");
+        shown = {};
+        if (refused)
+            server.setCannedAnswer({ "getFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"单据已被删除"}})", {} });
+        else
+            server.setFault(devserver::FaultKind::DropConnection, { "getFormData", -1 });
+        open(Value("inst-1001"), row(false, false), rights(false, false));
+        EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar still runs";
+        EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|单据已被删除" } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+        if (refused) {
+            window->layoutNow();
+            std::filesystem::create_directories("snapshots");
+            EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-record-refused.png"));
+        }
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearCannedAnswers();
+        server.clearFaults();
+        window->setRootViewController(nullptr);
+        run();
+    }
+}
+
 TEST_F(FormScreenTest, FailedReloadOrCopyShowsTheFailure)
 {
     struct Case {
