@@ -661,6 +661,8 @@ TEST_F(FormScreenTest, AFailedOpeningLoadEndsTheProgressAndSaysWhy)
         EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|单据已被删除" } : std::vector<std::string> {});
         EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
         if (refused) {
+            // The alert fades in after it is shown.
+            run();
             window->layoutNow();
             std::filesystem::create_directories("snapshots");
             EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-record-refused.png"));
