@@ -27,11 +27,17 @@ namespace {
 constexpr size_t longestKeptExtension = 32;
 constexpr std::string_view shortenedMark = "…";
 
+// A server's text or number as text; anything else is none.
+std::string textOf(const Value& value)
+{
+    return value.isString() ? value.asString() : value.isNumber() ? value.stringValue() : std::string();
+}
+
 // A file id as the names file keys it: what a property list cannot carry (a control character) is
 // kept as U+FFFD there, so it is here too.
 std::string idText(const Value& value)
 {
-    return qx::PropertyList::carriableText(value.isString() ? value.asString() : value.isNumber() ? value.stringValue() : std::string());
+    return qx::PropertyList::carriableText(textOf(value));
 }
 
 // The name split before its extension's dot; the extension is empty when the name has none that
@@ -254,7 +260,7 @@ std::string newName(const Value& formId, const Value& instanceId, const QXAttach
 
 std::string QXAttachmentFileNames::fittedName(const Value& fileName)
 {
-    std::string name = fileName.isString() ? fileName.asString() : fileName.isNumber() ? fileName.stringValue() : std::string();
+    std::string name = textOf(fileName);
     if (name.empty())
         return "(null)";
     // A control character in a file's name (an escape sequence, a line break) is written "%XX": it
@@ -312,7 +318,7 @@ std::optional<std::string> markEnding(const std::string& stem)
 
 std::string QXAttachmentFileNames::shownName(const Value& fileName, const std::string& nameOnDisk)
 {
-    std::string name = fileName.isString() ? fileName.asString() : fileName.isNumber() ? fileName.stringValue() : std::string();
+    std::string name = textOf(fileName);
     if (nameOnDisk.empty() || nameOnDisk == fittedName(fileName))
         return name;
     auto mark = markEnding(stemAndExtension(nameOnDisk).first);
