@@ -16,6 +16,7 @@
 #include "net/QXInternetConnecter.h"
 #include "net/QXSessionState.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/services/FilePreviewController.h"
@@ -121,7 +122,7 @@ void QXAttachmentsContentViewController::loadWebView()
     if (auto attachment = attachmentsModel()) {
         if (isFile(path)) {
             m_fileHaveDownload = true;
-            m_webView->loadRequest(WebRequest(WebPageBundle::fileURL(*path)));
+            loadLocalCopy(*path);
             return;
         }
         m_fileHaveDownload = false;
@@ -143,8 +144,24 @@ void QXAttachmentsContentViewController::loadWebView()
     if (fileModel()) {
         m_fileHaveDownload = isFile(path);
         if (m_fileHaveDownload)
-            m_webView->loadRequest(WebRequest(WebPageBundle::fileURL(*path)));
+            loadLocalCopy(*path);
     }
+}
+
+void QXAttachmentsContentViewController::loadLocalCopy(const std::string& path)
+{
+    std::string address = WebPageBundle::fileURL(path);
+    // A plain text file carries no word of its encoding, and the engine would guess one (a Chinese
+    // text read as Latin-1): the page gets the bytes with the encoding they show. A file too large
+    // to hold in memory is left to the engine.
+    if (FilePreviewController::kindForPath(path) == FilePreviewController::Kind::Text) {
+        if (auto text = FileSystem::read(path, nullptr, largestTextHandedOver)) {
+            m_webView->loadData(std::vector<uint8_t>(text->begin(), text->end()), "text/plain",
+                TextEncoding::name(TextEncoding::plainTextEncoding(*text)), address);
+            return;
+        }
+    }
+    m_webView->loadRequest(WebRequest(address));
 }
 
 void QXAttachmentsContentViewController::createUI()

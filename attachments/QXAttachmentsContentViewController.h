@@ -4,6 +4,7 @@
 #include "platform/web/WebViewDelegate.h"
 #include "platform/ui/ViewController.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ public:
     // The page and its scroll indicator begin this far down, below the navigation bar.
     static constexpr double navigationBarInset = 74;
     static constexpr const char* failedText = "文件打开失败";
+    // The largest local text file whose bytes the page is handed with their encoding.
+    static constexpr uint64_t largestTextHandedOver = 32 << 20;
 
     QXAttachmentsContentViewController();
     ~QXAttachmentsContentViewController() override;
@@ -71,6 +74,8 @@ public:
     const std::shared_ptr<qx::Button>& moreButton() const { return m_moreButton; }
 
 private:
+    // Loads the file's local copy; a plain text file is handed over with its encoding.
+    void loadLocalCopy(const std::string& path);
     void loadFailed();
     void rebuildMenu();
     bool m_fileHaveDownload { false };

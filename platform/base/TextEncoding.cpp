@@ -56,6 +56,12 @@ const char* TextEncoding::name(Encoding encoding)
         return "Shift_JIS";
     case Encoding::ISOLatin1:
         return "ISO-8859-1";
+    case Encoding::UTF16LE:
+        return "UTF-16LE";
+    case Encoding::UTF16BE:
+        return "UTF-16BE";
+    case Encoding::GB18030:
+        return "GB18030";
     }
     return "UTF-8";
 }
@@ -189,6 +195,77 @@ std::optional<std::string> TextEncoding::decode(std::string_view bytes, Encoding
         return std::string(bytes);
     }
     return convert(bytes, encoding, error, &UnicodeServices::decode);
+}
+
+// The length of the bytes without a character cut off at their end, as the beginning of a longer file
+// may end: the lead of a character followed by fewer bytes than the character takes.
+static size_t lengthWithoutCutCharacter(std::string_view bytes, TextEncoding::Encoding encoding)
+{
+    auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    if (encoding == TextEncoding::Encoding::UTF8) {
+        // A UTF-8 character's lead says how many continuation bytes follow it.
+        for (size_t back = 1; back <= std::min<size_t>(3, bytes.size()); ++back) {
+            unsigned char lead = byte(bytes.size() - back);
+            if (lead >= 0x80 && lead < 0xC0)
+                continue;
+            size_t length = lead >= 0xF5 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+            return length > back ? bytes.size() - back : bytes.size();
+        }
+        return bytes.size();
+    }
+    if (encoding == TextEncoding::Encoding::GB18030) {
+        // GB18030 is read from the start: a byte below 0x80 stands alone, a lead byte takes one
+        // more byte, or three more when the next is a digit.
+        size_t at = 0;
+        while (at < bytes.size()) {
+            unsigned char lead = byte(at);
+            size_t length = 1;
+            if (lead >= 0x81 && lead <= 0xFE)
+                length = at + 1 < bytes.size() && byte(at + 1) >= 0x30 && byte(at + 1) <= 0x39 ? 4 : 2;
+            if (at + length > bytes.size())
+                return at;
+            at += length;
+        }
+        return bytes.size();
+    }
+    return bytes.size();
+}
+
+TextEncoding::Encoding TextEncoding::plainTextEncoding(std::string_view bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return Encoding::UTF8;
+    if (bytes.starts_with("\xFF\xFE"))
+        return Encoding::UTF16LE;
+    if (bytes.starts_with("\xFE\xFF"))
+        return Encoding::UTF16BE;
+    if (isValidUTF8(bytes.substr(0, lengthWithoutCutCharacter(bytes, Encoding::UTF8))))
+        return Encoding::UTF8;
+    if (decode(bytes.substr(0, lengthWithoutCutCharacter(bytes, Encoding::GB18030)), Encoding::GB18030))
+        return Encoding::GB18030;
+    return Encoding::ISOLatin1;
+}
+
+std::string TextEncoding::decodePlainText(std::string_view bytes)
+{
+    Encoding encoding = plainTextEncoding(bytes);
+    if (encoding == Encoding::UTF16LE || encoding == Encoding::UTF16BE) {
+        // UTF-16 is read here, a unit at a time; a byte left over ends a file read in part.
+        std::u16string units;
+        for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
+            auto first = static_cast<unsigned char>(bytes[at]);
+            auto second = static_cast<unsigned char>(bytes[at + 1]);
+            units.push_back(static_cast<char16_t>(encoding == Encoding::UTF16LE ? first | second << 8 : first << 8 | second));
+        }
+        if (!units.empty() && U16_IS_LEAD(units.back()))
+            units.pop_back();
+        return utf16ToUTF8(units);
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    if (auto text = decode(bytes.substr(0, lengthWithoutCutCharacter(bytes, encoding)), encoding))
+        return *text;
+    return sanitizedUTF8(bytes);
 }
 
 } // namespace qx

@@ -18,6 +18,9 @@ public:
         UTF8,
         ShiftJIS,
         ISOLatin1,
+        UTF16LE,
+        UTF16BE,
+        GB18030,
     };
 
     static bool isValidUTF8(std::string_view);
@@ -49,6 +52,17 @@ public:
     static std::optional<std::string> decode(std::string_view bytes, Encoding, std::string* error = nullptr);
 
     static const char* name(Encoding);
+
+    // The encoding of a plain text file, which carries no word of its own about it: a byte order
+    // mark names UTF-8 or UTF-16; without one, bytes that are valid UTF-8 are UTF-8, and others are
+    // GB18030 (which holds GBK and GB2312, the encodings of Chinese texts written elsewhere) when
+    // they read in it, else ISO-8859-1, which reads any bytes. The mark, when there is one, is part
+    // of the bytes and stays with them.
+    static Encoding plainTextEncoding(std::string_view bytes);
+    // A plain text file's bytes read in that encoding, as UTF-8 text without the byte order mark;
+    // a character cut off at the end (the beginning of a longer file) is left out, and bytes that
+    // still do not read become U+FFFD.
+    static std::string decodePlainText(std::string_view bytes);
 };
 
 } // namespace qx

@@ -2,6 +2,7 @@
 
 #include "platform/base/FileSystem.h"
 #include "platform/base/Log.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/gfx/Image.h"
 #include "platform/services/FileOpener.h"
 #include "platform/ui/Button.h"
@@ -192,7 +193,7 @@ bool FilePreviewController::showText(const Rect& area)
     m_textView = std::make_shared<TextView>(area);
     m_textView->setEditable(false);
     m_textView->setBackgroundColor(Color::whiteColor());
-    m_textView->setText(std::move(text));
+    m_textView->setText(TextEncoding::decodePlainText(text));
     view()->addSubview(m_textView);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/web/RecordingWebEngine.h"
 #include "platform/web/WebError.h"
+#include "platform/web/WebPageBundle.h"
 #include "platform/web/WebView.h"
 
 using qx::Value;
@@ -98,6 +99,39 @@ TEST_F(AttachmentViewerTest, LocalCopyIsShownFromTheFileAndDeletingItKeepsThePag
     EXPECT_TRUE(viewer->downloadFileButton()->isEnabled());
     EXPECT_FALSE(viewer->openFileButton()->isEnabled());
     EXPECT_EQ(lastLoad(), shown);
+}
+
+// A plain text file says nothing of its encoding: the page is handed the copy's bytes with the
+// encoding they are in, so the engine never guesses one.
+TEST_F(AttachmentViewerTest, ALocalTextCopyIsHandedToThePageWithItsEncoding)
+{
+    logOn();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* encoding;
+    } cases[] = {
+        { "UTF-8", "第四条 退房时间为中午12:00", "UTF-8" },
+        { "UTF-8 with a byte order mark", "\xEF\xBB\xBF第四条", "UTF-8" },
+        { "UTF-16 with a byte order mark", std::string("\xFF\xFE\x2C\x7B\xDB\x56", 6), "UTF-16LE" },
+        { "GB18030", "\xB5\xDA\xCB\xC4\xCC\xF5", "GB18030" },
+    };
+    for (const Case& test : cases) {
+        auto text = attachment("14a1bfbc-1a26-543f-a732-00de8ac2b3ea", "住宿须知.txt", pdfFormId, pdfInstanceId);
+        std::string local = attachmentsPath(*text);
+        qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(local));
+        ASSERT_TRUE(qx::FileSystem::writeAtomically(local, test.bytes));
+        auto viewer = openViewer(text);
+        auto* engine = qx::RecordingWebEngine::lastCreated();
+        ASSERT_TRUE(engine && !engine->loads().empty()) << test.what;
+        auto& load = engine->loads().back();
+        EXPECT_EQ(load.text(), test.bytes) << test.what;
+        EXPECT_EQ(load.mimeType, "text/plain") << test.what;
+        EXPECT_EQ(load.textEncodingName, test.encoding) << test.what;
+        EXPECT_EQ(load.url, qx::WebPageBundle::fileURL(local)) << test.what;
+        viewer->dismissViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST_F(AttachmentViewerTest, WithoutALocalCopyThePageComesThroughTheRedirect)

@@ -169,6 +169,10 @@ TEST(TextEncoding, LegacyEncodingsRoundTripWhatTheyCanRepresent)
         { Encoding::ISOLatin1, "café", "caf\xE9" },
         { Encoding::ISOLatin1, "", "" },
         { Encoding::UTF8, "审批", "审批" },
+        { Encoding::GB18030, "住宿须知：第四条", "\xD7\xA1\xCB\xDE\xD0\xEB\xD6\xAA\xA3\xBA\xB5\xDA\xCB\xC4\xCC\xF5" },
+        { Encoding::GB18030, "😀", "\x94\x39\xFC\x36" }, // outside the basic plane: four bytes
+        { Encoding::UTF16LE, "住宿", std::string("\x4F\x4F\xBF\x5B", 4) },
+        { Encoding::UTF16BE, "a住", std::string("\x00\x61\x4F\x4F", 4) },
     };
     for (const Case& test : cases) {
         std::optional<std::string> encoded = TextEncoding::encode(test.text, test.encoding);
@@ -201,4 +205,36 @@ TEST(TextEncoding, UnrepresentableCharactersAndInvalidBytesAreReported)
     EXPECT_FALSE(TextEncoding::decode("\xFF", Encoding::UTF8));
     // Every byte is a Latin-1 character.
     EXPECT_EQ(TextEncoding::decode("\xFF", Encoding::ISOLatin1), "ÿ");
+}
+
+// A plain text file says nothing of its encoding, so the reader decides it from the bytes: a byte
+// order mark first, then UTF-8 when the bytes are valid in it (a file read in part may end inside a
+// character), then GB18030, then Latin-1, which reads any bytes. The text read leaves the mark and a
+// character cut off at the end out.
+TEST(TextEncoding, PlainTextFilesAreReadInTheEncodingTheirBytesShow)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Encoding encoding;
+        std::string text;
+    } cases[] = {
+        { "ASCII", "Check-in 14:00", Encoding::UTF8, "Check-in 14:00" },
+        { "nothing", "", Encoding::UTF8, "" },
+        { "UTF-8", "住宿须知：第四条", Encoding::UTF8, "住宿须知：第四条" },
+        { "UTF-8 with a byte order mark", "\xEF\xBB\xBF住宿须知", Encoding::UTF8, "住宿须知" },
+        { "UTF-8 cut inside its last character", std::string("住宿须知").substr(0, 10), Encoding::UTF8, "住宿须" },
+        { "UTF-16 little endian with a mark", std::string("\xFF\xFE\x4F\x4F\xBF\x5B", 6), Encoding::UTF16LE, "住宿" },
+        { "UTF-16 big endian with a mark, cut inside a pair", std::string("\xFE\xFF\x4F\x4F\xD8\x3D\xDE", 7), Encoding::UTF16BE, "住" },
+        { "GB18030", "\xD7\xA1\xCB\xDE\xD0\xEB\xD6\xAA", Encoding::GB18030, "住宿须知" },
+        // C4 E3 could begin a UTF-8 character only if E3 were a continuation byte.
+        { "GB18030 ending in a character whose first byte leads UTF-8", "Room \xC4\xE3", Encoding::GB18030, "Room 你" },
+        { "GB18030 cut inside its last character", "\xB5\xDA\xCB\xC4\xCC", Encoding::GB18030, "第四" },
+        { "neither", "caf\xE9 \xFF", Encoding::ISOLatin1, "café ÿ" },
+    };
+    for (const Case& test : cases) {
+        Encoding encoding = TextEncoding::plainTextEncoding(test.bytes);
+        EXPECT_EQ(TextEncoding::name(encoding), std::string(TextEncoding::name(test.encoding))) << test.what;
+        EXPECT_EQ(TextEncoding::decodePlainText(test.bytes), test.text) << test.what;
+    }
 }

@@ -133,6 +133,10 @@ TEST_F(FilePreviewTest, PicturesTextAndPagesShowAndAnythingElseSaysItCannot)
     ASSERT_EQ(text->shownKind(), FilePreviewController::Kind::Text);
     EXPECT_EQ(text->textView()->text(), "第一行\nsecond line\n");
     EXPECT_FALSE(text->textView()->isEditable());
+    // A text written in GB18030 shows its own characters.
+    auto national = present(write("须知.txt", "\xB5\xDA\xD2\xBB\xD0\xD0\n"));
+    ASSERT_EQ(national->shownKind(), FilePreviewController::Kind::Text);
+    EXPECT_EQ(national->textView()->text(), "第一行\n");
 
     auto page = present(write("about.html", "<html><body>hello</body></html>"));
     ASSERT_EQ(page->shownKind(), FilePreviewController::Kind::Web);
