@@ -138,14 +138,25 @@ bool GtkHost::runUntil(const std::function<bool()>& predicate, double timeoutSec
     return m_backend->runUntil(predicate, timeoutSeconds);
 }
 
+bool GtkHost::simulatePointer(const Point& point, PointerEvent event)
+{
+    return m_backend->simulatePointer(point, event);
+}
+
 bool GtkHost::simulateClick(const Point& point)
 {
-    return m_backend->simulateClick(point);
+    return simulatePointer(point, PointerEvent::Press) && simulatePointer(point, PointerEvent::Release);
+}
+
+Image GtkHost::screenshot() const
+{
+    return m_backend->screenshot();
 }
 
 bool GtkHost::writeScreenshot(const std::filesystem::path& path) const
 {
-    return m_backend->writeScreenshot(path);
+    Image image = screenshot();
+    return image && image.writePNG(path);
 }
 
 int GtkHost::framesDrawn() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
 
 #include <filesystem>
 #include <functional>
@@ -17,7 +18,9 @@ class Window;
 // The mouse acts as a finger (press, move, lift; the wheel drags what is under the pointer), and
 // the keyboard types through GTK's input methods, so Chinese can be typed with the desktop's input
 // method; return and backspace are the phone keyboard's return and delete keys. Web views show
-// their WebKitGTK pages at the place of the web view in the tree, above the drawn views.
+// their WebKitGTK pages at the place of the web view in the tree: a page with nothing drawn in
+// front of it stands over the drawing, live; one with views drawn in front is drawn with them from
+// pictures, in the tree's order, its widget behind the drawing.
 //
 // The host drives the main run loop from GLib's main loop on the system clock: posts from any
 // thread wake GLib, and timers are waited for as GLib timeouts. Minimising the window sends the
@@ -70,10 +73,23 @@ public:
     // whether it held. For tests and tools that wait for the window.
     bool runUntil(const std::function<bool()>&, double timeoutSeconds);
 
-    // For tests and tools: a mouse click at a screen point, handed to GTK's event handling as the
-    // display server's events are; false when the window is not on the display.
+    // For tests and tools: the mouse's button pressed, the mouse moved with the button held, or
+    // the button released at a screen point, handed to GTK's event handling as the display
+    // server's events are. A press goes to the window that stands in front there (a page's widget,
+    // or the drawing of the views); what follows it goes where the press went, as the display
+    // server's grab sends it. False when the window is not on the display.
+    enum class PointerEvent {
+        Press,
+        Move,
+        Release,
+    };
+    bool simulatePointer(const Point&, PointerEvent);
+    // A press and a release at the point.
     bool simulateClick(const Point&);
-    // Writes what the window shows on the display, web pages included, as PNG.
+    // What the window shows on the display, web pages included, at its device pixels; the null
+    // image when the window is not on the display.
+    Image screenshot() const;
+    // Writes the screenshot as PNG.
     bool writeScreenshot(const std::filesystem::path&) const;
     // How many times the view tree has been drawn into the window.
     int framesDrawn() const;

@@ -22,8 +22,8 @@ public:
     virtual void quitOnTerminationSignals() = 0;
     virtual bool isOpen() const = 0;
     virtual bool runUntil(const std::function<bool()>&, double timeoutSeconds) = 0;
-    virtual bool simulateClick(const Point&) = 0;
-    virtual bool writeScreenshot(const std::filesystem::path&) const = 0;
+    virtual bool simulatePointer(const Point&, PointerEvent) = 0;
+    virtual Image screenshot() const = 0;
     virtual int framesDrawn() const = 0;
 };
 

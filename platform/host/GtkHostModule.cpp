@@ -49,8 +49,8 @@ namespace {
         void quitOnTerminationSignals() override;
         bool isOpen() const override;
         bool runUntil(const std::function<bool()>&, double timeoutSeconds) override;
-        bool simulateClick(const Point&) override;
-        bool writeScreenshot(const std::filesystem::path&) const override;
+        bool simulatePointer(const Point&, GtkHost::PointerEvent) override;
+        Image screenshot() const override;
         int framesDrawn() const override;
 
         struct Impl;
@@ -94,6 +94,8 @@ struct GtkWindowHost::Impl {
     cairo_surface_t* lastFrame { nullptr };
     // Whether the mouse button is down, as GTK reports it; the touch itself starts in a task.
     bool buttonHeld { false };
+    // The window a simulated press went to, which its moves and release follow.
+    GdkWindow* pressedWindow { nullptr };
     int framesDrawn { 0 };
     uint64_t drawnFingerprint { 0 };
 
@@ -108,9 +110,16 @@ struct GtkWindowHost::Impl {
     RunLoop::TimerId wheelLift { 0 };
     bool inputMethodFocused { false };
     const void* inputMethodResponder { nullptr };
-    // Web views shown under a turning transform, whose pages stay off screen and are drawn as
-    // pictures taken every picturePeriod, and the GLib source that takes them.
-    std::vector<std::weak_ptr<WebView>> turnedWebViews;
+    // Pages drawn with the views from pictures taken every picturePeriod: those of web views shown
+    // under a turning transform, held off screen, and those with views drawn in front of them,
+    // whose widgets stand behind the drawing. A page behind the drawing keeps its widget in front
+    // until its first picture is there, so the drawing never shows an empty place for it.
+    struct PicturedPage {
+        std::weak_ptr<WebView> webView;
+        bool turned { false };
+        bool pictured { false };
+    };
+    std::vector<PicturedPage> picturedPages;
     guint pictureSource { 0 };
     static constexpr guint picturePeriodMilliseconds = 250;
 
@@ -332,6 +341,8 @@ GtkWindowHost::~GtkWindowHost()
     g_object_unref(impl.toplevel);
     if (impl.lastFrame)
         cairo_surface_destroy(impl.lastFrame);
+    if (impl.pressedWindow)
+        g_object_unref(impl.pressedWindow);
     impl.window.reset();
     Clock::setCurrent(impl.previousClock);
 }
@@ -425,43 +436,98 @@ int GtkWindowHost::framesDrawn() const
     return m_impl->framesDrawn;
 }
 
-bool GtkWindowHost::simulateClick(const Point& point)
+// The window that the display server, with GDK's own child windows, hands a pointer event at a
+// point given in the parent's coordinates: the topmost shown child window there, and within it the
+// topmost of its children, or the parent itself. The point becomes the found window's.
+static GdkWindow* windowUnderPoint(GdkWindow* parent, int& x, int& y)
+{
+    // GDK keeps a window's children topmost first.
+    for (GList* child = gdk_window_peek_children(parent); child; child = child->next) {
+        auto* window = GDK_WINDOW(child->data);
+        if (!gdk_window_is_viewable(window))
+            continue;
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+        gdk_window_get_geometry(window, &left, &top, &width, &height);
+        if (x < left || y < top || x >= left + width || y >= top + height)
+            continue;
+        x -= left;
+        y -= top;
+        return windowUnderPoint(window, x, y);
+    }
+    return parent;
+}
+
+bool GtkWindowHost::simulatePointer(const Point& point, GtkHost::PointerEvent kind)
 {
     auto& impl = *m_impl;
-    GdkWindow* target = gtk_widget_get_window(impl.area);
-    if (!target || !gtk_widget_get_mapped(impl.area))
+    GdkWindow* toplevel = gtk_widget_get_window(impl.toplevel);
+    if (!toplevel || !gtk_widget_get_mapped(impl.area))
         return false;
-    GdkDisplay* display = gdk_window_get_display(target);
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    double x = point.x * impl.zoom;
-    double y = point.y * impl.zoom;
-    int rootX = 0;
-    int rootY = 0;
-    gdk_window_get_root_coords(target, static_cast<int>(x), static_cast<int>(y), &rootX, &rootY);
-    for (auto type : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
-        GdkEvent* event = gdk_event_new(type);
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(impl.area, &allocation);
+    double pointX = allocation.x + point.x * impl.zoom;
+    double pointY = allocation.y + point.y * impl.zoom;
+    // A press goes where a mouse's would: to whatever stands in front at the point, a page
+    // standing over the drawing included. The moves and the release go where the press went.
+    if (kind == GtkHost::PointerEvent::Press || !impl.pressedWindow) {
+        int x = static_cast<int>(pointX);
+        int y = static_cast<int>(pointY);
+        GdkWindow* target = windowUnderPoint(toplevel, x, y);
+        if (impl.pressedWindow)
+            g_object_unref(impl.pressedWindow);
+        impl.pressedWindow = GDK_WINDOW(g_object_ref(target));
+    }
+    GdkWindow* target = impl.pressedWindow;
+    int targetX = 0;
+    int targetY = 0;
+    int toplevelX = 0;
+    int toplevelY = 0;
+    gdk_window_get_root_coords(target, 0, 0, &targetX, &targetY);
+    gdk_window_get_root_coords(toplevel, 0, 0, &toplevelX, &toplevelY);
+    double x = pointX - (targetX - toplevelX);
+    double y = pointY - (targetY - toplevelY);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target)));
+    GdkEventType type = kind == GtkHost::PointerEvent::Press ? GDK_BUTTON_PRESS : kind == GtkHost::PointerEvent::Move ? GDK_MOTION_NOTIFY : GDK_BUTTON_RELEASE;
+    GdkEvent* event = gdk_event_new(type);
+    if (type == GDK_MOTION_NOTIFY) {
+        event->motion.window = GDK_WINDOW(g_object_ref(target));
+        event->motion.send_event = TRUE;
+        event->motion.time = GDK_CURRENT_TIME;
+        event->motion.x = x;
+        event->motion.y = y;
+        event->motion.x_root = toplevelX + pointX;
+        event->motion.y_root = toplevelY + pointY;
+        event->motion.state = GDK_BUTTON1_MASK;
+    } else {
         event->button.window = GDK_WINDOW(g_object_ref(target));
         event->button.send_event = TRUE;
         event->button.time = GDK_CURRENT_TIME;
         event->button.x = x;
         event->button.y = y;
-        event->button.x_root = rootX;
-        event->button.y_root = rootY;
+        event->button.x_root = toplevelX + pointX;
+        event->button.y_root = toplevelY + pointY;
         event->button.button = 1;
         event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-        gdk_event_set_device(event, pointer);
-        gtk_main_do_event(event);
-        gdk_event_free(event);
+    }
+    gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    if (kind == GtkHost::PointerEvent::Release && impl.pressedWindow) {
+        g_object_unref(impl.pressedWindow);
+        impl.pressedWindow = nullptr;
     }
     return true;
 }
 
-bool GtkWindowHost::writeScreenshot(const std::filesystem::path& path) const
+Image GtkWindowHost::screenshot() const
 {
     auto& impl = *m_impl;
     GdkWindow* source = gtk_widget_get_window(impl.layer);
     if (!source || !gtk_widget_get_mapped(impl.area))
-        return false;
+        return {};
     GtkAllocation allocation;
     gtk_widget_get_allocation(impl.area, &allocation);
     int scale = gtk_widget_get_scale_factor(impl.area);
@@ -475,7 +541,7 @@ bool GtkWindowHost::writeScreenshot(const std::filesystem::path& path) const
     cairo_surface_flush(surface);
     Image image = Image::fromPlatformSurface(surface, scale * impl.zoom);
     cairo_surface_destroy(surface);
-    return image && image.writePNG(path);
+    return image;
 }
 
 // Drawing.
@@ -542,69 +608,127 @@ void GtkWindowHost::Impl::update()
     updateInputMethod();
 }
 
-static void collectWebViews(View& view, std::vector<WebView*>& out)
-{
-    if (auto* webView = dynamic_cast<WebView*>(&view))
-        out.push_back(webView);
-    for (auto& subview : view.subviews())
-        collectWebViews(*subview, out);
-}
+namespace {
 
-// Whether a web view later in drawing order (so in front) in the same window covers the whole of
-// this web view's page.
-static bool isCoveredByAPageInFront(const std::vector<WebView*>& webViews, size_t index)
-{
-    WebView* webView = webViews[index];
-    Window* home = webView->window();
-    if (!home)
-        return false;
-    Rect page = webView->convertRectTo(webView->pageRect(), home);
-    for (size_t later = index + 1; later < webViews.size(); ++later) {
-        WebView* front = webViews[later];
-        if (front->window() != home || HeadlessHost::visibleRect(*front).isNull())
-            continue;
-        Rect covering = front->convertRectTo(front->bounds(), home);
-        if (covering.contains(page))
-            return true;
+    // A view as the window draws it, listed in drawing order, for deciding how each page shows.
+    struct DrawnView {
+        WebView* webView { nullptr };
+        // Where the view stands on the screen, cut to the views that clip it.
+        Rect rect;
+        // It draws something or takes touches: no page widget may stand over it.
+        bool standsOverPages { false };
+        // It paints the whole of its rectangle without letting anything behind show through.
+        bool hidesWhatIsBehind { false };
+    };
+
+    // Lists the views of a window's tree in the order the renderer draws them, leaving out those it
+    // does not draw (hidden, of no alpha) and what they hold, as the renderer does.
+    void collectDrawnViews(View& view, Window& window, const Rect& clip, bool touchable, double opacity, std::vector<DrawnView>& out)
+    {
+        if (view.isHidden() || (view.alpha() <= 0 && view.targetAlpha() < 0.01))
+            return;
+        Point origin = window.frame().origin;
+        Rect whole = view.convertRectTo(view.bounds(), &window).offsetBy(origin.x, origin.y);
+        DrawnView drawn;
+        drawn.webView = dynamic_cast<WebView*>(&view);
+        drawn.rect = whole.intersection(clip);
+        touchable = touchable && view.isUserInteractionEnabled() && view.targetAlpha() >= 0.01;
+        opacity *= view.alpha();
+        Color background = view.backgroundColor();
+        // A web view's own scroll view stands for the page's scrolling, behind the page.
+        auto superview = view.superview();
+        bool pagesScrollView = superview && dynamic_cast<WebView*>(superview.get()) && dynamic_cast<ScrollView*>(&view) && view.indexInSuperview() == 0;
+        // A plain view draws only its background and border; any other kind may draw content.
+        if (!pagesScrollView)
+            drawn.standsOverPages = touchable || !background.isClear() || (view.borderWidth() > 0 && !view.borderColor().isClear()) || view.className() != "View";
+        AffineTransform toRoot = view.transformToRoot();
+        bool upright = toRoot.b == 0 && toRoot.c == 0;
+        drawn.hidesWhatIsBehind = upright && opacity >= 1
+            && (drawn.webView || (background.alpha >= 1 && view.cornerRadius() <= 0));
+        if (drawn.rect.isNull() || drawn.rect.isEmpty())
+            drawn.standsOverPages = drawn.hidesWhatIsBehind = false;
+        out.push_back(drawn);
+        Rect inner = view.clipsToBounds() ? clip.intersection(whole) : clip;
+        if (inner.isNull() || inner.isEmpty())
+            return;
+        for (auto& subview : view.subviews())
+            collectDrawnViews(*subview, window, inner, touchable, opacity, out);
     }
-    return false;
-}
+
+    // How a page stands among the views drawn after its web view.
+    enum class PageFront {
+        // Nothing is drawn over it: its widget stands in the window and takes its input.
+        Nothing,
+        // Views drawn over part of it: the page is drawn with the views, from pictures.
+        Views,
+        // A view in front hides it whole (the landscape report's grid page over its chart).
+        Hidden,
+    };
+
+    PageFront pageFront(const std::vector<DrawnView>& views, size_t index, const Rect& page)
+    {
+        PageFront front = PageFront::Nothing;
+        for (size_t later = index + 1; later < views.size(); ++later) {
+            const DrawnView& view = views[later];
+            if (!view.standsOverPages)
+                continue;
+            Rect overlap = view.rect.intersection(page);
+            // Views that only meet the page along an edge (a bar above it) do not stand over it.
+            if (overlap.isNull() || overlap.width() < 0.5 || overlap.height() < 0.5)
+                continue;
+            if (view.hidesWhatIsBehind && view.rect.contains(page))
+                return PageFront::Hidden;
+            front = PageFront::Views;
+        }
+        return front;
+    }
+
+} // namespace
 
 void GtkWindowHost::Impl::placeWebViews()
 {
-    std::vector<WebView*> webViews;
-    for (auto* shownWindow : WindowStack::visibleWindows())
-        collectWebViews(*shownWindow, webViews);
+    std::vector<DrawnView> views;
+    for (auto* shownWindow : WindowStack::visibleWindows()) {
+        Point origin = shownWindow->frame().origin;
+        Rect screen = shownWindow->bounds().offsetBy(origin.x, origin.y);
+        collectDrawnViews(*shownWindow, *shownWindow, screen, true, 1, views);
+    }
 
     std::vector<GtkWidget*> placed;
-    std::vector<std::weak_ptr<WebView>> turned;
-    bool newlyTurned = false;
-    for (size_t index = 0; index < webViews.size(); ++index) {
-        auto* webView = webViews[index];
-        auto* widget = static_cast<GtkWidget*>(webView->engine().nativeWidget());
-        if (!widget || HeadlessHost::visibleRect(*webView).isNull())
+    std::vector<PicturedPage> pictured;
+    bool newlyPictured = false;
+    auto keepPictured = [&](const std::shared_ptr<WebView>& webView, bool turned) {
+        auto known = std::find_if(picturedPages.begin(), picturedPages.end(), [&](auto& page) { return page.webView.lock() == webView && page.turned == turned; });
+        newlyPictured |= known == picturedPages.end();
+        pictured.push_back({ webView, turned, known != picturedPages.end() && known->pictured });
+        return pictured.back().pictured;
+    };
+    for (size_t index = 0; index < views.size(); ++index) {
+        auto* webView = views[index].webView;
+        if (!webView)
             continue;
-        // A page widget stands over every drawn view. A page that another web view in front of it
-        // covers (the landscape report's chart behind its grid) is not seen in the drawing, so its
-        // widget stays out of the window: placed, it would lie as a blank band over what is drawn
-        // beside the front page (the report's toolbar) and take its clicks.
-        if (isCoveredByAPageInFront(webViews, index))
+        auto* widget = static_cast<GtkWidget*>(webView->engine().nativeWidget());
+        if (!widget || views[index].rect.isNull() || views[index].rect.isEmpty())
             continue;
         Window* home = webView->window();
+        Point origin = home->frame().origin;
+        Rect frame = webView->convertRectTo(webView->pageRect(), home);
+        // A page that a view in front hides whole is not seen in the drawing, so its widget stays
+        // out of the window: placed, it would lie over what is drawn beside the view in front.
+        PageFront front = pageFront(views, index, frame.offsetBy(origin.x, origin.y));
+        if (front == PageFront::Hidden)
+            continue;
         // A toolkit widget cannot be turned: a web view shown turned keeps its page off screen and
         // is drawn with the views, from pictures of the page, taking its touches through them.
         Point origin0 = webView->convertPointTo(Point(0, 0), home);
         Point along = webView->convertPointTo(Point(1, 0), home);
+        auto shared = std::static_pointer_cast<WebView>(webView->shared_from_this());
         if (std::abs(along.y - origin0.y) > 1e-6 || along.x < origin0.x) {
-            auto shared = std::static_pointer_cast<WebView>(webView->shared_from_this());
-            newlyTurned |= std::none_of(turnedWebViews.begin(), turnedWebViews.end(), [&](auto& known) { return known.lock() == shared; });
             webView->engine().holdOffscreen();
-            turned.push_back(shared);
+            keepPictured(shared, true);
             continue;
         }
         // The page stands where the web view shows it, between the bars laid over the view.
-        Rect frame = webView->convertRectTo(webView->pageRect(), home);
-        Point origin = home->frame().origin;
         int x = static_cast<int>(std::lround((frame.x() + origin.x) * zoom));
         int y = static_cast<int>(std::lround((frame.y() + origin.y) * zoom));
         int width = std::max(1, static_cast<int>(std::lround(frame.width() * zoom)));
@@ -631,10 +755,31 @@ void GtkWindowHost::Impl::placeWebViews()
             gtk_widget_set_size_request(widget, width, height);
         if (!gtk_widget_get_visible(widget))
             gtk_widget_show(widget);
-        // The page stands over the drawn views.
-        if (GdkWindow* pageWindow = gtk_widget_get_window(widget); pageWindow && gtk_widget_get_has_window(widget))
-            gdk_window_raise(pageWindow);
         placed.push_back(widget);
+
+        // A page with views drawn in front of it stands behind the drawing, which shows it from
+        // pictures in its place among the views and gives the views their clicks; a page with
+        // nothing in front stands over the drawing, where it scrolls and takes input itself.
+        bool behind = front == PageFront::Views;
+        webView->engine().setBehindHostDrawing(behind);
+        bool drawnFromPictures = behind && keepPictured(shared, false);
+        GdkWindow* pageWindow = gtk_widget_get_has_window(widget) ? gtk_widget_get_window(widget) : nullptr;
+        // GTK paints a container's children in the order they were added, whatever the stacking
+        // of their windows, so a page behind the drawing is made transparent to be seen no more,
+        // and its window is lowered below the drawing's so that the clicks go to the drawing.
+        gtk_widget_set_opacity(widget, drawnFromPictures ? 0 : 1);
+        if (drawnFromPictures) {
+            if (pageWindow)
+                gdk_window_lower(pageWindow);
+            // Keys go to the drawn views, not to a page that stands behind them.
+            GtkWidget* focused = gtk_window_get_focus(GTK_WINDOW(toplevel));
+            if (focused && (focused == widget || gtk_widget_is_ancestor(focused, widget)))
+                gtk_widget_grab_focus(area);
+        } else if (pageWindow)
+            gdk_window_raise(pageWindow);
+        // A page that stands over the drawing again keeps no picture that could show later.
+        if (!behind && !webView->picture().isNull())
+            webView->capturePicture();
     }
 
     // Pages whose web views left the screen or were hidden leave the window; their engines keep them.
@@ -646,8 +791,8 @@ void GtkWindowHost::Impl::placeWebViews()
     }
     g_list_free(children);
 
-    turnedWebViews = std::move(turned);
-    if (turnedWebViews.empty()) {
+    picturedPages = std::move(pictured);
+    if (picturedPages.empty()) {
         if (pictureSource) {
             g_source_remove(pictureSource);
             pictureSource = 0;
@@ -656,8 +801,9 @@ void GtkWindowHost::Impl::placeWebViews()
     }
     if (!pictureSource)
         pictureSource = g_timeout_add(picturePeriodMilliseconds, pictureTimer, this);
-    // A page that has just turned shows at once, not a period later.
-    if (newlyTurned) {
+    // A page that has just turned, or that views have just come in front of, is pictured at once,
+    // not a period later.
+    if (newlyPictured) {
         struct Soon {
             Impl* impl;
             std::weak_ptr<bool> living;
@@ -686,12 +832,19 @@ void GtkWindowHost::Impl::takePictures()
     if (!open || dispatching || RunLoop::main().isHeld())
         return;
     std::weak_ptr<bool> living = alive;
-    auto views = turnedWebViews;
-    for (auto& weak : views) {
-        if (auto webView = weak.lock())
-            webView->capturePicture();
+    auto pages = picturedPages;
+    for (auto& page : pages) {
+        auto webView = page.webView.lock();
+        if (!webView)
+            continue;
+        webView->capturePicture();
         if (living.expired())
             return;
+        // From its first picture on, a page behind the drawing is drawn with the views.
+        for (auto& known : picturedPages) {
+            if (known.webView.lock() == webView && known.turned == page.turned)
+                known.pictured = true;
+        }
     }
     dirty = true;
 }

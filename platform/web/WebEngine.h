@@ -61,8 +61,14 @@ public:
     // be turned. From then on the engine lays the page out by setViewSize and gives pictures and
     // takes touches as an off-screen engine does, until a host places the widget again.
     virtual void holdOffscreen() { }
-    // Whether touches on the web view are the page's to take (an engine whose page is off screen,
-    // where no window gives it the pointer); such an engine takes a tap and a drag in page points.
+    // For a host that placed the widget in its window and draws views in front of the page: while
+    // set, the widget stays where it stands but behind the host's drawing, which shows the page
+    // from pictures (taken at the window's own pixels) and hands it the touches that reach it, as
+    // for a page held off screen. Cleared when the host shows the widget itself again.
+    virtual void setBehindHostDrawing(bool) { }
+    // Whether touches on the web view are the page's to take (an engine whose page is off screen or
+    // behind the host's drawing, where no window gives it the pointer); such an engine takes a tap
+    // and a drag in page points.
     virtual bool takesTouches() const { return false; }
     // A tap at a point of the page: the element there is pressed and clicked, as a finger would.
     virtual void tapAt(double x, double y) { }

@@ -39,6 +39,7 @@ namespace {
         Image takePicture() override;
         bool takesTouches() const override;
         void holdOffscreen() override;
+        void setBehindHostDrawing(bool) override;
         void tapAt(double x, double y) override;
         void dragAt(double x, double y, double dx, double dy) override;
 
@@ -59,6 +60,12 @@ struct WebKitEngine::Impl {
     int pixelWidth { 0 };
     int pixelHeight { 0 };
     double zoom { 1 };
+    // The width in points of the web view's page, as last given, for the scale of pictures taken
+    // where a host placed the widget.
+    double pointWidth { 0 };
+    // Whether a host that placed the widget draws views in front of it, showing the page from
+    // pictures meanwhile.
+    bool behindHostDrawing { false };
     double scriptTimeout { 10 };
     bool loading { false };
     bool loadFailed { false };
@@ -235,6 +242,7 @@ void WebKitEngine::setScriptTimeout(double seconds)
 
 void WebKitEngine::setViewSize(double width, double height, double scale)
 {
+    m_impl->pointWidth = width;
     // Where a host placed the widget, the host sizes it.
     if (!m_impl->offscreenWindow || gtk_widget_get_parent(GTK_WIDGET(m_impl->view)) != m_impl->offscreenWindow)
         return;
@@ -360,7 +368,8 @@ static void pictureFinished(GObject* source, GAsyncResult* asyncResult, gpointer
 Image WebKitEngine::takePicture()
 {
     Impl* impl = m_impl.get();
-    if (!impl->offscreenWindow || gtk_widget_get_parent(GTK_WIDGET(impl->view)) != impl->offscreenWindow || !impl->pixelWidth)
+    bool offscreen = impl->offscreenWindow && gtk_widget_get_parent(GTK_WIDGET(impl->view)) == impl->offscreenWindow;
+    if (offscreen ? !impl->pixelWidth : !impl->behindHostDrawing || !gtk_widget_get_mapped(GTK_WIDGET(impl->view)) || impl->pointWidth <= 0)
         return {};
     // The size asked last must be laid out before the picture is taken.
     for (int i = 0; i < 200 && gtk_events_pending(); ++i)
@@ -383,12 +392,12 @@ Image WebKitEngine::takePicture()
     else
         g_cancellable_cancel(cancellable);
     g_object_unref(cancellable);
-    double zoom = 1;
+    double zoom = 0;
     if (!alive.expired()) {
         --impl->evaluating;
         if (!impl->evaluating && !impl->pending.empty())
             impl->scheduleFlush();
-        zoom = impl->zoom;
+        zoom = offscreen ? impl->zoom : 0;
     }
     if (timedOut)
         Log::warning("web view: the page's picture did not come within " + std::to_string(impl->scriptTimeout) + " s");
@@ -407,8 +416,12 @@ Image WebKitEngine::takePicture()
         width = static_cast<int>(x2 - x1);
         height = static_cast<int>(y2 - y1);
     }
+    // Where a host placed the widget, the picture has the window's pixels: as many a point as the
+    // page's width in pixels has for its width in points.
+    if (!zoom && !alive.expired() && impl->pointWidth > 0)
+        zoom = width / impl->pointWidth;
     Image image;
-    if (width > 0 && height > 0) {
+    if (width > 0 && height > 0 && zoom > 0) {
         cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         cairo_t* cr = cairo_create(copy);
         cairo_set_source_surface(cr, source, 0, 0);
@@ -435,15 +448,22 @@ void WebKitEngine::holdOffscreen()
         gtk_container_remove(GTK_CONTAINER(parent), widget);
     gtk_container_add(GTK_CONTAINER(m_impl->offscreenWindow), widget);
     gtk_widget_show_all(m_impl->offscreenWindow);
+    m_impl->behindHostDrawing = false;
     // The next size and scale given are applied afresh, whatever a host set meanwhile.
     m_impl->pixelWidth = 0;
     m_impl->pixelHeight = 0;
     m_impl->zoom = 0;
 }
 
+void WebKitEngine::setBehindHostDrawing(bool behind)
+{
+    m_impl->behindHostDrawing = behind;
+}
+
 bool WebKitEngine::takesTouches() const
 {
-    return m_impl->offscreenWindow && gtk_widget_get_parent(GTK_WIDGET(m_impl->view)) == m_impl->offscreenWindow;
+    bool offscreen = m_impl->offscreenWindow && gtk_widget_get_parent(GTK_WIDGET(m_impl->view)) == m_impl->offscreenWindow;
+    return offscreen || m_impl->behindHostDrawing;
 }
 
 static std::string number(double value)

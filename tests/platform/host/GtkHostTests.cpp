@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -304,6 +305,132 @@ TEST_F(GtkHostTest, PagesStandWhereTheirWebViewsAre)
     EXPECT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(page) != nullptr; }, 120));
     webView->removeFromSuperview();
     EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 120));
+}
+
+namespace {
+
+// What a page in the window answers: its title, which its clicks set.
+std::string pageTitle(WebView& webView)
+{
+    return webView.stringByEvaluatingJavaScriptFromString("document.title");
+}
+
+} // namespace
+
+// The window draws in the view tree's order, as a headless snapshot does: a view drawn in front of
+// a page shows there and takes its clicks, a translucent one shows the page through it, and the
+// page takes the clicks that reach it past the views. With nothing in front again, the page's
+// widget stands over the drawing and takes clicks itself.
+TEST_F(GtkHostTest, ViewsInFrontOfAPageShowInTheTreesOrderAndTakeTheirClicks)
+{
+    m_button->removeFromSuperview();
+    auto webView = std::make_shared<WebView>(Rect(10, 100, 300, 300));
+    auto* page = static_cast<GtkWidget*>(webView->engine().nativeWidget());
+    ASSERT_NE(page, nullptr);
+    window().addSubview(webView);
+    struct FinishDelegate : WebViewDelegate {
+        void webViewDidFinishLoad(WebView&) override { ++finished; }
+        int finished { 0 };
+    };
+    auto delegate = std::make_shared<FinishDelegate>();
+    webView->setDelegate(delegate);
+    webView->loadHTMLString("<html><body style=\"margin: 0; height: 300px; background: #0000ff\""
+                            " onclick=\"document.title = 'clicked ' + Math.round(event.clientX / 10)\"></body></html>",
+        "");
+    ASSERT_TRUE(m_host->runUntil([&] { return delegate->finished > 0; }, 120));
+    auto screenshot = [&] {
+        auto path = std::filesystem::temp_directory_path() / ("qx_gtk_host_front_" + std::to_string(::getpid()) + ".png");
+        Image shot = m_host->writeScreenshot(path) ? Image::fromFile(path) : Image();
+        std::filesystem::remove(path);
+        return shot;
+    };
+    double pixels = m_host->pixelsPerPoint();
+    auto colourAt = [&](const Image& shot, const Point& point) { return shot.pixelColor(static_cast<int>(point.x * pixels), static_cast<int>(point.y * pixels)); };
+    auto near = [](const Color& colour, double red, double green, double blue) {
+        return std::abs(colour.red - red) < 0.06 && std::abs(colour.green - green) < 0.06 && std::abs(colour.blue - blue) < 0.06;
+    };
+    // The window shows the colour at the point, frame after frame, until it does.
+    auto shows = [&](const Point& point, double red, double green, double blue) {
+        return m_host->runUntil([&] {
+            settle(0.05);
+            Image shot = screenshot();
+            return !shot.isNull() && near(colourAt(shot, point), red, green, blue);
+        }, 120);
+    };
+    const Point onThePage(160, 370);
+    ASSERT_TRUE(shows(onThePage, 0, 0, 1)) << "the page never showed";
+
+    int frontTaps = 0;
+    auto frontButton = [&](const Rect& frame) {
+        auto button = std::make_shared<Button>(frame);
+        button->setBackgroundColor(Color::fromRGB255(255, 0, 0));
+        button->addAction(ControlEventTouchUpInside, [&](Control&) { ++frontTaps; });
+        return button;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<View>()> make;
+        // Where the front view shows, and the colour the window has there.
+        Point drawnAt;
+        Color drawn;
+        // A click there taps the front view's button, or else reaches the page.
+        bool clickTapsTheView;
+        // Where the page shows past or through the front view, and its colour there.
+        Point pageAt;
+        Color page;
+    } cases[] = {
+        { "an opaque button over part of the page", [&] { return frontButton(Rect(60, 150, 200, 60)); },
+            { 160, 180 }, Color::fromRGB255(255, 0, 0), true, onThePage, Color::fromRGB255(0, 0, 255) },
+        { "a dimming cover over the whole window, with a panel and its button (an alert)",
+            [&] {
+                auto cover = std::make_shared<View>(window().bounds());
+                cover->setBackgroundColor(Color::fromWhite(0, 0.4));
+                auto panel = std::make_shared<View>(Rect(30, 200, 260, 120));
+                panel->setBackgroundColor(Color::whiteColor());
+                panel->setCornerRadius(8);
+                panel->addSubview(frontButton(Rect(20, 70, 220, 40)));
+                cover->addSubview(panel);
+                return cover;
+            },
+            { 160, 290 }, Color::fromRGB255(255, 0, 0), true, onThePage, Color::fromRGB255(0, 0, 153) },
+        { "a picture that takes no touches over part of the page",
+            [&] {
+                auto mark = std::make_shared<View>(Rect(110, 150, 100, 60));
+                mark->setBackgroundColor(Color::fromRGB255(0, 255, 0));
+                mark->setUserInteractionEnabled(false);
+                return mark;
+            },
+            { 160, 180 }, Color::fromRGB255(0, 255, 0), false, onThePage, Color::fromRGB255(0, 0, 255) },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto front = test.make();
+        window().addSubview(front);
+        EXPECT_TRUE(shows(test.drawnAt, test.drawn.red, test.drawn.green, test.drawn.blue)) << "the view in front is not seen";
+        EXPECT_TRUE(shows(test.pageAt, test.page.red, test.page.green, test.page.blue)) << "the page is not seen past or through it";
+        EXPECT_TRUE(webView->engine().takesTouches()) << "the page stands behind the drawing";
+
+        webView->stringByEvaluatingJavaScriptFromString("document.title = ''");
+        int taps = frontTaps;
+        ASSERT_TRUE(m_host->simulateClick(test.drawnAt));
+        if (test.clickTapsTheView) {
+            EXPECT_TRUE(m_host->runUntil([&] { return frontTaps == taps + 1; }, 120)) << "the view in front took no click";
+            settle(0.3);
+            EXPECT_EQ(pageTitle(*webView), "") << "the page took the front view's click";
+        } else
+            EXPECT_TRUE(m_host->runUntil([&] { return pageTitle(*webView) == "clicked 15"; }, 120)) << "the click did not reach the page";
+
+        // Gone, the view leaves the page standing over the drawing again, where it takes clicks itself.
+        front->removeFromSuperview();
+        EXPECT_TRUE(shows(test.drawnAt, 0, 0, 1)) << "the page does not show where the view was";
+        EXPECT_FALSE(webView->engine().takesTouches()) << "the page does not stand over the drawing again";
+        webView->stringByEvaluatingJavaScriptFromString("document.title = ''");
+        ASSERT_TRUE(m_host->simulateClick(onThePage));
+        // The window's point (160, 370) is the page's (150, 270), give or take the window's pixels.
+        EXPECT_TRUE(m_host->runUntil([&] { return pageTitle(*webView) == "clicked 15"; }, 120)) << pageTitle(*webView);
+    }
+    webView->removeFromSuperview();
+    settle(0.3);
 }
 
 // A web view shown under a quarter-turn transform cannot have its toolkit widget
