@@ -7,6 +7,7 @@
 #include "platform/gfx/FontConfiguration.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/ScriptRunner.h"
+#include "platform/host/WindowScriptHost.h"
 #include "platform/maps/LocationDevice.h"
 #include "platform/maps/MapsDevelopmentEnvironment.h"
 #include "platform/media/CameraDevice.h"
@@ -55,6 +56,8 @@ struct Arguments {
     // "LAT,LON" or "fail", as LocationDevice::applySetting reads it.
     std::string location;
     bool headless { false };
+    // A script walks the screens in the desktop window rather than headless.
+    bool window { false };
     bool realClock { false };
     // The time the device's clock reads at start, in seconds since 1970, when one was named.
     std::optional<double> clockStart;
@@ -87,7 +90,7 @@ std::string timesLine(size_t line, const std::string& command, double seconds, d
 
 void printUsage(std::ostream& out)
 {
-    out << "usage: qxbpm [--documents DIR] [--server URL] [--real-clock] [--headless] [--script FILE]\n"
+    out << "usage: qxbpm [--documents DIR] [--server URL] [--real-clock] [--headless] [--script FILE [--window]]\n"
            "             [--webkit] [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
            "             [--album DIR] [--location LAT,LON|fail] [--sound-server] [--microphone FILE.wav]\n"
            "             [--clock-start \"YYYY-MM-DD HH:MM:SS\"] [--screen WIDTHxHEIGHT]\n"
@@ -98,6 +101,9 @@ void printUsage(std::ostream& out)
            "                   Ctrl+C or a termination signal ends it\n"
            "  --script FILE    run headless, walk the screens as FILE says, and exit: 0 when every\n"
            "                   line succeeded, 1 naming the first line that failed\n"
+           "  --window         with --script: walk the screens in the desktop window instead, on the\n"
+           "                   real clock: a tap is the mouse's click where a user's would land (a\n"
+           "                   page standing in front takes it), a snapshot is what the window shows\n"
            "  --real-clock     headless runs of a script use a virtual clock, on which its waits take\n"
            "                   no real time; with this option they take real time, so that a real\n"
            "                   server's answers arrive while the script waits\n"
@@ -236,6 +242,8 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             arguments.webkit = true;
         else if (argument == "--headless")
             arguments.headless = true;
+        else if (argument == "--window")
+            arguments.window = true;
         else if (argument == "--help" || argument == "-h") {
             printUsage(std::cout);
             std::exit(0);
@@ -244,6 +252,13 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             printUsage(std::cerr);
             return false;
         }
+    }
+    if (arguments.window) {
+        if (arguments.script.empty() || arguments.webkit) {
+            std::cerr << "qxbpm: --window walks a --script in the desktop window, whose pages are WebKit's anyway\n";
+            return false;
+        }
+        arguments.headless = false;
     }
     return true;
 }
@@ -285,6 +300,27 @@ Value launchOptions()
     return options;
 }
 
+// Walks the screens as the script says: 0 when every line succeeded, 1 naming the line that failed.
+int runScript(ScriptHost& host, const Arguments& arguments)
+{
+    ScriptRunner runner(host);
+    runner.setOutputHandler([](const std::string& text) { std::cout << text << std::flush; });
+    const char* stepTimesFile = std::getenv("QX_SCRIPT_STEP_TIMES");
+    std::string stepTimes;
+    if (stepTimesFile && *stepTimesFile) {
+        stepTimes = timesLine(0, "start", secondsSince(arguments.started), processorSeconds());
+        runner.setStepTimeHandler([&](const ScriptRunner::StepTime& step) { stepTimes += timesLine(step.line, step.command, step.seconds, step.processorSeconds); });
+    }
+    auto result = runner.runFile(arguments.script);
+    if (!stepTimes.empty() && !FileSystem::writeAtomically(stepTimesFile, stepTimes))
+        std::cerr << "qxbpm: cannot write the step times to " << stepTimesFile << "\n";
+    if (!result.succeeded) {
+        std::cerr << "qxbpm: " << result.error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int runHeadless(const Arguments& arguments)
 {
     if (arguments.webkit) {
@@ -309,23 +345,9 @@ int runHeadless(const Arguments& arguments)
     host.runUntilIdle();
 
     int status = 0;
-    if (!arguments.script.empty()) {
-        ScriptRunner runner(host);
-        runner.setOutputHandler([](const std::string& text) { std::cout << text << std::flush; });
-        const char* stepTimesFile = std::getenv("QX_SCRIPT_STEP_TIMES");
-        std::string stepTimes;
-        if (stepTimesFile && *stepTimesFile) {
-            stepTimes = timesLine(0, "start", secondsSince(arguments.started), processorSeconds());
-            runner.setStepTimeHandler([&](const ScriptRunner::StepTime& step) { stepTimes += timesLine(step.line, step.command, step.seconds, step.processorSeconds); });
-        }
-        auto result = runner.runFile(arguments.script);
-        if (!stepTimes.empty() && !FileSystem::writeAtomically(stepTimesFile, stepTimes))
-            std::cerr << "qxbpm: cannot write the step times to " << stepTimesFile << "\n";
-        if (!result.succeeded) {
-            std::cerr << "qxbpm: " << result.error << "\n";
-            status = 1;
-        }
-    } else {
+    if (!arguments.script.empty())
+        status = runScript(host, arguments);
+    else {
         std::cerr << "qxbpm: running headless without a script; waiting until Ctrl+C or a termination signal ends it\n";
         // Ctrl+C, a kill and a closed terminal end the application as its termination does, so
         // the flags and the store are written.
@@ -359,10 +381,16 @@ int runWindowed(const Arguments& arguments)
     auto delegate = QXBPMAppDelegate::launch(std::make_shared<QXBPMAppDelegate>(), launchOptions());
     host.show();
     host.quitOnTerminationSignals();
-    host.run();
+    int status = 0;
+    if (!arguments.script.empty()) {
+        WindowScriptHost scriptHost(host);
+        scriptHost.runUntilIdle();
+        status = runScript(scriptHost, arguments);
+    } else
+        host.run();
     ApplicationState::shared().terminate();
     DispatchQueue::finishWork();
-    return 0;
+    return status;
 #else
     (void)arguments;
     std::cerr << "qxbpm: built without the desktop window; run with --headless\n";

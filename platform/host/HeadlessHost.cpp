@@ -5,8 +5,6 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/KeyInput.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SegmentedControl.h"
@@ -153,59 +151,6 @@ bool HeadlessHost::drag(const Point& from, const Point& to, double seconds, int 
     return true;
 }
 
-bool HeadlessHost::swipe(const Point& from, const Point& to)
-{
-    return drag(from, to, 0.1, 5);
-}
-
-static KeyInput* focusedInput()
-{
-    auto* window = Window::keyWindow();
-    return window ? dynamic_cast<KeyInput*>(window->firstResponder()) : nullptr;
-}
-
-bool HeadlessHost::typeText(const std::string& text)
-{
-    if (!focusedInput())
-        return false;
-    Window::keyWindow()->insertText(text);
-    RunLoop::main().runUntilIdle();
-    return true;
-}
-
-bool HeadlessHost::pressReturn()
-{
-    if (!focusedInput())
-        return false;
-    Window::keyWindow()->pressReturn();
-    RunLoop::main().runUntilIdle();
-    return true;
-}
-
-bool HeadlessHost::pressDelete()
-{
-    if (!focusedInput())
-        return false;
-    Window::keyWindow()->deleteBackward();
-    RunLoop::main().runUntilIdle();
-    return true;
-}
-
-void HeadlessHost::showKeyboard(std::optional<double> height)
-{
-    auto& keyboard = Keyboard::shared();
-    keyboard.setHeight(height);
-    if (!keyboard.isVisible())
-        keyboard.requestShow();
-    RunLoop::main().runUntilIdle();
-}
-
-void HeadlessHost::hideKeyboard()
-{
-    Keyboard::shared().requestHide();
-    RunLoop::main().runUntilIdle();
-}
-
 void HeadlessHost::wait(double seconds)
 {
     auto& loop = RunLoop::main();
@@ -250,12 +195,6 @@ Image HeadlessHost::snapshot() const
     return std::move(bitmap).takeImage();
 }
 
-bool HeadlessHost::writeSnapshot(const std::filesystem::path& path) const
-{
-    Image image = snapshot();
-    return image && image.writePNG(path);
-}
-
 std::string HeadlessHost::dumpTree(const View& view)
 {
     std::string out;
@@ -263,7 +202,7 @@ std::string HeadlessHost::dumpTree(const View& view)
     return out;
 }
 
-std::string HeadlessHost::dump() const
+std::string HeadlessHost::dump()
 {
     std::string out;
     for (auto* window : WindowStack::visibleWindows())
@@ -294,7 +233,7 @@ Rect HeadlessHost::visiblePart(const View& view, const Rect& part)
     return screenRectOfWindow(*window, visible);
 }
 
-std::optional<HeadlessHost::Target> HeadlessHost::findText(const std::string& text) const
+std::optional<HeadlessHost::Target> HeadlessHost::findText(const std::string& text)
 {
     auto windows = WindowStack::visibleWindows();
     for (auto windowIt = windows.rbegin(); windowIt != windows.rend(); ++windowIt) {
@@ -335,7 +274,7 @@ std::optional<HeadlessHost::Target> HeadlessHost::findText(const std::string& te
     return std::nullopt;
 }
 
-std::vector<HeadlessHost::Target> HeadlessHost::visibleTextFields() const
+std::vector<HeadlessHost::Target> HeadlessHost::visibleTextFields()
 {
     std::vector<Target> fields;
     for (auto* window : WindowStack::visibleWindows()) {

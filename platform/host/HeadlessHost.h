@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
+#include "platform/host/ScriptHost.h"
 
 #include <filesystem>
 #include <memory>
@@ -23,7 +24,7 @@ class Window;
 //
 // On a virtual clock every wait advances the clock (no real time passes, and timers fire at exactly
 // their due time); on the system clock waits run the loop for real.
-class HeadlessHost {
+class HeadlessHost : public ScriptHost {
 public:
     struct Options {
         Options() { }
@@ -40,7 +41,7 @@ public:
 
     explicit HeadlessHost(Options = Options());
     // Puts back the clock that was in force before the host.
-    ~HeadlessHost();
+    ~HeadlessHost() override;
 
     HeadlessHost(const HeadlessHost&) = delete;
     HeadlessHost& operator=(const HeadlessHost&) = delete;
@@ -54,33 +55,21 @@ public:
     // there, and each gesture lets time pass as a finger would: a tap is held for 0.05 seconds, a
     // long press for the given time, a drag moves in even steps over its duration, and a swipe is a
     // quick drag of 0.1 seconds. Each answers whether some window took the touch.
-    bool tap(const Point&);
-    bool longPress(const Point&, double seconds = 1.0);
-    bool drag(const Point& from, const Point& to, double seconds = 0.3, int steps = 10);
-    bool swipe(const Point& from, const Point& to);
-
-    // Keyboard input for the first responder of the key window; false when nothing takes text.
-    bool typeText(const std::string&);
-    bool pressReturn();
-    bool pressDelete();
-    // The simulated keyboard at a height in points, or at the system's height for the way the
-    // interface stands, as the system would raise it; hiding it leaves the first responder alone.
-    void showKeyboard(std::optional<double> height = std::nullopt);
-    void hideKeyboard();
+    bool tap(const Point&) override;
+    bool longPress(const Point&, double seconds = 1.0) override;
+    bool drag(const Point& from, const Point& to, double seconds = 0.3, int steps = 10) override;
 
     // Lets time pass: advances a virtual clock, or runs the loop in real time.
-    void wait(double seconds);
+    void wait(double seconds) override;
     // Runs whatever is due now.
-    void runUntilIdle();
+    void runUntilIdle() override;
 
     // The screen as the visible windows draw it, at the screen's scale.
-    Image snapshot() const;
-    // Writes the snapshot as PNG (atomically); false when it could not be written.
-    bool writeSnapshot(const std::filesystem::path&) const;
+    Image snapshot() const override;
     // The view trees of the visible windows as text, one view a line, indented by depth: class,
     // frame, tag, hidden state and the texts of labels, buttons and fields. Line breaks and other
     // control characters inside texts are written as escapes, so each view stays on one line.
-    std::string dump() const;
+    static std::string dump();
     static std::string dumpTree(const View&);
 
     // Finding views as a person would, by what the screen shows.
@@ -94,9 +83,9 @@ public:
     // centre of the text's part would reach:
     // the hit view is the view itself, inside it, or a view it sits in that takes its touches.
     // Views covered by others are passed over. None when nothing matches.
-    std::optional<Target> findText(const std::string&) const;
+    static std::optional<Target> findText(const std::string&);
     // The visible text fields in reading order: top to bottom, then left to right.
-    std::vector<Target> visibleTextFields() const;
+    static std::vector<Target> visibleTextFields();
     // The part of a view inside its window and the views that clip it, in screen points; the null
     // rectangle when the view is hidden, transparent or out of sight.
     static Rect visibleRect(const View&);

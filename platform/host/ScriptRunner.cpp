@@ -4,6 +4,7 @@
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/host/ScriptHost.h"
 #include "platform/host/WindowStack.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
@@ -401,7 +402,7 @@ namespace {
     // waits only as long as the answer takes; false when it did not hold within the seconds. On a
     // virtual clock the steps take no real time, while a real server's answer does: once the
     // virtual seconds are spent, the wait goes on in real time for as many seconds.
-    bool waitUntil(HeadlessHost& host, const std::function<bool()>& condition, double seconds)
+    bool waitUntil(ScriptHost& host, const std::function<bool()>& condition, double seconds)
     {
         constexpr double step = 0.1;
         double waited = 0;
@@ -446,7 +447,7 @@ namespace {
     // Lets time pass in small steps while the window that WINDOW_TO_TOUCH names takes no touches;
     // false when it still takes none after touchWaitLimit seconds. Asked afresh at each step, since
     // what a gesture would touch moves as the screen slides. A window that takes touches costs no wait.
-    bool waitForTouches(HeadlessHost& host, const std::function<Window*()>& windowToTouch)
+    bool waitForTouches(ScriptHost& host, const std::function<Window*()>& windowToTouch)
     {
         constexpr double step = 0.05;
         double waited = 0;
@@ -556,7 +557,7 @@ namespace {
 
 } // namespace
 
-ScriptRunner::ScriptRunner(HeadlessHost& host)
+ScriptRunner::ScriptRunner(ScriptHost& host)
     : m_host(host)
 {
 }
@@ -633,12 +634,12 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             std::function<Window*()> windowToTouch;
             if (name == "tap" && n.empty()) {
                 windowToTouch = [&] {
-                    auto target = m_host.findText(command.text);
+                    auto target = HeadlessHost::findText(command.text);
                     return target ? windowToTouchAt(target->point) : frontmostWindowIgnoringTouches();
                 };
             } else if (name == "fill") {
                 windowToTouch = [&] {
-                    auto fields = m_host.visibleTextFields();
+                    auto fields = HeadlessHost::visibleTextFields();
                     size_t index = static_cast<size_t>(n[0]);
                     return index < fields.size() ? windowToTouchAt(fields[index].point) : frontmostWindowIgnoringTouches();
                 };
@@ -650,7 +651,7 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
         }
         if (name == "tap") {
             if (n.empty()) {
-                auto target = m_host.findText(command.text);
+                auto target = HeadlessHost::findText(command.text);
                 if (!target) {
                     bool shown = false;
                     for (auto* window : WindowStack::visibleWindows())
@@ -667,12 +668,12 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             if (!m_host.longPress({ n[0], n[1] }, n.size() > 2 ? n[2] : 1.0))
                 return fail(command.line, "longpress: nothing takes touches at " + formatNumber(n[0]) + " " + formatNumber(n[1]));
         } else if (name == "drag" || name == "swipe") {
-            bool taken = name == "drag" ? m_host.drag({ n[0], n[1] }, { n[2], n[3] }) : m_host.swipe({ n[0], n[1] }, { n[2], n[3] });
+            bool taken = name == "drag" ? m_host.drag({ n[0], n[1] }, { n[2], n[3] }, 0.3, 10) : m_host.swipe({ n[0], n[1] }, { n[2], n[3] });
             if (!taken)
                 return fail(command.line, name + ": nothing takes touches at " + formatNumber(n[0]) + " " + formatNumber(n[1]));
         } else if (name == "fill") {
             size_t index = static_cast<size_t>(n[0]);
-            auto fields = m_host.visibleTextFields();
+            auto fields = HeadlessHost::visibleTextFields();
             if (index >= fields.size())
                 return fail(command.line, "fill: there is no text field " + std::to_string(index) + "; " + std::to_string(fields.size()) + (fields.size() == 1 ? " is" : " are") + " visible");
             auto field = std::static_pointer_cast<TextField>(fields[index].view);
@@ -777,7 +778,7 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             PushRegistration::shared().deliverDeviceToken(token);
             m_host.runUntilIdle();
         } else if (name == "dump") {
-            std::string tree = m_host.dump();
+            std::string tree = HeadlessHost::dump();
             result.output += tree;
             if (m_outputHandler)
                 m_outputHandler(tree);

@@ -8,7 +8,7 @@
 
 namespace qx {
 
-class HeadlessHost;
+class ScriptHost;
 
 // Walks a screen as a person would, from a script of one command a line:
 //
@@ -70,7 +70,8 @@ public:
         std::string output;
     };
 
-    explicit ScriptRunner(HeadlessHost&);
+    // The walk runs in the headless host, or in the desktop window (WindowScriptHost).
+    explicit ScriptRunner(ScriptHost&);
 
     // The commands a script may use, one a line with what each does, for a program's help text.
     static std::string commandSummary();
@@ -98,7 +99,7 @@ public:
     Result runFile(const std::filesystem::path&);
 
 private:
-    HeadlessHost& m_host;
+    ScriptHost& m_host;
     std::filesystem::path m_baseDirectory;
     std::function<void(const std::string&)> m_outputHandler;
     std::function<void(const StepTime&)> m_stepTimeHandler;
