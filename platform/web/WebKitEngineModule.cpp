@@ -125,6 +125,23 @@ static bool initializeToolkit()
     return started == 1;
 }
 
+// WebKit shows a PDF document in a viewer of its own, whose toolbar and main part are wider than a
+// phone's screen of 320 points (the main part is at least 350 pixels wide): the page and the toolbar
+// were cut off at the right, with a scroll bar under them. As the phone's web view shows a PDF, the
+// pages take the view's width, which the viewer fits them to, and no viewer toolbar stands above them.
+// The style applies to the viewer's own frames only, never to a page a screen loads.
+static void showsDocumentsAsThePhoneDoes(WebKitWebView* view)
+{
+    static const char* const viewerFrames[] = { "webkit-pdfjs-viewer://*/*", nullptr };
+    WebKitUserStyleSheet* style = webkit_user_style_sheet_new(
+        "#toolbarContainer { display: none !important; }"
+        " #mainContainer { min-width: 0 !important; }"
+        " #viewerContainer { inset-block-start: 0 !important; }",
+        WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, viewerFrames, nullptr);
+    webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view), style);
+    webkit_user_style_sheet_unref(style);
+}
+
 WebKitEngine::WebKitEngine(bool offscreen)
     : m_impl(std::make_unique<Impl>())
 {
@@ -138,6 +155,7 @@ WebKitEngine::WebKitEngine(bool offscreen)
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_page_cache(settings, FALSE);
     webkit_web_context_set_cache_model(webkit_web_view_get_context(m_impl->view), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    showsDocumentsAsThePhoneDoes(m_impl->view);
     if (offscreen)
         holdOffscreen();
     g_signal_connect(m_impl->view, "decide-policy", G_CALLBACK(Impl::decidePolicy), m_impl.get());

@@ -398,10 +398,11 @@ TEST(WebKitWebEnginePictureTest, TouchesOnAnOffscreenPageReachThePage)
     window->setHidden(true);
 }
 
-// A PDF document, from the web or from a file on the phone, is shown with its page: dark text on the
-// page drawn below the viewer's bar, where the backdrop before the document has loaded is a light
-// grey and the bar's icons stay above.
-TEST(WebKitWebEnginePictureTest, APdfDocumentIsShownWithItsPage)
+// A PDF document, from the web or from a file on the phone, is shown with its page as the phone
+// shows it: dark text on the page, which fits the view's width with the viewer's light grey
+// backdrop beside it, and no viewer toolbar above it, whose icons and the page ran past the right
+// edge of a 320-point screen.
+TEST(WebKitWebEnginePictureTest, APdfDocumentIsShownWithItsPageFittingTheWidth)
 {
     if (!WebKitWebEngine::initializeToolkit())
         GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
@@ -429,22 +430,27 @@ TEST(WebKitWebEnginePictureTest, APdfDocumentIsShownWithItsPage)
         ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, 120)) << url;
         EXPECT_TRUE(delegate->failures.empty()) << url;
 
-        // The title's dark samples, one every 2 points over the upper part of the page below the bar.
-        auto darkSamples = [&] {
-            webView->capturePicture();
-            Image drawn = Renderer::imageOfView(*webView, 2);
-            int dark = 0;
-            for (int y = 50; y < 200; y += 2) {
-                for (int x = 0; x < 320; x += 2) {
-                    Color color = drawn.pixelColor(x * 2, y * 2);
-                    dark += color.red < 0.5 && color.green < 0.5 && color.blue < 0.5;
+        // Samples one every 2 points of a part of the picture that are dark, or white.
+        Image drawn;
+        auto samples = [&](const Rect& part, bool dark) {
+            int count = 0;
+            for (double y = part.y(); y < part.maxY(); y += 2) {
+                for (double x = part.x(); x < part.maxX(); x += 2) {
+                    Color color = drawn.pixelColor(static_cast<int>(x * 2), static_cast<int>(y * 2));
+                    count += dark ? color.red < 0.5 && color.green < 0.5 && color.blue < 0.5 : color.red > 0.97 && color.green > 0.97 && color.blue > 0.97;
                 }
             }
-            return dark;
+            return count;
         };
-        int dark = 0;
-        EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return (dark = darkSamples()) >= 40; }, 120))
-            << url << ": " << dark << " dark samples where the title is";
+        // The title's dark samples over the upper part of the page.
+        int title = 0;
+        EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] {
+            webView->capturePicture();
+            drawn = Renderer::imageOfView(*webView, 2);
+            return (title = samples(Rect(0, 26, 320, 174), true)) >= 40;
+        }, 120)) << url << ": " << title << " dark samples where the title is";
+        EXPECT_EQ(samples(Rect(0, 2, 320, 22), true), 0) << url << ": the viewer's toolbar stands above the page";
+        EXPECT_EQ(samples(Rect(312, 60, 8, 300), false), 0) << url << ": the page runs past the view's right edge";
     }
     EXPECT_EQ(server.hits("/document"), 1u);
     std::filesystem::remove_all(folder);
