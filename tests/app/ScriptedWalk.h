@@ -118,10 +118,11 @@ inline bool lengthenRealClockWaits(const std::filesystem::path& file)
 }
 
 // Starts qxbpm in FOLDER on the walk's script against the server at SERVER_URL and waits for its end.
-// A walk on the real clock has its waits lengthened (lengthenRealClockWaits).
+// A walk on the real clock (the desktop window's too) has its waits lengthened (lengthenRealClockWaits).
 inline RunResult runProgram(const std::filesystem::path& folder, const std::string& serverUrl, const Run& run = {})
 {
-    if (run.arguments.find("--real-clock") != std::string::npos || run.arguments.find("--webkit") != std::string::npos)
+    if (run.arguments.find("--real-clock") != std::string::npos || run.arguments.find("--webkit") != std::string::npos
+        || run.arguments.find("--window") != std::string::npos)
         lengthenRealClockWaits(folder / run.script);
     std::string program = "'" + std::string(QXBPM_PROGRAM) + "'";
     if (!run.xvfbRun.empty())

@@ -57,4 +57,36 @@ TEST(QXAttachmentsWalkTest, ListViewerDownloadsPauseResumeOpenAndDelete)
     server.stop();
 }
 
+// The first download from the viewer in the desktop window: the hint stands over the PDF page,
+// shown and answered where the user clicks, and the file is queued and finished. Where the page's
+// widget stood over the hint, the click on 我知道了 reached the page and the walk stopped there.
+TEST(QXAttachmentsWindowWalkTest, TheFirstDownloadHintOverThePageIsSeenAnsweredAndTheFileFinishes)
+{
+    std::string xvfbRun = QX_XVFB_RUN;
+    if (xvfbRun.empty())
+        GTEST_SKIP() << "the walk runs in the desktop window, which needs xvfb-run";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+
+    std::filesystem::path folder = walktest::freshFolder("first-download-window");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "attachments/walks/first-download-window.txt" }));
+    auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--window", .xvfbRun = xvfbRun });
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The window shows the hint over the page: the page is dimmed below the hint's panel, and the
+    // panel is light where its title stands.
+    auto hint = qx::Image::fromFile(folder / "first-download-hint.png");
+    ASSERT_FALSE(hint.isNull());
+    double pixels = hint.pixelWidth() / 320.0;
+    auto at = [&](double x, double y) { return hint.pixelColor(static_cast<int>(x * pixels), static_cast<int>(y * pixels)); };
+    EXPECT_LT(at(160, 420).red, 0.75) << "the page below the hint is not dimmed";
+    EXPECT_GT(at(100, 240).red, 0.75) << "the hint's panel is not seen";
+
+    // The file lies finished in the user's folder, whole.
+    auto names = downloadedNames(folder / "Documents");
+    EXPECT_NE(std::find(names.begin(), names.end(), "差旅行程单.pdf"), names.end()) << run.output;
+    server.stop();
+}
+
 } // namespace
