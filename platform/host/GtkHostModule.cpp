@@ -121,6 +121,7 @@ struct GtkWindowHost::Impl {
     };
     std::vector<PicturedPage> picturedPages;
     guint pictureSource { 0 };
+    bool takingPictures { false };
     static constexpr guint picturePeriodMilliseconds = 250;
 
     Window* keyWindow() const
@@ -828,9 +829,11 @@ gboolean GtkWindowHost::Impl::pictureTimer(gpointer data)
 
 void GtkWindowHost::Impl::takePictures()
 {
-    // Taking a picture turns GLib's main context; not inside a script's evaluation or a task.
-    if (!open || dispatching || RunLoop::main().isHeld())
+    // Taking a picture turns GLib's main context: not inside a script's evaluation or a task, nor
+    // inside the taking of pictures, where the period's timer may fall due again.
+    if (!open || dispatching || RunLoop::main().isHeld() || takingPictures)
         return;
+    takingPictures = true;
     std::weak_ptr<bool> living = alive;
     auto pages = picturedPages;
     for (auto& page : pages) {
@@ -846,6 +849,7 @@ void GtkWindowHost::Impl::takePictures()
                 known.pictured = true;
         }
     }
+    takingPictures = false;
     dirty = true;
 }
 

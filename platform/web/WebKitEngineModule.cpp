@@ -389,8 +389,17 @@ Image WebKitEngine::takePicture()
     bool offscreen = impl->offscreenWindow && gtk_widget_get_parent(GTK_WIDGET(impl->view)) == impl->offscreenWindow;
     if (offscreen ? !impl->pixelWidth : !impl->behindHostDrawing || !gtk_widget_get_mapped(GTK_WIDGET(impl->view)) || impl->pointWidth <= 0)
         return {};
-    // The size asked last must be laid out before the picture is taken.
-    for (int i = 0; i < 200 && gtk_events_pending(); ++i)
+    // The size asked last must be laid out before the picture is taken. GTK is turned only until it
+    // is: each turn may draw the whole window, which a loaded machine does slowly, and while views
+    // move there is always a frame to draw.
+    GtkWidget* widget = GTK_WIDGET(impl->view);
+    auto laidOut = [widget] {
+        int width = -1;
+        int height = -1;
+        gtk_widget_get_size_request(widget, &width, &height);
+        return (width < 0 || gtk_widget_get_allocated_width(widget) == width) && (height < 0 || gtk_widget_get_allocated_height(widget) == height);
+    };
+    for (int i = 0; i < 200 && !laidOut() && gtk_events_pending(); ++i)
         gtk_main_iteration_do(FALSE);
 
     auto picture = std::make_shared<Picture>();
