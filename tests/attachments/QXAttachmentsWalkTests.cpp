@@ -70,7 +70,9 @@ TEST(QXAttachmentsWindowWalkTest, TheFirstDownloadHintOverThePageIsSeenAnsweredA
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder("first-download-window");
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "attachments/walks/first-download-window.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder,
+        { walktest::logOnSteps, "app/window/walks/expense-instance.txt", "app/window/walks/expense-attachment.txt", "attachments/walks/first-download-window.txt" },
+        "walk.txt", { { "{file}", "差旅行程单.pdf" } }));
     auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--window", .xvfbRun = xvfbRun });
     ASSERT_EQ(run.status, 0) << run.output;
 

@@ -1,5 +1,5 @@
 // The walk of the landscape report: the program logs on to a development server and goes through the
-// grid and chart pages as walks/landscape.txt says, with the pages drawn by WebKitGTK under xvfb-run
+// grid and chart pages as walks/open-landscape.txt and walks/landscape.txt say, with the pages drawn by WebKitGTK under xvfb-run
 // (qxbpm --webkit). The snapshots stay in the test's folder (walks/landscape/) to be looked at.
 
 #include "tests/app/ScriptedWalk.h"
@@ -34,7 +34,7 @@ TEST(ReportWalkTest, TheLandscapeReportPagesSortsFreezesFollowsChartsAndOpensALi
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder("landscape");
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "report/walks/landscape.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "report/walks/open-landscape.txt", "report/walks/landscape.txt" }));
 
     auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--head-images " + server.baseUrl() + " --webkit", .xvfbRun = xvfbRun });
     const std::string& output = run.output;

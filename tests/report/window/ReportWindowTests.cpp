@@ -1,8 +1,10 @@
-// The landscape report in the desktop window, its pages in WebKitGTK: the toolbar under the grid is
-// seen and takes clicks (‹ › go through the report's pages), and the grid's order numbers are not cut.
+// The landscape report in the desktop window, its pages in WebKitGTK, opened through 功能导航 and
+// 报表中心 as a user opens it: the toolbar under the grid is seen and takes clicks (‹ › go through
+// the report's pages), and the grid's order numbers are not cut.
 // The portrait report's action menu opens its charts, whose page draws as the screen slides up.
 // The pictures each step leaves are written into QX_WINDOW_SNAPSHOTS when it names a folder.
 
+#include "tests/app/window/AppWindowTestSupport.h"
 #include "tests/net/ServerTestFixture.h"
 
 #include "platform/gfx/Image.h"
@@ -49,7 +51,6 @@ protected:
             if (m_opener && m_opener->presentedViewController())
                 m_opener->dismissViewControllerAnimated(false);
             m_host->window().setRootViewController(nullptr);
-            m_screen.reset();
             m_opener.reset();
             m_host.reset();
         }
@@ -68,54 +69,62 @@ protected:
         return shot;
     }
 
-    std::string grid(const std::string& script) { return m_screen->reportWebView()->stringByEvaluatingJavaScriptFromString(script); }
-
-    // Waits until the window stands turned with rows in its grid, and then for a frame drawn after
-    // that, so that a screenshot shows what the window shows now.
-    void waitForTurnedWindowDrawn()
-    {
-        ASSERT_TRUE(m_host->runUntil([&] {
-            Size size = m_host->window().bounds().size;
-            return size.width > size.height && grid("String(document.querySelectorAll('#grid tbody tr[data-row]').length > 0)") == "true";
-        }, 120)) << "the window did not turn with its grid";
-        int frames = m_host->framesDrawn();
-        m_host->window().setNeedsDisplay();
-        ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > frames; }, 120)) << "no frame was drawn";
-    }
-
     std::optional<GtkHost> m_host;
     std::shared_ptr<ViewController> m_opener;
-    std::shared_ptr<QXLandscapeReportViewController> m_screen;
 };
 
 } // namespace
 
-TEST_F(ReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
+namespace {
+
+// The application itself in the window, logged on through its screens.
+class LandscapeReportWindowTest : public AppWindowTest {
+protected:
+    // The landscape report screen that the window shows.
+    static std::shared_ptr<QXLandscapeReportViewController> reportShown()
+    {
+        std::shared_ptr<QXLandscapeReportViewController> found;
+        std::function<void(View&)> look = [&](View& view) {
+            if (auto* screen = dynamic_cast<QXLandscapeReportViewController*>(view.viewController()))
+                found = std::static_pointer_cast<QXLandscapeReportViewController>(screen->shared_from_this());
+            for (auto& subview : view.subviews())
+                look(*subview);
+        };
+        for (auto* window : WindowStack::visibleWindows())
+            look(*window);
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(LandscapeReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
 {
-    m_screen = std::make_shared<QXLandscapeReportViewController>();
-    m_screen->setTitle("销售业绩分析");
-    m_screen->setReportTplId(Value(demoReports::salesReport));
-    m_opener->presentViewController(m_screen, false);
+    ASSERT_TRUE(walk("landscape-report-window", { walktest::logOnSteps, "report/walks/open-landscape.txt" }));
+    auto screen = reportShown();
+    ASSERT_NE(screen, nullptr) << "the menu did not open the landscape report";
     // The screen's scripts answer within ten seconds on a quiet machine; a loaded one may take
     // several times as long.
-    m_screen->reportWebView()->engine().setScriptTimeout(120);
-    ASSERT_TRUE(m_host->runUntil([&] { return m_screen->pagesText().rfind("1/", 0) == 0 && m_screen->pagesText() != "1/0"; }, 120))
-        << "the report's first page never came: " << m_screen->pagesText();
+    screen->reportWebView()->engine().setScriptTimeout(120);
+    auto grid = [&](const std::string& script) { return screen->reportWebView()->stringByEvaluatingJavaScriptFromString(script); };
     ASSERT_TRUE(m_host->runUntil([&] { return grid("String(document.querySelectorAll('#grid tbody tr[data-row]').length)") != "0"; }, 120))
         << "the grid never drew";
-    std::string pages = m_screen->pagesText();
+    std::string pages = screen->pagesText();
     std::string count = pages.substr(pages.find('/') + 1);
-    waitForTurnedWindowDrawn();
+    settle();
 
     Size size = m_host->window().bounds().size;
+    ASSERT_GT(size.width, size.height) << "the window did not turn";
     double pixels = m_host->pixelsPerPoint();
     double bar = QXLandscapeReportViewController::actionBarHeight;
-    Image shot = screenshot("landscape-report-window-page-1");
+    Image shot = windowPicture();
     ASSERT_FALSE(shot.isNull());
     ASSERT_GT(shot.pixelWidth(), shot.pixelHeight()) << "the window did not turn";
     // The toolbar's grey, not a white band, under the grid.
     Color band = shot.pixelColor(static_cast<int>(size.width / 2 * pixels), static_cast<int>((size.height - 3) * pixels));
     EXPECT_LT(band.red + band.green + band.blue, 2.95) << "a white band lies where the toolbar stands";
+    // Nothing stands in front of the grid's page: it stays a live widget over the drawing.
+    EXPECT_FALSE(screen->reportWebView()->engine().takesTouches());
 
     // Every order number of the page is whole in its cell.
     // A cell's text is laid out whole and cut only where it is painted, so its range is as wide as
@@ -126,20 +135,17 @@ TEST_F(ReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
                            " var room = cell.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);"
                            " return range.getBoundingClientRect().width > room + 0.5; }).length)");
     EXPECT_EQ(cut, "0") << "order numbers cut in their cells";
-    EXPECT_EQ(grid("String(document.querySelectorAll('#grid tbody tr[data-row]').length > 0)"), "true");
 
     // › goes to the next page, ‹ back, each a click in the window where the button is drawn.
     Point next(size.width / 6 * 1.5, size.height - bar / 2);
     size_t queries = server.requestsForAction("doReportQuery").size();
     ASSERT_TRUE(m_host->simulateClick(next));
-    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "2/" + count; }, 120))
-        << m_screen->pagesText() << "; queries the click sent: " << server.requestsForAction("doReportQuery").size() - queries
-        << ", alerts: " << ::testing::PrintToString(shown.alerts);
-    waitForTurnedWindowDrawn();
-    screenshot("landscape-report-window-page-2");
+    EXPECT_TRUE(m_host->runUntil([&] { return screen->pagesText() == "2/" + count; }, 120))
+        << screen->pagesText() << "; queries the click sent: " << server.requestsForAction("doReportQuery").size() - queries;
+    settle();
     Point former(size.width / 6 * 0.5, size.height - bar / 2);
     ASSERT_TRUE(m_host->simulateClick(former));
-    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "1/" + count; }, 120)) << m_screen->pagesText();
+    EXPECT_TRUE(m_host->runUntil([&] { return screen->pagesText() == "1/" + count; }, 120)) << screen->pagesText();
 }
 
 // The portrait report opens its charts from its action menu: the chart screen, whose page has been
