@@ -182,6 +182,32 @@ function(qx_test_entries program)
     endforeach()
 endfunction()
 
+# qx_window_test_entries(PROGRAM DISPLAY number ENTRIES name=filter ...): one CTest entry
+# PROGRAM_name for each group of a program's tests in the desktop window, run under xvfb-run (or on
+# the display at hand without it), so that groups that mostly wait for a server and their pages run
+# side by side, each in a process of its own. Each entry searches for a free display from a number
+# of its own, three apart from DISPLAY on, so that entries started at the same moment do not race
+# for one display.
+function(qx_window_test_entries program)
+    cmake_parse_arguments(ARG "" "DISPLAY" "ENTRIES" ${ARGN})
+    find_program(QX_XVFB_RUN xvfb-run)
+    set(display ${ARG_DISPLAY})
+    foreach(entry IN LISTS ARG_ENTRIES)
+        string(REPLACE "=" ";" entry "${entry}")
+        list(GET entry 0 name)
+        list(GET entry 1 filter)
+        if(QX_XVFB_RUN)
+            add_test(NAME ${program}_${name} COMMAND ${QX_XVFB_RUN} -a -n ${display} $<TARGET_FILE:${program}> --gtest_filter=${filter}
+                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        else()
+            add_test(NAME ${program}_${name} COMMAND ${program} --gtest_filter=${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        endif()
+        set_tests_properties(${program}_${name} PROPERTIES LABELS display TIMEOUT 1200
+            ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};QX_LOG=warning;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/platform/web/webkit-ubsan.supp")
+        math(EXPR display "${display} + 3")
+    endforeach()
+endfunction()
+
 # qx_benchmark(NAME SOURCES ... [DEPS ...]): a Google Benchmark program in bin/.
 function(qx_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

@@ -33,11 +33,30 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+// The last view, in drawing order, of the visible windows' trees that WANTED accepts, leaving out
+// hidden views and what they hold: what the window shows in front.
+inline std::shared_ptr<qx::View> lastViewShown(const std::function<bool(qx::View&)>& wanted)
+{
+    std::shared_ptr<qx::View> found;
+    std::function<void(qx::View&)> look = [&](qx::View& view) {
+        if (view.isHidden() || view.alpha() <= 0)
+            return;
+        if (wanted(view))
+            found = view.shared_from_this();
+        for (auto& subview : view.subviews())
+            look(*subview);
+    };
+    for (auto* window : qx::WindowStack::visibleWindows())
+        look(*window);
+    return found;
+}
 
 class AppWindowTest : public ::testing::Test {
 protected:

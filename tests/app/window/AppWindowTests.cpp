@@ -45,18 +45,7 @@ namespace {
 // The web view whose page the screen in front shows: the last one drawn that is in sight.
 std::shared_ptr<WebView> pageInFront()
 {
-    std::shared_ptr<WebView> found;
-    std::function<void(View&)> look = [&](View& view) {
-        if (view.isHidden() || view.alpha() <= 0)
-            return;
-        if (auto* webView = dynamic_cast<WebView*>(&view); webView && !HeadlessHost::visibleRect(*webView).isNull())
-            found = std::static_pointer_cast<WebView>(webView->shared_from_this());
-        for (auto& subview : view.subviews())
-            look(*subview);
-    };
-    for (auto* window : WindowStack::visibleWindows())
-        look(*window);
-    return found;
+    return std::static_pointer_cast<WebView>(lastViewShown([](View& view) { return dynamic_cast<WebView*>(&view) && !HeadlessHost::visibleRect(view).isNull(); }));
 }
 
 // A kind of page and the walk that reaches it after the log-on.

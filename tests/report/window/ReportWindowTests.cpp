@@ -83,16 +83,8 @@ protected:
     // The landscape report screen that the window shows.
     static std::shared_ptr<QXLandscapeReportViewController> reportShown()
     {
-        std::shared_ptr<QXLandscapeReportViewController> found;
-        std::function<void(View&)> look = [&](View& view) {
-            if (auto* screen = dynamic_cast<QXLandscapeReportViewController*>(view.viewController()))
-                found = std::static_pointer_cast<QXLandscapeReportViewController>(screen->shared_from_this());
-            for (auto& subview : view.subviews())
-                look(*subview);
-        };
-        for (auto* window : WindowStack::visibleWindows())
-            look(*window);
-        return found;
+        auto view = lastViewShown([](View& view) { return dynamic_cast<QXLandscapeReportViewController*>(view.viewController()) != nullptr; });
+        return view ? std::static_pointer_cast<QXLandscapeReportViewController>(view->viewController()->shared_from_this()) : nullptr;
     }
 };
 
