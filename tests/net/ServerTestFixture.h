@@ -93,6 +93,11 @@ protected:
         // Whatever is still running belongs to a test body that has ended: it goes without a word.
         for (auto& request : qx::HTTPClient::shared().operations())
             request->clearCallbacksAndCancel();
+        // A download whose file was already being moved into place cannot be cancelled: its end is
+        // on its way to the main queue, which is emptied below. It arrives first, or the request
+        // would stay among the client's operations into the next test.
+        EXPECT_TRUE(waitFor([] { return qx::HTTPClient::shared().operationCount() == 0; }, settleDeadline))
+            << "requests still running after the test:" << requestsInFlight();
         // The network thread writes the cookie jar (a temporary file, then the jar) after those
         // requests: it lets go of this test's folder before the folder is removed.
         qx::HTTPClient::shared().setCookieJarPath({});
