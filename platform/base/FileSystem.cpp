@@ -11,10 +11,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/openat2.h>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -155,12 +157,32 @@ std::optional<std::string> userFolderOf(const std::string& path)
     return std::nullopt;
 }
 
+// Whether a folder is at the path and no step of the path is a link, asked of the kernel in one
+// call, which refuses a link anywhere on the way. False where the answer is no or the kernel lacks
+// the call: then the callers look at each folder in turn, which a download's paths of a dozen
+// folders made cost a dozen calls, each walking the path anew, several times a file.
+bool isFolderWithoutLinks(const std::string& path)
+{
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 // The first folder of the path below its user folder that is a link; the last component is not
 // looked at.
 std::optional<std::string> linkedFolderIn(const std::string& path)
 {
     auto root = userFolderOf(path);
     if (!root)
+        return std::nullopt;
+    // The folders looked at below are those ending at a "/"; when none of the path's folders is a
+    // link (nor one above the user folder, which may be), one call says so.
+    if (size_t last = path.rfind('/'); last > root->size() && isFolderWithoutLinks(path.substr(0, last)))
         return std::nullopt;
     size_t at = root->size();
     while (true) {
@@ -348,6 +370,16 @@ bool FileSystem::flushFolder(const std::string& path)
     return flushed;
 }
 
+bool FileSystem::flushFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool flushed = fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
 bool FileSystem::flushFileSystemOf(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -441,6 +473,9 @@ bool FileSystem::createDirectories(const std::string& path, std::string* error)
     // on the way is looked at once (a download makes its folders every time it starts): a real
     // folder is passed, a link below Documents and Library is replaced by a real folder, so that
     // nothing the app keeps there lands where the link points, and a link elsewhere is followed.
+    // The usual case, every folder there and none a link, is one call.
+    if (isFolderWithoutLinks(path))
+        return true;
     auto root = userFolderOf(path);
     std::string whole = withoutTrailingSlashes(path);
     int code = 0;

@@ -380,6 +380,28 @@ TEST_F(UserFolderLinks, LinksUnderDocumentsAreReplacedOrRefusedAndLogged)
     EXPECT_EQ(FileSystem::read(m_folder / "elsewhere"), "secret");
 }
 
+// Documents itself may be reached through a link (a home folder moved elsewhere): only the folders
+// below it are the app's to check, so that its folders there are made and written as usual, and a
+// link below it is still refused.
+TEST_F(UserFolderLinks, DocumentsReachedThroughALinkHoldsTheAppsFoldersAsUsual)
+{
+    ASSERT_EQ(::symlink((m_folder / "Documents").c_str(), (m_folder / "moved").c_str()), 0);
+    FileSystem::setDocumentsDirectory(m_folder / "moved");
+    std::string folder = m_folder / "moved/Temp/form/instance";
+    ASSERT_TRUE(FileSystem::createDirectories(folder));
+    EXPECT_TRUE(FileSystem::isDirectory(m_folder / "Documents/Temp/form/instance"));
+    EXPECT_FALSE(FileSystem::hasLinkedFolder(folder + "/file"));
+    int fd = FileSystem::openForWriting(folder + "/file", true);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_TRUE(FileSystem::writeAtomically(folder + "/sidecar", "written"));
+    EXPECT_FALSE(logged("symbolic link"));
+
+    ASSERT_EQ(::symlink((m_folder / "outside").c_str(), (m_folder / "moved/Temp/form/linked").c_str()), 0);
+    EXPECT_TRUE(FileSystem::hasLinkedFolder(m_folder / "moved/Temp/form/linked/file"));
+    EXPECT_LT(FileSystem::openForWriting(m_folder / "moved/Temp/form/linked/file", true), 0);
+}
+
 // A write whose flush is left for later (as the download queue writes its sidecars) refuses a linked
 // folder and replaces a link in the file's place exactly as one flushed at once, and the later flush
 // of its file system succeeds.
