@@ -12,7 +12,9 @@
 #include "platform/runtime/WeakCallback.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <sys/stat.h>
@@ -186,9 +188,11 @@ std::string QXDownloadQueueStore::sidecarPath(const std::string& tempPath)
 
 void QXDownloadQueueStore::flush()
 {
+    onWorker([this] { moveReceivedFiles(); });
     flushSidecars();
     if (m_diskWorker)
         m_diskWorker->drain();
+    removeListedSidecars();
 }
 
 std::vector<std::string> QXDownloadQueueStore::sidecarPaths() const
@@ -461,6 +465,80 @@ std::vector<QXDownloadQueueStore::Group> QXDownloadQueueStore::finishedListFromD
     return groups;
 }
 
+void QXDownloadQueueStore::moveIntoPlace(const Record& record, MovedBlock moved)
+{
+    ReceivedFile file { text(record->tempPath()), text(record->targetPath()), 0, 0, 0, std::move(moved) };
+    struct stat info;
+    if (file.from.empty() || file.to.empty() || ::lstat(file.from.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::string error = "its downloaded file " + file.from + " is not there";
+        qx::RunLoop::main().post([moved = std::move(file.moved), error] { moved(error); });
+        return;
+    }
+    file.size = static_cast<uint64_t>(info.st_size);
+    file.device = static_cast<uint64_t>(info.st_dev);
+    file.inode = static_cast<uint64_t>(info.st_ino);
+    bool handOver = false;
+    {
+        std::lock_guard lock(m_receivedLock);
+        m_received.push_back(std::move(file));
+        handOver = std::exchange(m_receivedTaken, false);
+    }
+    // Handed to the worker after this task, so that the files this task finishes go together; the
+    // worker takes with them those that came while it flushed the batch before.
+    if (handOver) {
+        qx::RunLoop::main().post(qx::weakLambda(this, [](QXDownloadQueueStore& self) { self.onWorker([&self] { self.moveReceivedFiles(); }); }));
+    }
+}
+
+void QXDownloadQueueStore::moveReceivedFiles()
+{
+    std::vector<ReceivedFile> batch;
+    {
+        std::lock_guard lock(m_receivedLock);
+        batch = std::exchange(m_received, {});
+        m_receivedTaken = true;
+    }
+    if (batch.empty())
+        return;
+    // A finished file never lies in its place without its bytes on disk. A flush of each file waits
+    // for the disk once a file (its bytes, its entry, its folder and the disk's cache); one flush
+    // of the file system carries a batch's bytes there at once, but also every other program's,
+    // which a single file need not wait for.
+    std::string folder = qx::FileSystem::deletingLastPathComponent(batch.front().from);
+    if (!diskStep(DiskStep::FlushFiles, folder))
+        return;
+    std::vector<bool> flushed(batch.size(), true);
+    if (batch.size() == 1 || !qx::FileSystem::flushFileSystemOf(folder)) {
+        for (size_t i = 0; i < batch.size(); ++i)
+            flushed[i] = qx::FileSystem::flushFile(batch[i].from);
+    }
+    std::vector<std::optional<std::string>> errors;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        auto& file = batch[i];
+        struct stat info;
+        std::optional<std::string> error;
+        if (!flushed[i])
+            error = "its bytes could not be flushed to the disk";
+        else if (::lstat(file.from.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) != file.size
+            || static_cast<uint64_t>(info.st_dev) != file.device || static_cast<uint64_t>(info.st_ino) != file.inode)
+            error = "its downloaded file " + file.from + " changed before it was moved into place";
+        else {
+            std::string problem;
+            if (!qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(file.to), &problem))
+                error = problem;
+            else if (!diskStep(DiskStep::MoveFile, file.to))
+                return;
+            else if (::rename(file.from.c_str(), file.to.c_str()) != 0)
+                error = "it could not be moved to " + file.to + ": " + std::strerror(errno);
+        }
+        errors.push_back(std::move(error));
+    }
+    qx::RunLoop::main().post([batch = std::move(batch), errors = std::move(errors)] {
+        for (size_t i = 0; i < batch.size(); ++i)
+            batch[i].moved(errors[i]);
+    });
+}
+
 void QXDownloadQueueStore::fileFinished(const Record& record)
 {
     if (std::string target = text(record->targetPath()); !target.empty())
@@ -496,7 +574,7 @@ std::optional<QXDownloadQueueStore::ListWrite> QXDownloadQueueStore::listWrite(c
     return write;
 }
 
-void QXDownloadQueueStore::writeListAfterItsFiles(const ListWrite& write)
+void QXDownloadQueueStore::writeListAfterItsFiles(const ListWrite& write, SidecarRemoval removal)
 {
     // The list never names a file whose move into place a loss of power could still undo. A folder
     // whose flush failed is flushed again before the next list, which waits for it; a folder gone
@@ -534,10 +612,17 @@ void QXDownloadQueueStore::writeListAfterItsFiles(const ListWrite& write)
         std::lock_guard lock(m_listWriteErrorLock);
         m_listWriteError.reset();
     }
+    m_listedSidecars.insert(m_listedSidecars.end(), write.sidecars.begin(), write.sidecars.end());
+    if (removal == SidecarRemoval::Now)
+        removeListedSidecars();
+}
+
+void QXDownloadQueueStore::removeListedSidecars()
+{
     // A sidecar left by a failed removal names a file found finished on the next start; one written
     // again since it was handed over is the file's new download and stays.
     std::lock_guard lock(m_removalLock);
-    for (auto& sidecar : write.sidecars) {
+    for (auto& sidecar : std::exchange(m_listedSidecars, {})) {
         if (!m_removalsHandedOver.erase(sidecar))
             continue;
         if (!diskStep(DiskStep::RemoveSidecar, sidecar))
@@ -552,14 +637,14 @@ void QXDownloadQueueStore::writeFinishedList(const std::vector<Group>& groups, c
     if (m_diskWorker)
         m_diskWorker->drain();
     if (auto write = listWrite(groups, queued))
-        writeListAfterItsFiles(*write);
+        writeListAfterItsFiles(*write, SidecarRemoval::Now);
 }
 
 void QXDownloadQueueStore::writeFinishedListFlushingLater(const std::vector<Group>& groups, const std::vector<Record>& queued)
 {
     // The main thread goes on with the next file while the worker waits for the disk.
     if (auto write = listWrite(groups, queued))
-        onWorker([this, write = std::move(*write)] { writeListAfterItsFiles(write); });
+        onWorker([this, write = std::move(*write)] { writeListAfterItsFiles(write, SidecarRemoval::Later); });
 }
 
 void QXDownloadQueueStore::removeFinishedList()
@@ -567,6 +652,7 @@ void QXDownloadQueueStore::removeFinishedList()
     // A list the worker still holds would bring the removed one back.
     if (m_diskWorker)
         m_diskWorker->drain();
+    removeListedSidecars();
     if (auto folder = QXSessionFolders::positionFolder())
         removeQuietly(qx::FileSystem::join(*folder, finishedListFileName));
 }

@@ -83,6 +83,17 @@ public:
     // The finished list as the files in Attachments make it, newest first by modification time
     // (pictures' scaled copies and files being moved left out).
     std::vector<Group> finishedListFromDisk() const;
+    // The record's download holds every byte at its partial path, not yet flushed (its request left
+    // it there). The worker flushes and moves the files handed over a batch at a time: those handed
+    // over in one task of the main thread, and those that come while it flushes the batch before,
+    // go together. A batch of more than one file is flushed with one flush of the file system in
+    // place of one a file; then each file is moved into place, its folder not yet flushed (see
+    // fileFinished). On the main thread `moved` is then called with none, or with why the file
+    // could not be moved; then its partial file stays, whole, for a resume that asks for no byte. A
+    // file found changed at its partial path since it was handed over is not moved: another
+    // download has it.
+    using MovedBlock = std::function<void(std::optional<std::string> error)>;
+    void moveIntoPlace(const Record&, MovedBlock moved);
     // The record's file is in its place, moved there without its folder being flushed: the folder is
     // flushed before a finished list naming the file is written (once for all the files that finished
     // in it since the list before), and the sidecar goes once a finished list written after this is on
@@ -92,24 +103,31 @@ public:
     // and flushes it, before returning and after all the worker was given; then removes the sidecars
     // waiting for it, except those of the queued records.
     void writeFinishedList(const std::vector<Group>&, const std::vector<Record>& queued);
-    // The same on the worker, without waiting: it flushes the folders, writes and flushes the list,
-    // and then removes the sidecars waiting for it, except those of the queued records and those
-    // written again since.
+    // The same on the worker, without waiting, while files still download: it flushes the folders
+    // and writes and flushes the list; the sidecars of the files it names (less those of the queued
+    // records and those written again since) are removed by the next list written at once, or by
+    // `flush` or `removeFinishedList`. A file system that does not reuse the places of files removed
+    // in the last half minute (ext4 without a journal) looks at each of them whenever it makes a
+    // file, so that removing sidecars while downloads make files cost each new file a look at every
+    // sidecar removed before it.
     void writeFinishedListFlushingLater(const std::vector<Group>&, const std::vector<Record>& queued);
+    // Removes the list, and the sidecars of the files an earlier list named.
     void removeFinishedList();
     // Why the last finished list handed over could not be written (a full disk, a folder that could
     // not be flushed), none when it was: known once the worker has done it (after `flush`). The
     // sidecars of the files it would have named stay, so that the next start finds them finished.
     std::optional<std::string> finishedListWriteError() const;
 
-    // Hands the sidecars written so far to the worker, and waits until it has done all it was given.
+    // Hands the sidecars written so far to the worker, waits until it has done all it was given, and
+    // removes the sidecars of the files the lists written so far name.
     void flush();
     // Flushes and ends the worker thread; what the store is given afterwards it does at once.
     void close();
 
     // What writing a finished list does on disk, in this order: the finished files' folders are
     // flushed, the list is written and flushed, and the sidecars of the files it names are removed.
-    enum class DiskStep { FlushFolder, WriteList, RemoveSidecar };
+    // Before that, the files whose bytes came are flushed and moved into place, a batch at a time.
+    enum class DiskStep { FlushFiles, MoveFile, FlushFolder, WriteList, RemoveSidecar };
     // Called before each step with the folder, list or sidecar it touches; false ends the write
     // there, as a process that died at that point would leave it. Set before the store is used.
     using DiskStepObserver = std::function<bool(DiskStep, const std::string& path)>;
@@ -125,14 +143,30 @@ private:
     };
     // Runs the task on the worker, or at once once the store is closed.
     void onWorker(std::function<void()>);
+    // A file handed to moveIntoPlace, as it was at its partial path then.
+    struct ReceivedFile {
+        std::string from;
+        std::string to;
+        uint64_t size { 0 };
+        uint64_t device { 0 };
+        uint64_t inode { 0 };
+        MovedBlock moved;
+    };
+    // Runs on the worker: flushes and moves the files handed over since the last batch.
+    void moveReceivedFiles();
     void flushSidecarsSoon(const std::string& folder);
     void flushSidecars();
     // The sidecars waiting for a finished list, less those of the queued records.
     std::vector<std::string> sidecarsToRemoveNow(const std::vector<Record>& queued);
     // The list's text and what must come before and after it; none without a position folder.
     std::optional<ListWrite> listWrite(const std::vector<Group>&, const std::vector<Record>& queued);
-    // Runs on the worker, or on the main thread while the worker is idle.
-    void writeListAfterItsFiles(const ListWrite&);
+    // Runs on the worker, or on the main thread while the worker is idle. The sidecars of the files
+    // the list names are removed at once, or left for `removeListedSidecars`.
+    enum class SidecarRemoval { Now, Later };
+    void writeListAfterItsFiles(const ListWrite&, SidecarRemoval);
+    // Removes the sidecars of files named by lists on disk, unless written again since; on the worker
+    // or while it is idle.
+    void removeListedSidecars();
     bool diskStep(DiskStep step, const std::string& path) const { return !m_diskStepObserver || m_diskStepObserver(step, path); }
 
     // What each record's sidecar was last written with.
@@ -160,6 +194,13 @@ private:
     // Written by the worker, read on the main thread.
     mutable std::mutex m_listWriteErrorLock;
     std::optional<std::string> m_listWriteError;
+    // The files handed to moveIntoPlace and not yet taken by the worker, and whether a task of the
+    // main thread or of the worker will take them.
+    std::mutex m_receivedLock;
+    std::vector<ReceivedFile> m_received;
+    bool m_receivedTaken { true };
+    // The worker's own: sidecars of files that a list on disk names, left to be removed later.
+    std::vector<std::string> m_listedSidecars;
     class DiskWorker;
     std::unique_ptr<DiskWorker> m_diskWorker;
 };

@@ -275,6 +275,8 @@ void QXFilesDownloadManage::cancelByQueue(const Request& request)
 
 bool QXFilesDownloadManage::isExitDownloadingTask() const
 {
+    if (!m_movingIntoPlace.empty())
+        return true;
     for (auto& request : m_downingList) {
         if (request->isExecuting())
             return true;
@@ -292,7 +294,7 @@ void QXFilesDownloadManage::startLoad()
 {
     int64_t running = 0;
     for (auto& record : m_fileList) {
-        if (record->error() || record->downloadState() != DownloadState::Running)
+        if (record->error() || record->downloadState() != DownloadState::Running || m_movingIntoPlace.contains(record.get()))
             continue;
         if (running >= m_maxCount)
             record->setDownloadState(DownloadState::Waiting);
@@ -314,7 +316,7 @@ void QXFilesDownloadManage::startLoad()
     // record's life in the queue while the walk goes on; the walk keeps its own list.
     std::vector<Record> records;
     for (auto& record : m_fileList) {
-        if (record->error())
+        if (record->error() || m_movingIntoPlace.contains(record.get()))
             continue;
         if (record->downloadState() != DownloadState::Running) {
             auto known = m_requestOf.find(record.get());
@@ -355,9 +357,9 @@ void QXFilesDownloadManage::beginRequest(const Record& record, bool isBeginDown)
     request->setExpectedFileSize(record->knownLength());
     std::string extension = lower(qx::FileSystem::pathExtension(text(record->fileName())));
     request->setRefusesPageAnswers(extension != "html" && extension != "htm");
-    // The store flushes the folders of the files finished since its last finished list once, before
-    // that list names them, instead of once a file.
-    request->setFlushesDestinationFolder(false);
+    // The store flushes and moves the finished files a batch at a time, and flushes their folders
+    // once before a finished list names them, instead of the download doing both for each file.
+    request->setLeavesFileAtTemporaryPath(true);
     request->setNumberOfTimesToRetryOnTimeout(requestRetriesOnTimeout);
     request->setTimeOutSeconds(requestTimeOutSeconds);
     request->setShouldContinueWhenAppEntersBackground(QXSessionState::shared().userConfigurationDic().get("downloadInBackground").boolValue());
@@ -765,24 +767,46 @@ void QXFilesDownloadManage::requestDidReceiveBytes(const Request& request, uint6
 void QXFilesDownloadManage::requestFinished(const Request& request)
 {
     auto record = recordOf(request);
-    if (record && isInDowningList(request)) {
-        QXDownloadQueueNotices::showStatus("已完成下载 - " + record->shownName(), 2.0);
-        addToFinishedList(record);
-        // Its folder is flushed before a finished list names the file, and the sidecar goes once that
-        // list is on disk.
-        m_store->fileFinished(record);
-        removeFromFileList(record);
-        forgetRequest(request);
-        // The next file is asked for before the lists are written and the delegate told.
-        startLoad();
-        saveFinishedFileSoon();
-        tellFinished();
-        // The block waits for its own file: another file finishing first leaves it waiting.
-        if (m_finishedBlock && record->remoteFileName() == m_finishedBlockFileId) {
-            auto block = std::exchange(m_finishedBlock, nullptr);
-            m_finishedBlockFileId = Value();
-            block();
-        }
+    if (!record || !isInDowningList(request))
+        return;
+    // Every byte is at the partial path. The store flushes the file with others that finish
+    // meanwhile and moves it into place; the next file is asked for at once. Until then the record
+    // stays in the queue, neither running nor started again.
+    m_movingIntoPlace.insert(record.get());
+    m_store->moveIntoPlace(record, qx::weakLambda(this, [record, request](QXFilesDownloadManage& self, std::optional<std::string> error) {
+        self.fileMovedIntoPlace(record, request, error);
+    }));
+    startLoad();
+}
+
+void QXFilesDownloadManage::fileMovedIntoPlace(const Record& record, const Request& request, const std::optional<std::string>& error)
+{
+    m_movingIntoPlace.erase(record.get());
+    if (!isInDowningList(request)) {
+        // Deleted or asked for again meanwhile: the file moved into place is no one's.
+        if (!error)
+            removeQuietly(text(record->targetPath()));
+        return;
+    }
+    if (error) {
+        qx::Log::warning("The download of " + record->shownName() + " could not be finished: " + *error);
+        failRecord(record, request, false);
+        return;
+    }
+    QXDownloadQueueNotices::showStatus("已完成下载 - " + record->shownName(), 2.0);
+    addToFinishedList(record);
+    // Its folder is flushed before a finished list names the file, and the sidecar goes once that
+    // list is on disk. The next file was asked for when this one's bytes came.
+    m_store->fileFinished(record);
+    removeFromFileList(record);
+    forgetRequest(request);
+    saveFinishedFileSoon();
+    tellFinished();
+    // The block waits for its own file: another file finishing first leaves it waiting.
+    if (m_finishedBlock && record->remoteFileName() == m_finishedBlockFileId) {
+        auto block = std::exchange(m_finishedBlock, nullptr);
+        m_finishedBlockFileId = Value();
+        block();
     }
 }
 

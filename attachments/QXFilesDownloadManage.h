@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QXAttachmentsModel;
@@ -143,6 +144,8 @@ public:
     void requestDidReceiveBytes(const Request&, uint64_t count);
     void requestFinished(const Request&);
     void requestFailed(const Request&);
+    // The store has moved the finished file into place, or could not (the error).
+    void fileMovedIntoPlace(const Record&, const Request&, const std::optional<std::string>& error);
 
     // The record a request carries.
     static Record recordOf(const Request&);
@@ -204,6 +207,8 @@ private:
     std::vector<Request> m_downingList;
     // Each record's request in downingList, so that a pass over the queue finds it without a search.
     std::unordered_map<const QXFileModel*, Request> m_requestOf;
+    // The records whose files the store is flushing and moving into place.
+    std::unordered_set<const QXFileModel*> m_movingIntoPlace;
     // The records whose address is being asked for again.
     std::vector<std::weak_ptr<QXFileModel>> m_askingAddress;
     int64_t m_maxCount { defaultMaxCount };

@@ -51,6 +51,8 @@ public:
     // Flushes the folder's entries to disk: the files renamed or made in it since stay there after a
     // loss of power. False when it is no folder or the disk failed.
     static bool flushFolder(const std::string& path);
+    // Flushes the file's bytes to disk; a link at the path is not followed.
+    static bool flushFile(const std::string& path);
     // Flushes every file written on the file system that holds the path to disk.
     static bool flushFileSystemOf(const std::string& path);
     // A file larger than maximumBytes (when given) is refused without being read.

@@ -213,7 +213,7 @@ void HTTPClient::start(const HTTPRequest::Pointer& request)
     spec.allowResume = request->allowResumeForFileDownloads();
     spec.expectedFileSize = request->expectedFileSize();
     spec.refusesPages = request->refusesPageAnswers();
-    spec.flushesDestinationFolder = request->flushesDestinationFolder();
+    spec.leavesFileAtTemporaryPath = request->leavesFileAtTemporaryPath();
     spec.streamsData = static_cast<bool>(request->m_dataReceivedBlock);
     spec.reportsBytesReceived = static_cast<bool>(request->m_bytesReceivedBlock);
     spec.reportsBytesSent = static_cast<bool>(request->m_bytesSentBlock);

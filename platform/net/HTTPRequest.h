@@ -105,10 +105,12 @@ public:
     void setRefusesPageAnswers(bool value) { m_refusesPageAnswers = value; }
     // The finished file's bytes reach the disk before it is moved to the destination, and the
     // destination's folder after the move, so that the move outlives a loss of power. A caller that
-    // moves many files into one folder may flush that folder once for all of them, before it names
-    // any of them where a restart would read them, and turns the folder's flush off here.
-    bool flushesDestinationFolder() const { return m_flushesDestinationFolder; }
-    void setFlushesDestinationFolder(bool value) { m_flushesDestinationFolder = value; }
+    // finishes many files flushes and moves them itself, many at a time: with this set, a download
+    // that is whole stays at the temporary path as written, its bytes not yet flushed and its file
+    // unlocked, and the request finishes. Until the caller has flushed and moved it, the file is a
+    // partial file that holds every byte (a resume asks for none and finds it whole).
+    bool leavesFileAtTemporaryPath() const { return m_leavesFileAtTemporaryPath; }
+    void setLeavesFileAtTemporaryPath(bool value) { m_leavesFileAtTemporaryPath = value; }
 
     void setStartedBlock(RequestBlock block) { m_startedBlock = std::move(block); }
     void setHeadersReceivedBlock(HeadersBlock block) { m_headersReceivedBlock = std::move(block); }
@@ -211,7 +213,7 @@ private:
     bool m_allowResume { false };
     std::optional<uint64_t> m_expectedFileSize;
     bool m_refusesPageAnswers { false };
-    bool m_flushesDestinationFolder { true };
+    bool m_leavesFileAtTemporaryPath { false };
 
     RequestBlock m_startedBlock;
     HeadersBlock m_headersReceivedBlock;

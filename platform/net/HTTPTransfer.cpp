@@ -135,17 +135,14 @@ bool isAllowedScheme(const QXCurlFunctions& curl, const std::string& url)
 // Moves the finished file, whose bytes are on disk, into place, replacing a file there. rename() is
 // atomic within one file system; across file systems the file is copied beside the destination
 // first, flushed and then renamed, so the destination never holds half a file. The folder is flushed
-// after the rename when asked, so that a loss of power does not undo it.
-std::error_code moveIntoPlace(const std::string& from, const std::string& to, bool flushFolder)
+// after the rename, so that a loss of power does not undo it.
+std::error_code moveIntoPlace(const std::string& from, const std::string& to)
 {
     std::error_code error;
     fs::path destination(to);
     if (destination.has_parent_path())
         FileSystem::createDirectories(destination.parent_path().string());
-    auto rename = [flushFolder](const std::string& from, const std::string& to) {
-        return flushFolder ? FileSystem::renameDurably(from, to) : ::rename(from.c_str(), to.c_str()) == 0;
-    };
-    if (rename(from, to))
+    if (FileSystem::renameDurably(from, to))
         return {};
     error = std::error_code(errno, std::generic_category());
     if (error != std::errc::cross_device_link)
@@ -162,7 +159,7 @@ std::error_code moveIntoPlace(const std::string& from, const std::string& to, bo
         ::close(stagingFd);
     if (!flushed)
         error = std::error_code(code, std::generic_category());
-    else if (!rename(staging, to))
+    else if (!FileSystem::renameDurably(staging, to))
         error = std::error_code(errno, std::generic_category());
     if (error) {
         std::error_code ignored;
@@ -805,12 +802,15 @@ HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
                 return Outcome::Done;
             }
             // The lock is held until the file has left the partial path. Its bytes reach the disk
-            // before the rename names it finished.
+            // before the rename names it finished. A file left for the caller to move stays, even
+            // when it is empty.
             std::error_code error;
-            if (m_fd >= 0 && ::fsync(m_fd) != 0)
+            if (m_spec.leavesFileAtTemporaryPath)
+                m_createdFile = false;
+            else if (m_fd >= 0 && ::fsync(m_fd) != 0)
                 error = std::error_code(errno, std::generic_category());
             else
-                error = moveIntoPlace(m_spec.temporaryPath, m_spec.destinationPath, m_spec.flushesDestinationFolder);
+                error = moveIntoPlace(m_spec.temporaryPath, m_spec.destinationPath);
             if (!error)
                 m_createdFile = false;
             if (!closeFile() && !error)

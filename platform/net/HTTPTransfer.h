@@ -44,9 +44,8 @@ struct HTTPTransferSpec {
     std::optional<uint64_t> expectedFileSize;
     // An answer of type text/html is an error page, not the file.
     bool refusesPages { false };
-    // The destination's folder is flushed after the finished file is moved there; a caller that
-    // flushes it itself, once for many files, turns this off.
-    bool flushesDestinationFolder { true };
+    // A whole download stays at the temporary path, unflushed, for the caller to flush and move.
+    bool leavesFileAtTemporaryPath { false };
     bool streamsData { false };
     bool reportsBytesReceived { false };
     bool reportsBytesSent { false };

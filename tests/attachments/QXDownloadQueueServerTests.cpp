@@ -611,8 +611,9 @@ TEST_F(QueueTransferTest, TheLimitDecidesHowManyFilesDownloadAtOnce)
     }
 }
 
-// While another file still downloads, a finished file reaches the finished list on disk and only
-// then loses its sidecar; the file still downloading keeps its own.
+// While another file still downloads, a finished file reaches the finished list on disk; its sidecar
+// goes only after that, once the queue has nothing left to download, and the file still downloading
+// keeps its own until it finishes.
 TEST_F(QueueTransferTest, AFileFinishedWhileAnotherDownloadsIsListedOnDiskBeforeItsSidecarGoes)
 {
     auto queue = loggedOnQueue(2);
@@ -641,11 +642,12 @@ TEST_F(QueueTransferTest, AFileFinishedWhileAnotherDownloadsIsListedOnDiskBefore
     EXPECT_FALSE(listed());
     EXPECT_TRUE(qx::FileSystem::exists(smallSidecar));
     qx::RunLoop::main().advance(QXFilesDownloadManage::finishedListSaveInterval + 0.1);
-    ASSERT_TRUE(waitFor([&] { return listed() && !qx::FileSystem::exists(smallSidecar); }));
+    ASSERT_TRUE(waitFor(listed));
     ASSERT_EQ(queue->fileList().size(), 1u);
     EXPECT_EQ(queue->fileList()[0]->fileName(), large->fileName());
     EXPECT_TRUE(qx::FileSystem::exists(tempPath(*large) + ".download"));
     ASSERT_TRUE(waitForFinished(*queue, 2));
+    EXPECT_FALSE(qx::FileSystem::exists(smallSidecar));
     EXPECT_FALSE(qx::FileSystem::exists(tempPath(*large) + ".download"));
 }
 

@@ -2,6 +2,7 @@
 #include "foundation/QXSessionFolders.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PropertyList.h"
+#include "platform/runtime/RunLoop.h"
 
 #include <filesystem>
 #include <functional>
@@ -148,17 +149,20 @@ TEST_F(DownloadQueueStoreTest, AFinishedFilesSidecarGoesOnlyOnceListedAndNeverOn
     }
 }
 
-// A finished list names a file only once the file's move into place is on disk: the folders of the
-// files finished since the list before are flushed first, each once however many files finished in
-// it, and the sidecars go only after the list. A process that dies before any one of these steps,
-// followed by a loss of power that undoes every move whose folder was not flushed, leaves each
-// finished file either named by the list and in its place, or with its sidecar beside its partial
-// file or its finished one, by which the next start finds it.
+// A finished file is flushed and moved into place a batch at a time, and a finished list names it
+// only once its move is on disk: the files' bytes are flushed before any is moved, the folders of
+// the files finished since the list before are flushed next, each once however many files finished
+// in it, and the sidecars go only after the list. A process that dies before any one of these steps,
+// followed by a loss of power that loses the bytes not flushed and undoes every move whose folder
+// was not flushed, leaves each finished file either named by the list and whole in its place, or
+// with its sidecar beside its partial file or its whole finished one, by which the next start finds
+// it; no file lies in its place without all its bytes.
 TEST_F(DownloadQueueStoreTest, AListNamesOnlyFilesWhoseMoveIsOnDiskAndADeathAtAnyStepLosesNoFinishedFile)
 {
     using Step = QXDownloadQueueStore::DiskStep;
-    // Two files finished in one folder, one in another: two folder flushes, a list, three removals.
-    constexpr int steps = 6;
+    // Two files finished in one folder, one in another: their bytes flushed, three moves, two folder
+    // flushes, a list, three removals.
+    constexpr int steps = 10;
     for (bool flushLater : { false, true }) {
         for (int deathAt = 0; deathAt <= steps; ++deathAt) {
             SCOPED_TRACE(std::string(flushLater ? "flushed by the worker" : "written at once") + ", death before step " + std::to_string(deathAt));
@@ -174,24 +178,27 @@ TEST_F(DownloadQueueStoreTest, AListNamesOnlyFilesWhoseMoveIsOnDiskAndADeathAtAn
             std::vector<QXDownloadQueueStore::Record> files { record("a1.txt", "http://server/a1", "I"), record("a2.txt", "http://server/a2", "I"),
                 record("b1.txt", "http://server/b1", "J") };
             QXDownloadQueueStore::Group listed;
+            // As the downloads leave whole files, unflushed, at their partial paths, finishing in one
+            // task of the main thread, so that the three go together.
             for (auto& file : files) {
                 store->writeSidecar(file);
-                std::string temp = QXFileModel::text(file->tempPath());
-                std::string target = QXFileModel::text(file->targetPath());
-                ASSERT_TRUE(FileSystem::writeAtomically(temp, "bytes of " + file->fileName().stringValue()));
-                // As the download moves a finished file, leaving its folder to the store.
-                FileSystem::createDirectories(FileSystem::deletingLastPathComponent(target));
-                ASSERT_EQ(::rename(temp.c_str(), target.c_str()), 0);
-                store->fileFinished(file);
-                listed.insert(listed.begin(), file);
+                ASSERT_TRUE(FileSystem::writeAtomically(QXFileModel::text(file->tempPath()), "bytes of " + file->fileName().stringValue()));
+                store->moveIntoPlace(file, [&, file](std::optional<std::string> error) {
+                    EXPECT_FALSE(error) << *error;
+                    store->fileFinished(file);
+                    listed.insert(listed.begin(), file);
+                });
             }
+            store->flush();
+            qx::RunLoop::main().runUntilIdle();
             if (flushLater)
                 store->writeFinishedListFlushingLater({ listed }, {});
             else
                 store->writeFinishedList({ listed }, {});
             store->flush();
 
-            // What was done is in order: each folder flushed once, before the list; the sidecars after it.
+            // What was done is in order: the bytes flushed before any move, each folder flushed once,
+            // after the moves and before the list; the sidecars after it.
             auto position = [&](Step step) { return std::find_if(seen.begin(), seen.end(), [&](auto& done) { return done.first == step; }) - seen.begin(); };
             std::set<std::string> flushedFolders;
             for (auto& [step, path] : seen) {
@@ -200,14 +207,20 @@ TEST_F(DownloadQueueStoreTest, AListNamesOnlyFilesWhoseMoveIsOnDiskAndADeathAtAn
                 }
             }
             for (size_t i = 0; i < seen.size(); ++i) {
+                auto at = static_cast<long>(i);
+                if (seen[i].first == Step::MoveFile) {
+                    EXPECT_GT(at, position(Step::FlushFiles));
+                }
                 if (seen[i].first == Step::FlushFolder) {
-                    EXPECT_LT(static_cast<long>(i), position(Step::WriteList));
+                    EXPECT_LT(at, position(Step::WriteList));
+                    EXPECT_GT(at, position(Step::MoveFile));
                 }
                 if (seen[i].first == Step::RemoveSidecar) {
-                    EXPECT_GT(static_cast<long>(i), position(Step::WriteList));
+                    EXPECT_GT(at, position(Step::WriteList));
                 }
             }
             if (deathAt == steps) {
+                EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](auto& done) { return done.first == Step::FlushFiles; }), 1);
                 EXPECT_EQ(flushedFolders.size(), 2u);
                 // A list with no file finished since flushes no folder.
                 store->writeFinishedList({ listed }, {});
@@ -215,20 +228,29 @@ TEST_F(DownloadQueueStoreTest, AListNamesOnlyFilesWhoseMoveIsOnDiskAndADeathAtAn
                 EXPECT_EQ(seen.back().first, Step::WriteList);
             }
 
-            // The loss of power: a move whose folder was not flushed is undone.
+            // The loss of power: bytes not flushed are lost, and a move whose folder was not flushed
+            // is undone.
+            bool bytesFlushed = position(Step::FlushFiles) < static_cast<long>(seen.size());
             for (auto& file : files) {
+                std::string temp = QXFileModel::text(file->tempPath());
                 std::string target = QXFileModel::text(file->targetPath());
-                if (!flushedFolders.contains(FileSystem::deletingLastPathComponent(target))) {
-                    ASSERT_EQ(::rename(target.c_str(), QXFileModel::text(file->tempPath()).c_str()), 0);
+                if (!bytesFlushed && FileSystem::exists(temp)) {
+                    ASSERT_TRUE(FileSystem::writeAtomically(temp, ""));
+                }
+                if (FileSystem::exists(target) && !flushedFolders.contains(FileSystem::deletingLastPathComponent(target))) {
+                    ASSERT_EQ(::rename(target.c_str(), temp.c_str()), 0);
                 }
             }
             auto names = listedNames();
             for (auto& file : files) {
                 std::string name = file->fileName().stringValue();
                 SCOPED_TRACE(name);
+                std::string target = QXFileModel::text(file->targetPath());
                 bool inList = std::find(names.begin(), names.end(), name) != names.end();
-                bool inPlace = FileSystem::read(QXFileModel::text(file->targetPath())) == "bytes of " + name;
-                bool byItsPartialFile = FileSystem::read(QXFileModel::text(file->tempPath())) == "bytes of " + name;
+                bool inPlace = FileSystem::exists(target);
+                bool whole = FileSystem::read(target) == "bytes of " + name;
+                bool byItsPartialFile = FileSystem::exists(QXFileModel::text(file->tempPath()));
+                EXPECT_TRUE(!inPlace || whole);
                 if (inList)
                     EXPECT_TRUE(inPlace);
                 else
@@ -244,6 +266,32 @@ TEST_F(DownloadQueueStoreTest, AListNamesOnlyFilesWhoseMoveIsOnDiskAndADeathAtAn
             store = std::make_shared<QXDownloadQueueStore>();
         }
     }
+}
+
+// A file handed over is moved into place whole without waiting for another to finish; a partial
+// file that another download took over since it was handed over stays where it is.
+TEST_F(DownloadQueueStoreTest, AFileHandedOverIsMovedWholeUnlessAnotherDownloadTookItsPartialFile)
+{
+    auto file = record("alone.txt", "http://server/alone");
+    ASSERT_TRUE(FileSystem::writeAtomically(QXFileModel::text(file->tempPath()), "the bytes"));
+    std::optional<std::optional<std::string>> moved;
+    store->moveIntoPlace(file, [&](std::optional<std::string> error) { moved = error; });
+    EXPECT_TRUE(qx::RunLoop::main().runUntil([&] { return moved.has_value(); }, 30));
+    ASSERT_TRUE(moved);
+    EXPECT_FALSE(*moved);
+    EXPECT_EQ(FileSystem::read(QXFileModel::text(file->targetPath())), "the bytes");
+    EXPECT_FALSE(FileSystem::exists(QXFileModel::text(file->tempPath())));
+
+    auto taken = record("taken.txt", "http://server/taken");
+    std::string temp = QXFileModel::text(taken->tempPath());
+    ASSERT_TRUE(FileSystem::writeAtomically(temp, "the first download's bytes"));
+    moved.reset();
+    store->moveIntoPlace(taken, [&](std::optional<std::string> error) { moved = error; });
+    ASSERT_TRUE(FileSystem::writeAtomically(temp, "another download's"));
+    EXPECT_TRUE(qx::RunLoop::main().runUntil([&] { return moved.has_value(); }, 30));
+    ASSERT_TRUE(moved && *moved);
+    EXPECT_EQ(FileSystem::read(temp), "another download's");
+    EXPECT_FALSE(FileSystem::exists(QXFileModel::text(taken->targetPath())));
 }
 
 // A sidecar is written again only when what it is read back for changed (address, length) or it is

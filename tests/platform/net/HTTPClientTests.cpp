@@ -686,46 +686,60 @@ TEST_F(HTTPClientTest, DownloadFinishesOnlyWhenWhole)
         std::string answer;
         std::string outcome;
         std::string partialAfter;
+        // The finished file's bytes.
+        std::string finished;
     };
     const std::string failedIncomplete = failed(HTTPError::Code::Incomplete);
     const std::string failedBadStatus = failed(HTTPError::Code::BadStatus);
     const std::string failedConnection = failed(HTTPError::Code::ConnectionFailure);
-    for (auto& testCase : {
-             Case { "whole", "", answer("200 OK", { "Content-Length: 603" }, content), "completion", "" },
-             Case { "short body", "", answer("200 OK", { "Content-Length: 603" }, content.substr(0, 301)), failedIncomplete, content.substr(0, 301) },
-             Case { "a part when none was asked for", "", answer("206 Partial Content", { "Content-Range: bytes 0-99/603", "Content-Length: 100" }, content.substr(0, 100)),
-                 failedBadStatus, "" },
-             Case { "a part that stops short of the end", content.substr(0, 100),
-                 answer("206 Partial Content", { "Content-Range: bytes 100-199/603", "Content-Length: 100" }, content.substr(100, 100)), failedBadStatus,
-                 content.substr(0, 100) },
-             Case { "a part from elsewhere", content.substr(0, 100),
-                 answer("206 Partial Content", { "Content-Range: bytes 0-602/603", "Content-Length: 603" }, content), failedBadStatus, content.substr(0, 100) },
-             Case { "the rest", content.substr(0, 100),
-                 answer("206 Partial Content", { "Content-Range: bytes 100-602/603", "Content-Length: 503" }, content.substr(100)), "completion", "" },
-             Case { "the rest of a file declared longer than what comes", content.substr(0, 100),
-                 answer("206 Partial Content", { "Content-Range: bytes 100-899/900" }, content.substr(100)), failedIncomplete, content },
-         }) {
-        SCOPED_TRACE(testCase.name);
-        RawAnswerServer server(testCase.answer);
-        auto destination = m_directory / "done" / "f.bin";
-        auto temporary = m_directory / "part" / "f.bin";
-        fs::remove_all(m_directory / "done");
-        fs::remove_all(m_directory / "part");
-        fs::create_directories(temporary.parent_path());
-        if (!testCase.partial.empty())
-            std::ofstream(temporary, std::ios::binary) << testCase.partial;
+    const Case cases[] = {
+        { "whole", "", answer("200 OK", { "Content-Length: 603" }, content), "completion", "", content },
+        { "an empty file", "", answer("200 OK", { "Content-Length: 0" }, ""), "completion", "", "" },
+        { "short body", "", answer("200 OK", { "Content-Length: 603" }, content.substr(0, 301)), failedIncomplete, content.substr(0, 301) },
+        { "a part when none was asked for", "", answer("206 Partial Content", { "Content-Range: bytes 0-99/603", "Content-Length: 100" }, content.substr(0, 100)),
+            failedBadStatus, "" },
+        { "a part that stops short of the end", content.substr(0, 100),
+            answer("206 Partial Content", { "Content-Range: bytes 100-199/603", "Content-Length: 100" }, content.substr(100, 100)), failedBadStatus,
+            content.substr(0, 100) },
+        { "a part from elsewhere", content.substr(0, 100), answer("206 Partial Content", { "Content-Range: bytes 0-602/603", "Content-Length: 603" }, content),
+            failedBadStatus, content.substr(0, 100) },
+        { "the rest", content.substr(0, 100), answer("206 Partial Content", { "Content-Range: bytes 100-602/603", "Content-Length: 503" }, content.substr(100)),
+            "completion", "", content },
+        { "the rest of a file declared longer than what comes", content.substr(0, 100),
+            answer("206 Partial Content", { "Content-Range: bytes 100-899/900" }, content.substr(100)), failedIncomplete, content },
+    };
+    // A download left at its temporary path for its caller to move ends the same way, the whole file
+    // staying where it was written.
+    for (bool leftAtTemporaryPath : { false, true }) {
+        for (auto& testCase : cases) {
+            SCOPED_TRACE(std::string(testCase.name) + (leftAtTemporaryPath ? ", left at the temporary path" : ""));
+            RawAnswerServer server(testCase.answer);
+            auto destination = m_directory / "done" / "f.bin";
+            auto temporary = m_directory / "part" / "f.bin";
+            fs::remove_all(m_directory / "done");
+            fs::remove_all(m_directory / "part");
+            fs::create_directories(temporary.parent_path());
+            if (!testCase.partial.empty())
+                std::ofstream(temporary, std::ios::binary) << testCase.partial;
 
-        auto request = HTTPRequest::create(server.url("/f.bin"));
-        request->setDownloadDestinationPath(destination.string());
-        request->setTemporaryFileDownloadPath(temporary.string());
-        request->setAllowResumeForFileDownloads(true);
-        EXPECT_EQ(run(request).events.back(), testCase.outcome);
-        bool whole = testCase.outcome == "completion";
-        EXPECT_EQ(fs::exists(destination), whole);
-        if (whole) {
-            EXPECT_TRUE(readFile(destination) == content);
+            auto request = HTTPRequest::create(server.url("/f.bin"));
+            request->setDownloadDestinationPath(destination.string());
+            request->setTemporaryFileDownloadPath(temporary.string());
+            request->setAllowResumeForFileDownloads(true);
+            request->setLeavesFileAtTemporaryPath(leftAtTemporaryPath);
+            EXPECT_EQ(run(request).events.back(), testCase.outcome);
+            bool whole = testCase.outcome == "completion";
+            EXPECT_EQ(fs::exists(destination), whole && !leftAtTemporaryPath);
+            auto finishedAt = leftAtTemporaryPath ? temporary : destination;
+            if (whole) {
+                ASSERT_TRUE(fs::exists(finishedAt));
+                EXPECT_TRUE(readFile(finishedAt) == testCase.finished);
+            } else
+                EXPECT_EQ(fs::exists(temporary) ? readFile(temporary) : std::string(), testCase.partialAfter);
+            if (whole && !leftAtTemporaryPath) {
+                EXPECT_FALSE(fs::exists(temporary));
+            }
         }
-        EXPECT_EQ(fs::exists(temporary) ? readFile(temporary) : std::string(), testCase.partialAfter);
     }
 }
 
