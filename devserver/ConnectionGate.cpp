@@ -52,6 +52,12 @@ bool methodHasBody(std::string_view method)
 
 } // namespace
 
+void endConnection(int socket)
+{
+    ::shutdown(socket, SHUT_RDWR);
+    ::close(socket);
+}
+
 ConnectionGate::ConnectionGate(Dispatch dispatch)
     : m_dispatch(std::move(dispatch))
 {
@@ -99,7 +105,7 @@ void ConnectionGate::park(int socket, std::string arrived)
         }
     }
     if (socket >= 0) {
-        ::close(socket);
+        endConnection(socket);
         return;
     }
     uint64_t one = 1;
@@ -128,7 +134,7 @@ void ConnectionGate::drop(int socket)
         m_waiting.erase(found);
     }
     ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
-    ::close(socket);
+    endConnection(socket);
     m_waitingCount = m_waiting.size();
 }
 
@@ -138,7 +144,7 @@ void ConnectionGate::closeEverything()
         drop(m_waiting.begin()->first);
     std::lock_guard lock(m_mutex);
     for (auto& parked : m_parked)
-        ::close(parked.socket);
+        endConnection(parked.socket);
     m_parked.clear();
 }
 
@@ -165,7 +171,7 @@ void ConnectionGate::adoptParked(std::chrono::steady_clock::time_point now, std:
         event.data.fd = parked.socket;
         if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, parked.socket, &event) != 0) {
             m_buffered -= waiting.bytes.size();
-            ::close(parked.socket);
+            endConnection(parked.socket);
             continue;
         }
         // Bytes that came with the connection may hold a whole request, and no event will say so.

@@ -14,6 +14,12 @@
 
 namespace devserver {
 
+// Ends a connection and closes its descriptor. The connection is shut down first: a process started
+// while it was open (a web page's process beside a test's server, a child that draws a picture) holds
+// a copy of the descriptor, and closing this one alone would leave the connection open in the copy,
+// with nobody to read or answer the client's next request on it.
+void endConnection(int socket);
+
 // How long and how much a client may take. A connection waits in the gate, holding no worker, while
 // it has no request under way (`idle`), while its request's header arrives (`header`, from the
 // header's first byte) and while its body arrives (`body` from the header's end, each wait for more

@@ -369,7 +369,7 @@ public:
         if (closeAfterAnswer())
             lingeringClose(socket);
         else
-            ::close(socket);
+            endConnection(socket);
     }
 
 private:
@@ -401,7 +401,7 @@ private:
                 break;
             drained += static_cast<size_t>(count);
         }
-        ::close(socket);
+        endConnection(socket);
     }
 
     ConnectionGate* m_gate { nullptr };
@@ -596,7 +596,7 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
         if (WorkerPool* pool = m_pool.load())
             pool->enqueue([this, request = std::make_shared<ArrivedRequest>(std::move(arrived))] { m_server->serve(std::move(*request)); });
         else
-            ::close(arrived.socket);
+            endConnection(arrived.socket);
     });
     m_gate->setLimits(m_limits);
     m_server->setGate(m_gate.get());

@@ -5,10 +5,13 @@
 #include "DevServerTestSupport.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,6 +62,23 @@ public:
         char byte;
         ssize_t count = ::recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
         return count == 0 || (count < 0 && errno != EAGAIN);
+    }
+
+    // Whether the server closed the connection within the wait, reading and dropping whatever it sent
+    // before (an answer).
+    bool closedAfterAnswersWithin(std::chrono::milliseconds wait)
+    {
+        auto until = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd ready { m_socket, POLLIN | POLLRDHUP, 0 };
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char buffer[4096];
+            ssize_t count = ::recv(m_socket, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR))
+                return true;
+        }
     }
 
     // The answer's protocol and status code ("HTTP/1.1 413"), read until the status line's end or the
@@ -123,6 +143,44 @@ private:
     int m_socket { -1 };
 };
 
+// A child process that holds a copy of every descriptor of this one until the object goes, as a
+// process started while connections are open does: the window's web pages run in such processes,
+// and a picture may be drawn in a child.
+class DescriptorCopies {
+public:
+    DescriptorCopies()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            // Only what is safe in the child of a process with threads: it waits until the test lets
+            // it go, by closing its end of the pipe, or ends.
+            ::close(ends[1]);
+            char byte;
+            while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) { }
+            ::_exit(0);
+        }
+        ::close(ends[0]);
+        m_release = ends[1];
+    }
+    ~DescriptorCopies()
+    {
+        ::close(m_release);
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+    }
+    DescriptorCopies(const DescriptorCopies&) = delete;
+    DescriptorCopies& operator=(const DescriptorCopies&) = delete;
+
+    bool held() const { return m_child > 0; }
+
+private:
+    pid_t m_child { -1 };
+    int m_release { -1 };
+};
+
 class DevServerHostileClientTest : public DevServerTest {
 protected:
     // A plain client's request with a session, which must be answered while others stall: within ten
@@ -135,6 +193,15 @@ protected:
         auto started = std::chrono::steady_clock::now();
         auto result = client.Post((std::string(actionPath) + "?action=getServerTime").c_str(), cookieHeaders(), "", "application/x-www-form-urlencoded");
         return result && result->status == 200 && std::chrono::steady_clock::now() - started < std::chrono::seconds(10);
+    }
+
+    // Sets how long a connection may wait for its next request, and for the end of its header.
+    void setWaitLimits(std::chrono::milliseconds wait)
+    {
+        ConnectionLimits limits;
+        limits.idle = wait;
+        limits.header = wait;
+        m_server.setConnectionLimits(limits);
     }
 
     uint16_t port() const { return static_cast<uint16_t>(std::stoi(m_server.baseUrl().substr(m_server.baseUrl().rfind(':') + 1))); }
@@ -230,10 +297,7 @@ TEST_F(DevServerHostileClientTest, AClientIsServedWhileManyBodiesTrickleIn)
 // slow one sends.
 TEST_F(DevServerHostileClientTest, SlowHeadersAndIdleConnectionsAreClosedAtTheirLimits)
 {
-    ConnectionLimits limits;
-    limits.header = std::chrono::milliseconds(300);
-    limits.idle = std::chrono::milliseconds(300);
-    m_server.setConnectionLimits(limits);
+    setWaitLimits(std::chrono::milliseconds(300));
 
     RawConnection idle(port());
     RawConnection slow(port());
@@ -247,6 +311,38 @@ TEST_F(DevServerHostileClientTest, SlowHeadersAndIdleConnectionsAreClosedAtTheir
     }
     EXPECT_TRUE(slowClosed) << "the slow header was never cut off";
     EXPECT_TRUE(idle.closedWithin(std::chrono::seconds(120))) << "the idle connection was never closed";
+    EXPECT_TRUE(servedPromptly());
+}
+
+// A connection the server closes ends for its client even while another process holds a copy of its
+// descriptor, so that a client never sends its next request on a connection that nobody reads: a
+// kept-alive connection at the idle limit, a header that does not end at the header limit, and a
+// connection whose answer closes it. (Closing the descriptor alone left the connection open in the
+// copy: a client that reused it waited for an answer until its own deadline.)
+TEST_F(DevServerHostileClientTest, ConnectionsTheServerClosesEndWhileAnotherProcessHoldsThem)
+{
+    // Limits far beyond the test's length until every connection has a copy in the child process.
+    setWaitLimits(std::chrono::seconds(120));
+    RawConnection keptAlive(port());
+    RawConnection slowHeader(port());
+    RawConnection closing(port());
+    ASSERT_TRUE(keptAlive.connected() && slowHeader.connected() && closing.connected());
+    const std::string answered = request("Content-Length: 0\r\n", "");
+    ASSERT_TRUE(keptAlive.send(answered));
+    ASSERT_EQ(keptAlive.statusLine(), "HTTP/1.1 200");
+    ASSERT_TRUE(slowHeader.send(answered.substr(0, 10)));
+    // The server has taken all three connections when all three wait for their next bytes.
+    for (int tries = 0; tries < 12000 && m_server.waitingConnectionCount() < 3; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(m_server.waitingConnectionCount(), 3u);
+
+    DescriptorCopies copies;
+    ASSERT_TRUE(copies.held());
+    ASSERT_TRUE(closing.send(request("Connection: close\r\nContent-Length: 0\r\n", "")));
+    EXPECT_TRUE(closing.closedAfterAnswersWithin(std::chrono::seconds(120))) << "the connection the answer closed stayed open";
+    setWaitLimits(std::chrono::milliseconds(300));
+    EXPECT_TRUE(keptAlive.closedAfterAnswersWithin(std::chrono::seconds(120))) << "the idle kept-alive connection stayed open";
+    EXPECT_TRUE(slowHeader.closedAfterAnswersWithin(std::chrono::seconds(120))) << "the unfinished header's connection stayed open";
     EXPECT_TRUE(servedPromptly());
 }
 
