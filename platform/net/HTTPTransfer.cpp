@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -170,6 +171,14 @@ std::error_code moveIntoPlace(const std::string& from, const std::string& to)
     return {};
 }
 
+// Opens a connection's socket closed on exec. The programs the process starts (the web pages'
+// processes) would otherwise hold a copy of every connection open at the time, keep it open after the
+// client closed it, and could write on the client's session.
+curl_socket_t openSocketClosedOnExec(void*, curlsocktype, curl_sockaddr* address)
+{
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 } // namespace
 
 HTTPTransfer::HTTPTransfer(const QXCurlFunctions& curl, HTTPTransferSpec spec, void* share, const HTTPTransferEventSink& sink)
@@ -254,6 +263,7 @@ bool HTTPTransfer::begin(HTTPError& error)
     m_curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HTTPTransfer::progressCallback);
     m_curl.easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     m_curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    m_curl.easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openSocketClosedOnExec);
     long timeoutMilliseconds = static_cast<long>(std::max(0.001, m_spec.timeOutSeconds) * 1000);
     m_curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMilliseconds));
     if (m_spec.minimumBytesPerSecond > 0 && m_spec.minimumSpeedSeconds > 0) {

@@ -12,9 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <set>
+#include <spawn.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace qx;
@@ -70,6 +77,19 @@ struct Trace {
         return total;
     }
 };
+
+// The socket identities ("socket:[inode]") of the descriptors a process holds.
+std::set<std::string> socketsHeldBy(const std::string& process)
+{
+    std::set<std::string> sockets;
+    std::error_code error;
+    for (auto& entry : fs::directory_iterator("/proc/" + process + "/fd", error)) {
+        std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.starts_with("socket:"))
+            sockets.insert(target);
+    }
+    return sockets;
+}
 
 std::string failed(HTTPError::Code code)
 {
@@ -861,6 +881,45 @@ TEST_F(HTTPClientTest, PartialFileThatIsALinkIsReplacedNotAppendedTo)
     EXPECT_EQ(m_server.received("/file").back().range, "") << "no range from the size of the linked file";
     EXPECT_EQ(readFile(outside), "someone else's file");
     EXPECT_TRUE(readFile(destination) == LoopbackServer::fileContent());
+}
+
+// A program that the process starts while the client's connections are open holds none of them (the
+// web pages' processes are started so): a connection the client closes ends, and no other program
+// writes on the client's session.
+TEST_F(HTTPClientTest, ProgramsStartedWhileConnectionsAreOpenHoldNoneOfThem)
+{
+    run(HTTPRequest::create(m_server.url("/text")));
+    std::string address = m_server.url("");
+    int serverPort = std::stoi(address.substr(address.rfind(':') + 1));
+    // The client's kept-alive connection: the socket of this process whose other end is the server.
+    std::set<std::string> clientSockets;
+    for (auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        sockaddr_in peer {};
+        socklen_t length = sizeof peer;
+        int fd = std::stoi(entry.path().filename().string());
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET && ntohs(peer.sin_port) == serverPort)
+            clientSockets.insert(fs::read_symlink(entry.path()).string());
+    }
+    ASSERT_FALSE(clientSockets.empty()) << "the client kept no connection open";
+
+    // A program that waits on its input until the test closes it.
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    char program[] = "cat";
+    char* arguments[] = { program, nullptr };
+    pid_t child = -1;
+    int spawned = ::posix_spawnp(&child, program, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ASSERT_EQ(spawned, 0);
+    std::set<std::string> childSockets = socketsHeldBy(std::to_string(child));
+    ::close(input[1]);
+    ::waitpid(child, nullptr, 0);
+    for (auto& socket : clientSockets)
+        EXPECT_EQ(childSockets.count(socket), 0u) << "the started program holds the client's connection " << socket;
 }
 
 // A download cancelled before the network thread set it up makes no folders, so a caller that
