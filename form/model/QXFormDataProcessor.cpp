@@ -38,6 +38,11 @@ bool QXFormDataProcessor::formU() const
     return m_objRoleActionModel && m_objRoleActionModel->formU();
 }
 
+bool QXFormDataProcessor::holdsInstanceValues() const
+{
+    return !QXCommonUtil::checkNotNull(m_formInstanceId) || m_formInstanceId == m_valuesInstanceId;
+}
+
 std::shared_ptr<QXFormFieldCellModel> QXFormDataProcessor::fieldWithId(const std::string& id) const
 {
     auto found = m_formDicWithFieldId->find(id);

@@ -112,6 +112,11 @@ public:
     void setIsModify(bool value) { m_isModify = value; }
     const qx::Value& formInstanceId() const { return m_formInstanceId; }
     void setFormInstanceId(qx::Value value) { m_formInstanceId = std::move(value); }
+    // Whether the fields hold what the open stored instance holds, as a save must find them: it
+    // writes the edited fields over the stored record. Always so for a new form. While a stored
+    // instance's values have not come (its load was refused or lost, or the fields show another
+    // instance), its fields are read-only and no save or submit is sent, until its values are filled.
+    bool holdsInstanceValues() const;
     const std::shared_ptr<QXRoleActionModel>& objRoleActionModel() const { return m_objRoleActionModel; }
     void setObjRoleActionModel(std::shared_ptr<QXRoleActionModel> value) { m_objRoleActionModel = std::move(value); }
     const Groups& packagedFields() const { return m_packagedFields; }
@@ -151,12 +156,20 @@ private:
     void fillShownForm(const qx::Value& data, bool isMarkModify, const FillContext&, FinishedBlock);
     static void checkApperance(const Groups&);
     static void askForAttachmentLists(const std::vector<std::shared_ptr<QXFormFieldCellModel>>&);
+    // Every field as a form of these rights is packaged (see QXFormFieldCellModel::setEditable).
+    static void setFieldsEditable(const Groups&, bool editable);
     bool formU() const;
 
     QXFormTemplateStore m_templateStore;
     QXFormInstanceList m_instanceList;
     bool m_isModify { false };
     qx::Value m_formInstanceId;
+    // The stored instance whose values the fields hold, set by a fill of its own values or a save,
+    // and none for a new form's defaults.
+    qx::Value m_valuesInstanceId;
+    // Set while the fields are read-only because the open instance's values did not come; a fill of
+    // its values gives them the rights of the form again.
+    bool m_fieldsHeldReadOnly { false };
     std::shared_ptr<QXRoleActionModel> m_objRoleActionModel;
     Groups m_packagedFields;
     QXFormFieldMapPointer m_formDicWithFieldId { std::make_shared<QXFormFieldMap>() };

@@ -45,9 +45,17 @@ void QXFormDataProcessor::refreshDataWithFormInstanceId(const Value& instanceId,
         QXInternetConnecter::sessionDataEndpoint(), params,
         qx::weakOrNull(this, [instanceId, status, finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (!outcome.success()) {
-                // Packaged models that waited for these values are shown without them.
-                if (self && self->m_pendingBuild)
-                    self->publishBuild(*std::exchange(self->m_pendingBuild, nullptr));
+                if (self) {
+                    // Packaged models that waited for these values are shown without them.
+                    if (self->m_pendingBuild)
+                        self->publishBuild(*std::exchange(self->m_pendingBuild, nullptr));
+                    // Fields without the open instance's values take no edits: a save of them would
+                    // write blanks and defaults over what the record holds.
+                    if (!self->holdsInstanceValues() && !self->m_fieldsHeldReadOnly) {
+                        self->m_fieldsHeldReadOnly = true;
+                        setFieldsEditable(self->m_packagedFields, false);
+                    }
+                }
                 if (finished)
                     finished(outcome);
                 return;
@@ -96,13 +104,15 @@ void QXFormDataProcessor::fillValueToFieldsWithData(const Value& data, bool isMa
                     fillFields(build.formDicWithFieldId, build.formDicWithFieldName, build.groups, data, isMarkModify, context, build.attachmentFields);
                 });
             },
-            qx::weakLambda(this, [finished](QXFormDataProcessor& self, const std::shared_ptr<QXFormBuild>& build) {
+            qx::weakLambda(this, [finished, isMarkModify, context](QXFormDataProcessor& self, const std::shared_ptr<QXFormBuild>& build) {
                 if (build->failed) {
                     if (finished)
                         finished(QXOutcome::failed());
                     return;
                 }
                 self.publishBuild(*build);
+                if (!isMarkModify)
+                    self.m_valuesInstanceId = context.formInstanceId;
                 if (finished)
                     finished(QXOutcome::succeeded());
             }));
@@ -167,10 +177,15 @@ void QXFormDataProcessor::fillShownForm(const Value& data, bool isMarkModify, co
             }
             std::vector<std::shared_ptr<QXFormFieldCellModel>> attachmentFields;
             bool filled = true;
+            // The instance's own values make its read-only fields what the form's rights make them,
+            // as its first load would have.
+            bool releaseFields = !isMarkModify && self.m_fieldsHeldReadOnly;
             try {
                 // What the filling starts (redraws, rule work, observers) is held with what the
                 // building started, so nothing hears of the form before it is filled whole.
                 qx::BackgroundBuild::Scope scope(build->background);
+                if (releaseFields)
+                    setFieldsEditable(self.m_packagedFields, context.formU);
                 fillFields(self.m_formDicWithFieldId, self.m_formDicWithFieldName, self.m_packagedFields, data, isMarkModify, context,
                     attachmentFields, build.get());
             } catch (...) {
@@ -181,8 +196,14 @@ void QXFormDataProcessor::fillShownForm(const Value& data, bool isMarkModify, co
             // was started for them may run.
             build->background->publish();
             if (!filled) {
+                if (releaseFields)
+                    setFieldsEditable(self.m_packagedFields, false);
                 answer(QXOutcome::failed());
                 return;
+            }
+            if (!isMarkModify) {
+                self.m_fieldsHeldReadOnly = false;
+                self.m_valuesInstanceId = context.formInstanceId;
             }
             askForAttachmentLists(attachmentFields);
             answer(QXOutcome::succeeded());
@@ -301,6 +322,9 @@ void QXFormDataProcessor::checkDefautAutoFill()
 
 void QXFormDataProcessor::applyDefaultAutoFill()
 {
+    // The fields are a new form's from now on, every one editable again.
+    m_valuesInstanceId = Value();
+    m_fieldsHeldReadOnly = false;
     for (auto& group : m_packagedFields) {
         for (auto& field : group->fieldsArray()) {
             field->initBools();
@@ -311,6 +335,14 @@ void QXFormDataProcessor::applyDefaultAutoFill()
     for (auto& group : m_packagedFields) {
         for (auto& field : group->fieldsArray())
             field->autoFillDefaultValue();
+    }
+}
+
+void QXFormDataProcessor::setFieldsEditable(const Groups& groups, bool editable)
+{
+    for (auto& group : groups) {
+        for (auto& field : group->fieldsArray())
+            field->setEditable(editable);
     }
 }
 

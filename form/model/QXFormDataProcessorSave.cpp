@@ -60,6 +60,12 @@ Value QXFormDataProcessor::getModifiedDataForStatus(SaveMode mode)
 
 void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhenSaveDone, SaveFinishedBlock finished)
 {
+    if (!holdsInstanceValues()) {
+        // The fields do not hold what the stored record holds: their blanks would be written over it.
+        if (finished)
+            finished(QXOutcome::failed(), Value());
+        return;
+    }
     Value formData = getModifiedDataForStatus(mode);
     if (formData.isNone()) {
         // The submit check has shown its alert and nothing is sent; the caller still hears the end,
@@ -99,7 +105,9 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
             if (self.m_instanceList.haveLoadList())
                 self.m_instanceList.reloadFormInstanceListDataWithFinishedBlock(nullptr);
             if (refreshWhenSaveDone) {
+                // The fields hold what the server stored now, also should the reading again fail.
                 self.m_formInstanceId = envelope->data();
+                self.m_valuesInstanceId = self.m_formInstanceId;
                 self.refreshDataWithFormInstanceId(self.m_formInstanceId, Value(isSubmitText(mode)), [finished](const QXOutcome& outcome) {
                     if (finished)
                         finished(outcome, Value());

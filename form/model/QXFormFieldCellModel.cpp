@@ -409,6 +409,14 @@ void QXFormFieldCellModel::setIsEnable(bool value)
     postReloadTableView();
 }
 
+void QXFormFieldCellModel::setEditable(bool editable)
+{
+    setIsEnable(editable);
+    setMyC(editable);
+    setMyD(editable);
+    setMyU(editable);
+}
+
 void QXFormFieldCellModel::setIsHidde(bool value)
 {
     if (m_isHidde == value)

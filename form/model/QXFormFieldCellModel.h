@@ -111,6 +111,9 @@ public:
 
     bool isEnable() const { return m_isEnable; }
     void setIsEnable(bool);
+    // What a form's rights give the field as it is packaged: enabled, and the rights to create,
+    // delete and change its lines and its value, or none of them.
+    void setEditable(bool);
     bool isHidde() const { return m_isHidde; }
     void setIsHidde(bool);
     bool isModify() const { return m_isModify; }

@@ -191,11 +191,7 @@ void QXFormTemplateStore::wireMainField(QXFormBuild& build, const std::shared_pt
     field->setFormTplId(field->entityFormId());
     field->setControlNameHash(tpl.controlNameHash());
 
-    bool editable = build.formU;
-    field->setIsEnable(editable);
-    field->setMyC(editable);
-    field->setMyD(editable);
-    field->setMyU(editable);
+    field->setEditable(build.formU);
 
     if (field->controlType() != QXControlTypeList)
         return;

@@ -214,8 +214,10 @@ void QXFormDataViewController::createUI()
     bool openerU = m_roleActionModel && m_roleActionModel->myU();
     bool isValid = rowIsValid();
     // A read-only open offers no editing: its fields cannot change, so nothing is there to copy
-    // into, save or submit.
-    bool editable = m_formU && (openerSU || m_formInstanceId.isNoneOrNull() || !isValid || (openerU && !rowIsBlock()));
+    // into, save or submit. Nor does a record whose values did not come, until a reload brings
+    // them: what its fields show would be written over what it holds.
+    bool editable = m_formU && dataProcessor()->holdsInstanceValues()
+        && (openerSU || m_formInstanceId.isNoneOrNull() || !isValid || (openerU && !rowIsBlock()));
     if (editable) {
         m_menuItems.push_back(makeItem(Item::copy));
         if (!isValid)
@@ -309,7 +311,11 @@ void showLoadFailure(const Value& message)
 
 void QXFormDataViewController::fillWithInstance(const Value& instanceId, bool announceSuccess)
 {
-    dataProcessor()->refreshDataWithFormInstanceId(instanceId, qx::weakLambda(this, [announceSuccess](QXFormDataViewController& self, const QXOutcome& outcome) {
+    bool valuesMissing = !dataProcessor()->holdsInstanceValues();
+    dataProcessor()->refreshDataWithFormInstanceId(instanceId, qx::weakLambda(this, [announceSuccess, valuesMissing](QXFormDataViewController& self, const QXOutcome& outcome) {
+        // The record's values came at last: the menu offers what the rights give, as after an opening.
+        if (valuesMissing && self.dataProcessor()->holdsInstanceValues())
+            self.createUI();
         self.dataRender()->viewRefresh();
         if (!outcome.success())
             showLoadFailure(outcome.message());

@@ -415,6 +415,42 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     EXPECT_TRUE(missing->packagedFields().empty());
 }
 
+// The list screen hands its one processor to every record it opens. A record whose values do not
+// come leaves the fields with the values of the record shown before: they are not this record's, and
+// a save would write them, edited, over it. Its fields take no edits and nothing is sent for it until
+// its values are filled; then the fields are editable as after any opening.
+TEST_F(QXFormDataProcessorServerTest, ARecordWhoseValuesDidNotComeIsNeitherEditedNorSaved)
+{
+    auto processor = load("tpl-controls", "inst-1001");
+    auto code = field(processor, "f-code");
+    processor->setFormInstanceId("no-such-instance");
+    Completion failed;
+    processor->loadFormDataWithFinishedBlock(failed.block());
+    ASSERT_TRUE(waitFor([&] { return failed.called; }));
+    EXPECT_FALSE(failed.success);
+    EXPECT_FALSE(code->isEnable());
+    EXPECT_FALSE(code->myU());
+
+    code->setValue("HN0009");
+    server.clearRequests();
+    for (auto mode : { QXSaveMode::Save, QXSaveMode::Submit })
+        EXPECT_FALSE(save(processor, mode));
+    EXPECT_TRUE(server.requestsForAction("saveFormData").empty());
+    EXPECT_TRUE(shown.alerts.empty()) << "a refused save runs no submit check";
+
+    processor->setFormInstanceId("inst-1001");
+    Completion loaded;
+    processor->loadFormDataWithFinishedBlock(loaded.block());
+    ASSERT_TRUE(waitFor([&] { return loaded.called; }));
+    ASSERT_TRUE(loaded.success);
+    settle();
+    EXPECT_EQ(code->value(), Value("HN0001"));
+    EXPECT_TRUE(code->isEnable());
+    code->setValue("HN0002");
+    ASSERT_TRUE(save(processor, QXSaveMode::Save));
+    EXPECT_EQ(sentFormData().get("Code"), Value("HN0002"));
+}
+
 // The answer of a new record's save is lost after the server stored it: before the screen may
 // offer the save again, the list is read again and shows the stored record.
 // The list screen hands its processor to the forms it opens: a save through it reads the list's first

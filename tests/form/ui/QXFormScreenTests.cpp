@@ -676,6 +676,103 @@ TEST_F(FormScreenTest, AFailedOpeningLoadEndsTheProgressAndSaysWhy)
     }
 }
 
+// A draft record, opened by a user who may change it, whose values are refused or lost on their way:
+// its fields show without the record's values, and a save or submit of what the user then types into
+// them writes blanks over what the server holds. The screen offers nothing that writes the record and
+// lets no field be edited until a reload brings the values; a save or submit reached anyway sends
+// nothing. Once the reload brings them, the screen is as after an opening that loaded them.
+TEST_F(FormScreenTest, ARecordWhoseValuesDidNotComeIsNotWrittenUntilAReloadBringsThem)
+{
+    struct Case {
+        const char* name;
+        bool refused;
+        bool submit;
+    };
+    std::vector<Case> cases {
+        { "refused, save", true, false },
+        { "refused, submit", true, true },
+        { "connection dropped, save", false, false },
+        { "connection dropped, submit", false, true },
+    };
+    auto menu = [&] {
+        auto titles = screen->menuTitles();
+        for (auto& title : titles)
+            if (title == "addFocus" || title == "关注")
+                title = "添加关注";
+        return titles;
+    };
+    auto dismissAlerts = [] {
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+    };
+    std::filesystem::create_directories("snapshots");
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused)
+            server.setCannedAnswer({ "getFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"单据已被删除"}})", {} });
+        else
+            server.setFault(devserver::FaultKind::DropConnection, { "getFormData", -1 });
+        open(Value("inst-1001"), row(false, false), rights(false, false));
+        server.clearCannedAnswers();
+        server.clearFaults();
+        dismissAlerts();
+        run();
+
+        EXPECT_EQ(menu(), (std::vector<std::string> { "重新加载", "添加关注" }));
+        auto code = screen->dataProcessor()->fieldWithId("f-code");
+        auto remark = screen->dataProcessor()->fieldWithId("f-remark");
+        ASSERT_TRUE(code && remark);
+        auto cell = cellOfField<QXFormInputFieldCell>("f-code");
+        ASSERT_TRUE(cell);
+        cell->showTalkerViewInput();
+        run();
+        EXPECT_FALSE(QXTalkerView::sharedTalkerView()->isShown()) << "an empty field of the record takes input";
+        EXPECT_FALSE(remark->isEnable());
+        if (c.refused) {
+            table()->setContentOffset(Point(0, 0));
+            screen->moreAction();
+            window->layoutNow();
+            EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-record-not-loaded-menu.png"));
+            PopupMenu::dismissMenu();
+        }
+
+        // Reached anyway, after edits that fill the code the submit check asks for (corrected once)
+        // and empty the remark.
+        code->setValue(Value("QX0002"));
+        code->setValue(Value("QX0003"));
+        remark->setValue(Value("x"));
+        remark->setValue(Value(""));
+        run();
+        server.clearRequests();
+        if (c.submit)
+            screen->submitFormButtonClicked();
+        else
+            screen->saveFormButtonClicked();
+        run(0.5);
+        auto saves = server.requestsForAction("saveFormData");
+        EXPECT_TRUE(saves.empty()) << saves.front().field("JsonFormData");
+        EXPECT_FALSE(windowShows(c.submit ? "提交成功" : "保存成功"));
+        EXPECT_FALSE(windowShows(c.submit ? "正在提交" : "正在保存"));
+        dismissAlerts();
+        run(3);
+
+        // The reload brings the stored values, as they were, and the menu and fields of an opening.
+        screen->refreshFormData();
+        run(0.5);
+        tapAlertButton(1);
+        run();
+        EXPECT_EQ(code->value(), Value("HN0001"));
+        EXPECT_EQ(remark->value(), Value("讨论了新一季度的订货计划。"));
+        EXPECT_TRUE(code->isEnable());
+        EXPECT_TRUE(remark->isEnable());
+        EXPECT_EQ(menu(), (std::vector<std::string> { "从其他单据复制", "暂存", "提交", "重新加载", "添加关注" }));
+        dismissAlerts();
+        run(3);
+        window->setRootViewController(nullptr);
+        run();
+    }
+}
+
 TEST_F(FormScreenTest, FailedReloadOrCopyShowsTheFailure)
 {
     struct Case {
