@@ -304,6 +304,8 @@ Value launchOptions()
 int runScript(ScriptHost& host, const Arguments& arguments)
 {
     ScriptRunner runner(host);
+    // The snapshots go to the current folder, and so does the picture of a failed step.
+    runner.setBaseDirectory(std::filesystem::current_path());
     runner.setOutputHandler([](const std::string& text) { std::cout << text << std::flush; });
     const char* stepTimesFile = std::getenv("QX_SCRIPT_STEP_TIMES");
     std::string stepTimes;

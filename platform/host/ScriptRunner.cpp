@@ -398,6 +398,41 @@ namespace {
         return false;
     }
 
+    // How many texts a failed look at the screen lists: enough to tell which screen was up, short
+    // enough to read in a test's output.
+    constexpr size_t textsInSightListed = 40;
+
+    // Adds the texts of the views of the tree that are in sight, in the tree's order (the order of
+    // dump), until the list holds textsInSightListed. A view that shows its parent's text (a
+    // button's title label) adds nothing of its own.
+    void collectTextsInSight(const View& view, std::vector<std::string>& texts, const std::string& parentText = {})
+    {
+        if (texts.size() >= textsInSightListed || view.isHidden() || view.alpha() < 0.01)
+            return;
+        std::string text = view.visibleText();
+        if (!text.empty() && text != parentText && !HeadlessHost::visibleRect(view).isEmpty())
+            texts.push_back(text);
+        for (auto& subview : view.subviews())
+            collectTextsInSight(*subview, texts, text);
+    }
+
+    // What a failed look at the screen saw: the texts in sight, back window first, quoted; "no text
+    // in sight" for a screen without any.
+    std::string describeTextsInSight()
+    {
+        std::vector<std::string> texts;
+        for (auto* window : WindowStack::visibleWindows())
+            collectTextsInSight(*window, texts);
+        if (texts.empty())
+            return "no text in sight";
+        std::string list = "in sight:";
+        for (auto& text : texts)
+            list += " " + quote(text);
+        if (texts.size() >= textsInSightListed)
+            list += " ...";
+        return list;
+    }
+
     // Lets time pass in small steps until the condition holds, so that a walk against a real server
     // waits only as long as the answer takes; false when it did not hold within the seconds. On a
     // virtual clock the steps take no real time, while a real server's answer does: once the
@@ -621,6 +656,21 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
         return result;
     };
 
+    // A command that looked at the screen and did not find what it wanted says what was there
+    // instead, and leaves a picture of it in the snapshots' folder, so that a walk that failed on
+    // a busy machine can be understood afterwards.
+    auto failLooking = [&](size_t line, const std::string& message) {
+        std::string error = message + "; " + describeTextsInSight();
+        if (!m_baseDirectory.empty()) {
+            auto picture = m_baseDirectory / ("failed-" + std::to_string(line) + ".png");
+            if (m_host.writeSnapshot(picture))
+                error += "; the screen is in " + picture.string();
+            else
+                error += "; cannot write " + quote(picture.string());
+        }
+        return fail(line, error);
+    };
+
     auto parsed = parse(script);
     if (auto* error = std::get_if<std::pair<size_t, std::string>>(&parsed))
         return fail(error->first, error->second);
@@ -647,7 +697,7 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
                 windowToTouch = [&] { return windowToTouchAt({ n[0], n[1] }); };
             }
             if (!waitForTouches(m_host, windowToTouch))
-                return fail(command.line, name + ": the window took no touches for " + formatNumber(touchWaitLimit) + " seconds: a screen was still sliding or fading in or out");
+                return failLooking(command.line, name + ": the window took no touches for " + formatNumber(touchWaitLimit) + " seconds: a screen was still sliding or fading in or out");
         }
         if (name == "tap") {
             if (n.empty()) {
@@ -657,25 +707,25 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
                     for (auto* window : WindowStack::visibleWindows())
                         shown = shown || !window->findViewsWithText(command.text).empty();
                     if (shown)
-                        return fail(command.line, "tap: " + quote(command.text) + " is shown, but other views cover it or it takes no touches");
-                    return fail(command.line, "tap: no visible view shows " + quote(command.text));
+                        return failLooking(command.line, "tap: " + quote(command.text) + " is shown, but other views cover it or it takes no touches");
+                    return failLooking(command.line, "tap: no visible view shows " + quote(command.text));
                 }
                 m_host.tap(target->point);
             } else if (!m_host.tap({ n[0], n[1] })) {
-                return fail(command.line, "tap: nothing takes touches at " + formatNumber(n[0]) + " " + formatNumber(n[1]));
+                return failLooking(command.line, "tap: nothing takes touches at " + formatNumber(n[0]) + " " + formatNumber(n[1]));
             }
         } else if (name == "longpress") {
             if (!m_host.longPress({ n[0], n[1] }, n.size() > 2 ? n[2] : 1.0))
-                return fail(command.line, "longpress: nothing takes touches at " + formatNumber(n[0]) + " " + formatNumber(n[1]));
+                return failLooking(command.line, "longpress: nothing takes touches at " + formatNumber(n[0]) + " " + formatNumber(n[1]));
         } else if (name == "drag" || name == "swipe") {
             bool taken = name == "drag" ? m_host.drag({ n[0], n[1] }, { n[2], n[3] }, 0.3, 10) : m_host.swipe({ n[0], n[1] }, { n[2], n[3] });
             if (!taken)
-                return fail(command.line, name + ": nothing takes touches at " + formatNumber(n[0]) + " " + formatNumber(n[1]));
+                return failLooking(command.line, name + ": nothing takes touches at " + formatNumber(n[0]) + " " + formatNumber(n[1]));
         } else if (name == "fill") {
             size_t index = static_cast<size_t>(n[0]);
             auto fields = HeadlessHost::visibleTextFields();
             if (index >= fields.size())
-                return fail(command.line, "fill: there is no text field " + std::to_string(index) + "; " + std::to_string(fields.size()) + (fields.size() == 1 ? " is" : " are") + " visible");
+                return failLooking(command.line, "fill: there is no text field " + std::to_string(index) + "; " + std::to_string(fields.size()) + (fields.size() == 1 ? " is" : " are") + " visible");
             auto field = std::static_pointer_cast<TextField>(fields[index].view);
             m_host.tap(fields[index].point);
             if (!field->isFirstResponder()) {
@@ -685,19 +735,19 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
                 auto hit = window ? window->hitTest(local) : nullptr;
                 std::string where = formatNumber(at.x) + " " + formatNumber(at.y);
                 if (hit && hit.get() != field.get() && !hit->isDescendantOfView(field.get()))
-                    return fail(command.line, "fill: text field " + std::to_string(index) + " is covered at " + where + " by a " + hit->className());
-                return fail(command.line, "fill: text field " + std::to_string(index) + " did not take the keyboard focus");
+                    return failLooking(command.line, "fill: text field " + std::to_string(index) + " is covered at " + where + " by a " + hit->className());
+                return failLooking(command.line, "fill: text field " + std::to_string(index) + " did not take the keyboard focus");
             }
             if (!field->replaceRange({ 0, TextEncoding::utf16Length(field->text()) }, command.text))
-                return fail(command.line, "fill: text field " + std::to_string(index) + " refused the text " + quote(command.text));
+                return failLooking(command.line, "fill: text field " + std::to_string(index) + " refused the text " + quote(command.text));
             m_host.runUntilIdle();
         } else if (name == "type") {
             if (!m_host.typeText(command.text))
-                return fail(command.line, "type: no text field has the keyboard focus");
+                return failLooking(command.line, "type: no text field has the keyboard focus");
         } else if (name == "key") {
             bool taken = command.text == "return" ? m_host.pressReturn() : m_host.pressDelete();
             if (!taken)
-                return fail(command.line, "key: no text field has the keyboard focus");
+                return failLooking(command.line, "key: no text field has the keyboard focus");
         } else if (name == "keyboard") {
             if (command.text == "hide")
                 m_host.hideKeyboard();
@@ -713,16 +763,16 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
                 return fail(command.line, "snapshot: cannot write " + quote(path.string()));
         } else if (name == "expect") {
             if (!textInSight(command.text))
-                return fail(command.line, "expect: no visible view shows " + quote(command.text));
+                return failLooking(command.line, "expect: no visible view shows " + quote(command.text));
         } else if (name == "absent") {
             if (textInSight(command.text))
-                return fail(command.line, "absent: a visible view shows " + quote(command.text));
+                return failLooking(command.line, "absent: a visible view shows " + quote(command.text));
         } else if (name == "waitfor") {
             if (!waitUntil(m_host, [&] { return textInSight(command.text); }, n[0]))
-                return fail(command.line, "waitfor: no visible view showed " + quote(command.text) + " within " + formatNumber(n[0]) + " seconds");
+                return failLooking(command.line, "waitfor: no visible view showed " + quote(command.text) + " within " + formatNumber(n[0]) + " seconds");
         } else if (name == "waitgone") {
             if (!waitUntil(m_host, [&] { return !textInSight(command.text); }, n[0]))
-                return fail(command.line, "waitgone: a visible view still showed " + quote(command.text) + " after " + formatNumber(n[0]) + " seconds");
+                return failLooking(command.line, "waitgone: a visible view still showed " + quote(command.text) + " after " + formatNumber(n[0]) + " seconds");
         } else if (name == "waitstill") {
             // A tap often starts its slide from a task posted after it, so the screen counts as
             // still only once nothing has moved for a while, not at the first look.
@@ -733,7 +783,7 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             int still = 0;
             while (still < stepsStill) {
                 if (waited >= n[0])
-                    return fail(command.line, "waitstill: views were still moving after " + formatNumber(n[0]) + " seconds");
+                    return failLooking(command.line, "waitstill: views were still moving after " + formatNumber(n[0]) + " seconds");
                 m_host.wait(step);
                 waited += step;
                 still = Animator::shared().hasRunningAnimations() ? 0 : still + 1;
@@ -746,7 +796,7 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             double waited = 0;
             while (drawnShare(m_host.snapshot(), part, n[5]) < drawnShareWanted) {
                 if (waited >= n[4])
-                    return fail(command.line, "waitdrawn: nothing was drawn in " + formatNumber(n[0]) + " " + formatNumber(n[1]) + " " + formatNumber(n[2]) + " " + formatNumber(n[3]) + " within " + formatNumber(n[4]) + " seconds");
+                    return failLooking(command.line, "waitdrawn: nothing was drawn in " + formatNumber(n[0]) + " " + formatNumber(n[1]) + " " + formatNumber(n[2]) + " " + formatNumber(n[3]) + " within " + formatNumber(n[4]) + " seconds");
                 m_host.wait(step);
                 waited += step;
             }

@@ -59,6 +59,9 @@ class ScriptHost;
 // text of one word may go without them. A '#' outside quotes starts a comment. The whole script is
 // read before anything runs, so a script with a bad line does nothing; a command that cannot be
 // carried out (a tap that finds nothing) stops the script there. Either way the error names the line.
+// A command that looked at the screen and failed (a gesture, expect, absent, and the waits) also
+// lists the texts in sight then, the first 40 in the order of dump, and, when the runner has a base
+// directory, writes a picture of the screen there as failed-LINE.png.
 class ScriptRunner {
 public:
     struct Result {
@@ -76,7 +79,8 @@ public:
     // The commands a script may use, one a line with what each does, for a program's help text.
     static std::string commandSummary();
 
-    // Relative snapshot names are taken from this folder; the current folder when not set.
+    // Relative snapshot names are taken from this folder; the current folder when not set. A failed
+    // look at the screen leaves its picture here, and nowhere when not set.
     void setBaseDirectory(std::filesystem::path directory) { m_baseDirectory = std::move(directory); }
     // Called with each dump's text as it is made, besides collecting it in the result.
     void setOutputHandler(std::function<void(const std::string&)> handler) { m_outputHandler = std::move(handler); }

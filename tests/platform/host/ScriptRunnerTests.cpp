@@ -36,6 +36,16 @@ public:
     size_t limit { 8 };
 };
 
+// The error without what a failed step saw on the screen, which follows it after "; ".
+std::string whatWentWrong(const std::string& error)
+{
+    for (const char* seen : { "; in sight: ", "; no text in sight" }) {
+        if (auto at = error.find(seen); at != std::string::npos)
+            return error.substr(0, at);
+    }
+    return error;
+}
+
 // A log-on screen: two fields, a button that greets the user by name, and a hidden notice.
 class ScriptRunnerTest : public HeadlessHostTest {
 protected:
@@ -121,7 +131,7 @@ TEST_F(ScriptRunnerTest, FillReplacesTheWholeTextThroughTheDelegate)
     EXPECT_EQ(m_user->text(), "lisi");
     ASSERT_FALSE(result.succeeded);
     EXPECT_EQ(result.line, 2u);
-    EXPECT_EQ(result.error, "line 2: fill: text field 0 refused the text \"a \"quoted\" 中\"");
+    EXPECT_EQ(whatWentWrong(result.error), "line 2: fill: text field 0 refused the text \"a \"quoted\" 中\"");
 
     limit->limit = 100;
     result = run("fill 0 \"a \\\"quoted\\\" \\u4e2d\"\r\ntype \"!\"\r\nkey delete\r\nkey delete\r\n");
@@ -261,7 +271,7 @@ TEST_F(ScriptRunnerTest, TapFindsTheFrontmostViewThatATouchReaches)
     sheetButton->removeFromSuperview();
     result = run("tap \"登录\"");
     EXPECT_FALSE(result.succeeded);
-    EXPECT_EQ(result.error, "line 1: tap: \"登录\" is shown, but other views cover it or it takes no touches");
+    EXPECT_EQ(whatWentWrong(result.error), "line 1: tap: \"登录\" is shown, but other views cover it or it takes no touches");
     dim->removeFromSuperview();
     result = run("tap \"登录\"");
     EXPECT_TRUE(result.succeeded) << result.error;
@@ -296,7 +306,7 @@ TEST_F(ScriptRunnerTest, ExpectFindsOnlyTextInSightAndDragMovesAFinger)
              Case { "李四", "nothing shows it" } }) {
         result = run(std::string("expect \"") + text + "\"\ntap \"登录\"");
         EXPECT_FALSE(result.succeeded) << why;
-        EXPECT_EQ(result.error, std::string("line 1: expect: no visible view shows \"") + text + "\"") << why;
+        EXPECT_EQ(whatWentWrong(result.error), std::string("line 1: expect: no visible view shows \"") + text + "\"") << why;
     }
     EXPECT_EQ(m_logOns, 1) << "a failed expect stops the script";
 
@@ -305,7 +315,7 @@ TEST_F(ScriptRunnerTest, ExpectFindsOnlyTextInSightAndDragMovesAFinger)
     EXPECT_TRUE(result.succeeded) << result.error;
     result = run("absent 欢迎\ntap \"登录\"");
     EXPECT_FALSE(result.succeeded);
-    EXPECT_EQ(result.error, "line 1: absent: a visible view shows \"欢迎\"");
+    EXPECT_EQ(whatWentWrong(result.error), "line 1: absent: a visible view shows \"欢迎\"");
     EXPECT_EQ(m_logOns, 1) << "a failed absent stops the script";
 }
 
@@ -566,7 +576,7 @@ TEST_F(ScriptRunnerTest, GesturesWaitUntilTheWindowTakesTouchesAgain)
             if (c.touches == Touches::NeverTakenAgain) {
                 EXPECT_FALSE(result.succeeded);
                 std::string name = std::string(gesture.script).substr(0, std::string(gesture.script).find(' '));
-                EXPECT_EQ(result.error, "line 1: " + name + ": the window took no touches for 5 seconds: a screen was still sliding or fading in or out");
+                EXPECT_EQ(whatWentWrong(result.error), "line 1: " + name + ": the window took no touches for 5 seconds: a screen was still sliding or fading in or out");
                 EXPECT_FALSE(landed);
                 EXPECT_GE(now() - start, 5.0);
                 EXPECT_LT(now() - start, 5.2);
@@ -647,6 +657,55 @@ TEST_F(ScriptRunnerTest, SnapshotsAreWrittenAsPNGOfTheScreensPixelSize)
     EXPECT_NEAR(corner.red, 0.0, 0.01);
 }
 
+// A walk that fails on a busy machine is understood afterwards from what its failing step saw: the
+// error lists the texts in sight, and a picture of the screen lies beside the snapshots.
+TEST_F(ScriptRunnerTest, AFailedLookAtTheScreenSaysWhatWasInSightAndLeavesAPicture)
+{
+    m_user->setText("张三");
+    m_button->setBackgroundColor(Color::fromRGB255(255, 0, 0));
+    struct Case {
+        const char* step;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "waitfor \"工作\" 1", "waitfor: no visible view showed \"工作\" within 1 seconds" },
+        { "waitgone \"登录\" 1", "waitgone: a visible view still showed \"登录\"" },
+        { "expect \"工作\"", "expect: no visible view shows \"工作\"" },
+        { "absent \"登录\"", "absent: a visible view shows \"登录\"" },
+        { "tap \"工作\"", "tap: no visible view shows \"工作\"" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        std::filesystem::remove(m_folder / "failed-3.png");
+        auto result = run(std::string("# the screen as it stands\nwait 0.1\n") + c.step + "\n");
+        ASSERT_FALSE(result.succeeded);
+        EXPECT_EQ(result.line, 3u);
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+        // The texts in sight in the order of the tree; the hidden notice is not among them.
+        EXPECT_NE(result.error.find("in sight: \"密码\" \"张三\" \"登录\""), std::string::npos) << result.error;
+        EXPECT_EQ(result.error.find("密码错误"), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find((m_folder / "failed-3.png").string()), std::string::npos) << result.error;
+        Image picture = Image::fromFile(m_folder / "failed-3.png");
+        ASSERT_FALSE(picture.isNull());
+        // The red button's middle, at scale 2.
+        EXPECT_NEAR(picture.pixelColor(2 * 160, 2 * 242).red, 1.0, 0.01);
+        EXPECT_NEAR(picture.pixelColor(2 * 160, 2 * 242).green, 0.0, 0.01);
+    }
+
+    // A crowded screen lists its first forty texts only; a runner without a folder leaves no picture.
+    for (int i = 0; i < 60; ++i) {
+        auto label = std::make_shared<Label>(Rect(0, 400 + i, 100, 1));
+        label->setText("行" + std::to_string(i));
+        window().addSubview(label);
+    }
+    ScriptRunner runner(host());
+    auto result = runner.run("expect \"工作\"");
+    ASSERT_FALSE(result.succeeded);
+    EXPECT_NE(result.error.find("\"行36\" ..."), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.find("\"行37\""), std::string::npos) << result.error;
+    EXPECT_FALSE(std::filesystem::exists("failed-1.png"));
+}
+
 TEST_F(ScriptRunnerTest, ScriptFilesNameThemselvesInErrors)
 {
     std::ofstream(m_folder / "walk.txt") << "\xEF\xBB\xBF"
@@ -655,7 +714,7 @@ TEST_F(ScriptRunnerTest, ScriptFilesNameThemselvesInErrors)
     ScriptRunner runner(host());
     auto result = runner.runFile(m_folder / "walk.txt");
     EXPECT_EQ(m_user->text(), "王五");
-    EXPECT_EQ(result.error, "walk.txt:2: tap: no visible view shows \"没有\"");
+    EXPECT_EQ(result.error, "walk.txt:2: tap: no visible view shows \"没有\"; in sight: \"密码\" \"王五\" \"登录\"");
 
     result = runner.runFile(m_folder / "missing.txt");
     EXPECT_FALSE(result.succeeded);
