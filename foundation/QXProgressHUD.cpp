@@ -63,16 +63,44 @@ void hideTopHUD()
         hud->hide(true);
 }
 
+// Whether the current screen, or the navigation screen holding it, is being dismissed. It stays
+// the current screen until the screen under it has appeared.
+bool currentScreenIsLeaving()
+{
+    auto& source = currentSource();
+    auto controller = source ? source() : nullptr;
+    for (auto* screen = controller.get(); screen; screen = screen->parentViewController()) {
+        if (screen->isBeingDismissed())
+            return true;
+    }
+    return false;
+}
+
+// How often a show that waits for a dismissal to end looks again.
+constexpr double leavingScreenStep = 0.05;
+
+// Puts the HUD up, unless a dismiss has cancelled it. A HUD put on a screen that is being
+// dismissed would slide away with it and leave with its view (a screen that closes itself as it
+// says "上传完成！"), so the show waits until the dismissal has ended and the screen the user is
+// left on is the current one.
+template <typename Show>
+void showWhenNoScreenLeaves(uint64_t ticket, Show show)
+{
+    if (ticket > s_cancelledThrough.load() && currentScreenIsLeaving()) {
+        qx::DispatchQueue::main()->asyncAfter(leavingScreenStep, [ticket, show] { showWhenNoScreenLeaves(ticket, show); });
+        return;
+    }
+    hideTopHUD();
+    if (ticket <= s_cancelledThrough.load())
+        return;
+    show();
+}
+
 template <typename Show>
 void queueHUD(Show show)
 {
     uint64_t ticket = ++s_lastQueuedShow;
-    qx::DispatchQueue::main()->async([ticket, show] {
-        hideTopHUD();
-        if (ticket <= s_cancelledThrough.load())
-            return;
-        show();
-    });
+    qx::DispatchQueue::main()->async([ticket, show] { showWhenNoScreenLeaves(ticket, show); });
 }
 
 void addProgressStep()

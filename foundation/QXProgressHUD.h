@@ -10,7 +10,9 @@ class View;
 class ViewController;
 }
 
-// The HUDs and alerts of the whole application. HUDs go on the view of the current screen; the
+// The HUDs and alerts of the whole application. HUDs go on the view of the current screen (one
+// shown while that screen is being dismissed waits until the screen under it is the current one,
+// as a HUD on the closing screen would slide away with it); the
 // one-button alert goes over the key window; the thin progress bar is one shared instance moved to
 // whichever parent asks for it.
 //

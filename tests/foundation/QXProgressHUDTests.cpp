@@ -7,6 +7,7 @@
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ViewController.h"
 
@@ -222,6 +223,41 @@ TEST_F(QXProgressHUDTest, HUDsGoToTheScreenCurrentWhenTheyRunAndNowhereWithoutOn
     QXProgressHUD::alertWithTitle("提示", "没有当前页面也能提示");
     runUntilIdle();
     EXPECT_EQ(AlertView::visibleAlerts().size(), 1u) << "alerts do not need a current screen";
+}
+
+// A screen that closes itself as it says it is done (an upload screen's "上传完成！") is still the
+// current screen while it slides away; the checkmark stays its two seconds on the screen the user
+// is left on, whether the closing screen stands alone or in a navigation screen.
+TEST_F(QXProgressHUDTest, ACheckmarkShownAsTheCurrentScreenClosesStaysOnTheScreenUnderIt)
+{
+    for (bool inNavigation : { false, true }) {
+        SCOPED_TRACE(inNavigation ? "in a navigation screen" : "alone");
+        auto closing = std::make_shared<ViewController>();
+        std::shared_ptr<ViewController> presented = closing;
+        if (inNavigation) {
+            auto navigation = std::make_shared<NavigationController>();
+            navigation->pushViewController(closing, false);
+            presented = navigation;
+        }
+        m_screen->presentViewController(presented, true);
+        advance(1);
+        ASSERT_EQ(m_screen->presentedViewController(), presented);
+        m_current = closing;
+
+        // The application's current screen becomes the one under the closed screen once that has
+        // appeared, at the end of the slide.
+        presented->dismissViewControllerAnimated(true, [this] { m_current = m_screen; });
+        QXProgressHUD::hudCompleteWithTitle("上传完成！");
+        runUntilIdle();
+        advance(1);
+        EXPECT_EQ(m_screen->presentedViewController(), nullptr) << "the slide is over";
+        auto shown = huds();
+        ASSERT_EQ(shown.size(), 1u) << "the checkmark left with the closed screen";
+        EXPECT_EQ(shown[0]->labelText(), "上传完成！");
+        EXPECT_FALSE(shown[0]->isHiding());
+        advance(QXProgressHUD::checkmarkDuration + QXProgressHUDView::fadeDuration);
+        EXPECT_TRUE(huds().empty());
+    }
 }
 
 TEST_F(QXProgressHUDTest, ThinBarSitsOnTheChosenEdgeAndClimbsToNinetyPercent)
