@@ -16,6 +16,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextRange.h"
 #include "platform/ui/Window.h"
@@ -398,6 +399,36 @@ namespace {
         return false;
     }
 
+    // Whether a scroll view in the tree shows its indicators, which linger a while after its
+    // content has stopped.
+    bool showsScrollIndicators(const View& view)
+    {
+        if (view.isHidden())
+            return false;
+        auto* scroll = dynamic_cast<const ScrollView*>(&view);
+        if (scroll && scroll->areIndicatorsShown() && (scroll->showsVerticalScrollIndicator() || scroll->showsHorizontalScrollIndicator())
+            && !HeadlessHost::visibleRect(view).isEmpty())
+            return true;
+        for (auto& subview : view.subviews()) {
+            if (showsScrollIndicators(*subview))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether something on the screen still moves or fades: an animation runs, or a scroll
+    // view's indicators still show after its scroll.
+    bool screenMoves()
+    {
+        if (Animator::shared().hasRunningAnimations())
+            return true;
+        for (auto* window : WindowStack::visibleWindows()) {
+            if (showsScrollIndicators(*window))
+                return true;
+        }
+        return false;
+    }
+
     // How many texts a failed look at the screen lists: enough to tell which screen was up, short
     // enough to read in a test's output.
     constexpr size_t textsInSightListed = 40;
@@ -612,8 +643,8 @@ std::string ScriptRunner::commandSummary()
            "  wait S                    let S seconds pass on the program's clock\n"
            "  waitfor \"text\" [S]        let time pass until the text is in sight (at most S, 10 by default)\n"
            "  waitgone \"text\" [S]       let time pass until no view in sight shows the text (at most S, 10 by default)\n"
-           "  waitstill [S]             let time pass until no slide, fade or scroll has moved for a fifth of\n"
-           "                            a second (at most S, 10 by default)\n"
+           "  waitstill [S]             let time pass until no slide, fade or scroll has moved, nor a scroll's\n"
+           "                            indicators shown, for a fifth of a second (at most S, 10 by default)\n"
            "  waitdrawn X Y W H [S [L]] let time pass until that part of the screen (in points) shows a drawing:\n"
            "                            one sample in twenty with a colour channel below L (0.9 by default:\n"
            "                            not white; 0.7 waits for ink over a light grey backdrop) (at most S,\n"
@@ -786,7 +817,7 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
                     return failLooking(command.line, "waitstill: views were still moving after " + formatNumber(n[0]) + " seconds");
                 m_host.wait(step);
                 waited += step;
-                still = Animator::shared().hasRunningAnimations() ? 0 : still + 1;
+                still = screenMoves() ? 0 : still + 1;
             }
         } else if (name == "waitdrawn") {
             // Each look at the screen draws it (the pages' pictures included), so the steps are

@@ -42,7 +42,8 @@ class ScriptHost;
 //   waitgone "加载中" [S]    lets time pass until no view in sight shows a text containing this
 //                         one; fails when one still does after S seconds (10 when left out)
 //   waitstill [S]         lets time pass until no view has moved (a slide, a fade, a scroll's
-//                         glide) for a fifth of a second; fails when views still move after S
+//                         glide) and no scroll view has shown its indicators, which linger after
+//                         a scroll, for a fifth of a second; fails when views still move after S
 //                         seconds (10 when left out)
 //   waitdrawn 20 140 280 380 [S]  lets time pass until that part of the screen (x, y, width and
 //                         height in points) shows a drawing: one sample in twenty is not white, as

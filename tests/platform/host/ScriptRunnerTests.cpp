@@ -13,6 +13,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextFieldDelegate.h"
 #include "platform/ui/ViewController.h"
@@ -499,6 +500,17 @@ TEST_F(ScriptRunnerTest, WaitstillLetsTimePassUntilNothingHasMovedForAFifthOfASe
     start = now();
     ASSERT_TRUE(run("waitstill\n").succeeded);
     EXPECT_LT(now() - start, 0.3);
+
+    // A scroll's indicators linger after its content has stopped, and a snapshot would show them.
+    auto scroll = std::make_shared<ScrollView>(Rect(0, 300, 320, 100));
+    scroll->setContentSize(Size(320, 400));
+    window().addSubview(scroll);
+    scroll->setContentOffset(Point(0, 50));
+    ASSERT_TRUE(scroll->areIndicatorsShown());
+    start = now();
+    ASSERT_TRUE(run("waitstill\n").succeeded);
+    EXPECT_FALSE(scroll->areIndicatorsShown());
+    EXPECT_GE(now() - start, ScrollView::indicatorLingerTime + 0.2 - 1e-6);
 
     // A fade that outlasts the time given fails the line.
     View::animate(3, [&] { panel->setAlpha(0.5); });
