@@ -96,6 +96,15 @@ std::string failed(HTTPError::Code code)
     return "failed:" + std::to_string(static_cast<int>(code));
 }
 
+// An answer as a server sends it, which closes the connection after the body.
+std::string rawAnswer(const std::string& statusLine, const std::vector<std::string>& headers, const std::string& body)
+{
+    std::string text = "HTTP/1.1 " + statusLine + "\r\n";
+    for (auto& header : headers)
+        text += header + "\r\n";
+    return text + "Connection: close\r\n\r\n" + body;
+}
+
 class HTTPClientTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -128,6 +137,28 @@ protected:
         EXPECT_TRUE(waitFor([&] { return trace.ended; })) << request->url();
         return trace;
     }
+
+    // Empties the download folders, and puts the given bytes (none when empty) in the partial file
+    // of f.bin.
+    void startWithPartialFile(const std::string& partial)
+    {
+        fs::remove_all(destination().parent_path());
+        fs::remove_all(temporary().parent_path());
+        fs::create_directories(temporary().parent_path());
+        if (!partial.empty())
+            std::ofstream(temporary(), std::ios::binary) << partial;
+    }
+    // A resumable download of f.bin into done/, written meanwhile into part/.
+    HTTPRequest::Pointer resumableDownload(const std::string& url)
+    {
+        auto request = HTTPRequest::create(url);
+        request->setDownloadDestinationPath(destination().string());
+        request->setTemporaryFileDownloadPath(temporary().string());
+        request->setAllowResumeForFileDownloads(true);
+        return request;
+    }
+    fs::path destination() const { return m_directory / "done" / "f.bin"; }
+    fs::path temporary() const { return m_directory / "part" / "f.bin"; }
 
     LoopbackServer m_server;
     fs::path m_directory;
@@ -694,12 +725,6 @@ TEST_F(HTTPClientTest, BandwidthCountsTheBytesOfTheLastSecondsOfAllDownloads)
 TEST_F(HTTPClientTest, DownloadFinishesOnlyWhenWhole)
 {
     const std::string content = LoopbackServer::fileContent().substr(0, 603);
-    auto answer = [&](const std::string& statusLine, const std::vector<std::string>& headers, const std::string& body) {
-        std::string text = "HTTP/1.1 " + statusLine + "\r\n";
-        for (auto& header : headers)
-            text += header + "\r\n";
-        return text + "Connection: close\r\n\r\n" + body;
-    };
     struct Case {
         const char* name;
         std::string partial;
@@ -713,20 +738,20 @@ TEST_F(HTTPClientTest, DownloadFinishesOnlyWhenWhole)
     const std::string failedBadStatus = failed(HTTPError::Code::BadStatus);
     const std::string failedConnection = failed(HTTPError::Code::ConnectionFailure);
     const Case cases[] = {
-        { "whole", "", answer("200 OK", { "Content-Length: 603" }, content), "completion", "", content },
-        { "an empty file", "", answer("200 OK", { "Content-Length: 0" }, ""), "completion", "", "" },
-        { "short body", "", answer("200 OK", { "Content-Length: 603" }, content.substr(0, 301)), failedIncomplete, content.substr(0, 301) },
-        { "a part when none was asked for", "", answer("206 Partial Content", { "Content-Range: bytes 0-99/603", "Content-Length: 100" }, content.substr(0, 100)),
+        { "whole", "", rawAnswer("200 OK", { "Content-Length: 603" }, content), "completion", "", content },
+        { "an empty file", "", rawAnswer("200 OK", { "Content-Length: 0" }, ""), "completion", "", "" },
+        { "short body", "", rawAnswer("200 OK", { "Content-Length: 603" }, content.substr(0, 301)), failedIncomplete, content.substr(0, 301) },
+        { "a part when none was asked for", "", rawAnswer("206 Partial Content", { "Content-Range: bytes 0-99/603", "Content-Length: 100" }, content.substr(0, 100)),
             failedBadStatus, "" },
         { "a part that stops short of the end", content.substr(0, 100),
-            answer("206 Partial Content", { "Content-Range: bytes 100-199/603", "Content-Length: 100" }, content.substr(100, 100)), failedBadStatus,
+            rawAnswer("206 Partial Content", { "Content-Range: bytes 100-199/603", "Content-Length: 100" }, content.substr(100, 100)), failedBadStatus,
             content.substr(0, 100) },
-        { "a part from elsewhere", content.substr(0, 100), answer("206 Partial Content", { "Content-Range: bytes 0-602/603", "Content-Length: 603" }, content),
+        { "a part from elsewhere", content.substr(0, 100), rawAnswer("206 Partial Content", { "Content-Range: bytes 0-602/603", "Content-Length: 603" }, content),
             failedBadStatus, content.substr(0, 100) },
-        { "the rest", content.substr(0, 100), answer("206 Partial Content", { "Content-Range: bytes 100-602/603", "Content-Length: 503" }, content.substr(100)),
+        { "the rest", content.substr(0, 100), rawAnswer("206 Partial Content", { "Content-Range: bytes 100-602/603", "Content-Length: 503" }, content.substr(100)),
             "completion", "", content },
         { "the rest of a file declared longer than what comes", content.substr(0, 100),
-            answer("206 Partial Content", { "Content-Range: bytes 100-899/900" }, content.substr(100)), failedIncomplete, content },
+            rawAnswer("206 Partial Content", { "Content-Range: bytes 100-899/900" }, content.substr(100)), failedIncomplete, content },
     };
     // A download left at its temporary path for its caller to move ends the same way, the whole file
     // staying where it was written.
@@ -734,19 +759,11 @@ TEST_F(HTTPClientTest, DownloadFinishesOnlyWhenWhole)
         for (auto& testCase : cases) {
             SCOPED_TRACE(std::string(testCase.name) + (leftAtTemporaryPath ? ", left at the temporary path" : ""));
             RawAnswerServer server(testCase.answer);
-            auto destination = m_directory / "done" / "f.bin";
-            auto temporary = m_directory / "part" / "f.bin";
-            fs::remove_all(m_directory / "done");
-            fs::remove_all(m_directory / "part");
-            fs::create_directories(temporary.parent_path());
-            if (!testCase.partial.empty())
-                std::ofstream(temporary, std::ios::binary) << testCase.partial;
-
-            auto request = HTTPRequest::create(server.url("/f.bin"));
-            request->setDownloadDestinationPath(destination.string());
-            request->setTemporaryFileDownloadPath(temporary.string());
-            request->setAllowResumeForFileDownloads(true);
+            startWithPartialFile(testCase.partial);
+        auto request = resumableDownload(server.url("/f.bin"));
             request->setLeavesFileAtTemporaryPath(leftAtTemporaryPath);
+            auto destination = this->destination();
+            auto temporary = this->temporary();
             EXPECT_EQ(run(request).events.back(), testCase.outcome);
             bool whole = testCase.outcome == "completion";
             EXPECT_EQ(fs::exists(destination), whole && !leftAtTemporaryPath);
@@ -769,12 +786,6 @@ TEST_F(HTTPClientTest, DownloadFinishesOnlyWhenWhole)
 TEST_F(HTTPClientTest, DownloadIsWholeOnlyAtTheFilesOwnLength)
 {
     const std::string content = LoopbackServer::fileContent().substr(0, 603);
-    auto answer = [&](const std::string& statusLine, const std::vector<std::string>& headers, const std::string& body) {
-        std::string text = "HTTP/1.1 " + statusLine + "\r\n";
-        for (auto& header : headers)
-            text += header + "\r\n";
-        return text + "Connection: close\r\n\r\n" + body;
-    };
     const std::string page = "<html><body>Session expired</body></html>";
     const std::string notTheFile = failed(HTTPError::Code::NotTheFile);
     const std::string head = content.substr(0, 100);
@@ -786,36 +797,28 @@ TEST_F(HTTPClientTest, DownloadIsWholeOnlyAtTheFilesOwnLength)
         std::string partialAfter;
     };
     for (auto& testCase : {
-             Case { "half the length announced, then closed", "", answer("200 OK", { "Content-Length: 301" }, content.substr(0, 301)), notTheFile, "" },
-             Case { "half the length announced over a partial file", head, answer("200 OK", { "Content-Length: 301" }, content.substr(0, 301)),
+             Case { "half the length announced, then closed", "", rawAnswer("200 OK", { "Content-Length: 301" }, content.substr(0, 301)), notTheFile, "" },
+             Case { "half the length announced over a partial file", head, rawAnswer("200 OK", { "Content-Length: 301" }, content.substr(0, 301)),
                  notTheFile, head },
              Case { "a page of the file's length", head,
-                 answer("200 OK", { "Content-Type: text/html; charset=utf-8", "Content-Length: 603" }, page + std::string(603 - page.size(), ' ')),
+                 rawAnswer("200 OK", { "Content-Type: text/html; charset=utf-8", "Content-Length: 603" }, page + std::string(603 - page.size(), ' ')),
                  notTheFile, head },
              Case { "a part of unknown total", head,
-                 answer("206 Partial Content", { "Content-Range: bytes 100-199/*", "Content-Length: 100" }, content.substr(100, 100)), notTheFile, head },
+                 rawAnswer("206 Partial Content", { "Content-Range: bytes 100-199/*", "Content-Length: 100" }, content.substr(100, 100)), notTheFile, head },
              Case { "a part of another file's total", head,
-                 answer("206 Partial Content", { "Content-Range: bytes 100-199/200", "Content-Length: 100" }, content.substr(100, 100)), notTheFile, head },
-             Case { "more bytes than the file has, no length announced", "", answer("200 OK", {}, content + "surplus"), notTheFile, "" },
-             Case { "the whole file, no length announced", "", answer("200 OK", {}, content), "completion", "" },
-             Case { "the rest", head, answer("206 Partial Content", { "Content-Range: bytes 100-602/603", "Content-Length: 503" }, content.substr(100)),
+                 rawAnswer("206 Partial Content", { "Content-Range: bytes 100-199/200", "Content-Length: 100" }, content.substr(100, 100)), notTheFile, head },
+             Case { "more bytes than the file has, no length announced", "", rawAnswer("200 OK", {}, content + "surplus"), notTheFile, "" },
+             Case { "the whole file, no length announced", "", rawAnswer("200 OK", {}, content), "completion", "" },
+             Case { "the rest", head, rawAnswer("206 Partial Content", { "Content-Range: bytes 100-602/603", "Content-Length: 503" }, content.substr(100)),
                  "completion", "" },
          }) {
         SCOPED_TRACE(testCase.name);
         RawAnswerServer server(testCase.answer);
-        auto destination = m_directory / "done" / "f.bin";
-        auto temporary = m_directory / "part" / "f.bin";
-        fs::remove_all(m_directory / "done");
-        fs::remove_all(m_directory / "part");
-        fs::create_directories(temporary.parent_path());
-        if (!testCase.partial.empty())
-            std::ofstream(temporary, std::ios::binary) << testCase.partial;
-
-        auto request = HTTPRequest::create(server.url("/f.bin"));
-        request->setDownloadDestinationPath(destination.string());
-        request->setTemporaryFileDownloadPath(temporary.string());
-        request->setAllowResumeForFileDownloads(true);
+        startWithPartialFile(testCase.partial);
+        auto request = resumableDownload(server.url("/f.bin"));
         request->setExpectedFileSize(603);
+        auto destination = this->destination();
+        auto temporary = this->temporary();
         request->setRefusesPageAnswers(true);
         EXPECT_EQ(run(request).events.back(), testCase.outcome);
         bool whole = testCase.outcome == "completion";
@@ -831,17 +834,8 @@ TEST_F(HTTPClientTest, DownloadIsWholeOnlyAtTheFilesOwnLength)
 // busy and leaves it alone; the first ends with the whole file.
 TEST_F(HTTPClientTest, OnePartialFileIsWrittenByOneDownloadAtATime)
 {
-    auto destination = m_directory / "done" / "f.bin";
-    auto temporary = m_directory / "part" / "f.bin";
-    fs::create_directories(temporary.parent_path());
-    std::ofstream(temporary, std::ios::binary) << LoopbackServer::fileContent().substr(0, 1000);
-    auto download = [&](const std::string& path) {
-        auto request = HTTPRequest::create(m_server.url(path));
-        request->setDownloadDestinationPath(destination.string());
-        request->setTemporaryFileDownloadPath(temporary.string());
-        request->setAllowResumeForFileDownloads(true);
-        return request;
-    };
+    startWithPartialFile(LoopbackServer::fileContent().substr(0, 1000));
+    auto download = [&](const std::string& path) { return resumableDownload(m_server.url(path)); };
     auto first = download("/hang");
     Trace firstTrace;
     firstTrace.attach(first);
@@ -850,13 +844,13 @@ TEST_F(HTTPClientTest, OnePartialFileIsWrittenByOneDownloadAtATime)
     auto second = download("/file");
     EXPECT_EQ(run(second).events.back(), failed(HTTPError::Code::FileBusy));
     EXPECT_EQ(m_server.hits("/file"), 0u) << "nothing asked while the file is busy";
-    EXPECT_EQ(readFile(temporary), LoopbackServer::fileContent().substr(0, 1000));
+    EXPECT_EQ(readFile(temporary()), LoopbackServer::fileContent().substr(0, 1000));
     first->cancel();
     ASSERT_TRUE(waitFor([&] { return firstTrace.ended; }));
     auto third = download("/file");
     EXPECT_EQ(run(third).events.back(), "completion");
     EXPECT_EQ(m_server.received("/file").back().range, "bytes=1000-");
-    EXPECT_TRUE(readFile(destination) == LoopbackServer::fileContent());
+    EXPECT_TRUE(readFile(destination()) == LoopbackServer::fileContent());
 }
 
 // A partial file that is a link to a file elsewhere is neither resumed nor appended to: the link is
