@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tests/app/AppSandbox.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 #include "app/QXBPMAppDelegate.h"
 #include "attachments/QXFilesDownloadManage.h"
-#include "platform/base/FileSystem.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/ProximitySensor.h"
@@ -42,13 +42,7 @@ protected:
     void SetUp() override
     {
         UITest::SetUp();
-        m_sandbox = std::filesystem::temp_directory_path() / ("qx-app-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++));
-        std::filesystem::remove_all(m_sandbox);
-        std::filesystem::create_directories(m_sandbox / "Documents");
-        std::filesystem::create_directories(m_sandbox / "Library");
-        qx::FileSystem::setDocumentsDirectory((m_sandbox / "Documents").string());
-        qx::FileSystem::setLibraryDirectory((m_sandbox / "Library").string());
-        qx::UserDefaults::resetStandardUserDefaults();
+        m_sandbox = enterFreshAppSandbox("qx-app-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++));
         resetServices();
     }
 

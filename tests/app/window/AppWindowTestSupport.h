@@ -6,13 +6,12 @@
 // shows. A test then looks at the window's picture and clicks in it. Each test launches the
 // application afresh in a sandbox of its own.
 
+#include "tests/app/AppSandbox.h"
 #include "tests/app/ScriptedWalk.h"
 
 #include "app/QXBPMAppDelegate.h"
 #include "devserver/DevServer.h"
 #include "logon/QXLogonViewController.h"
-#include "platform/base/FileSystem.h"
-#include "platform/base/UserDefaults.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Image.h"
 #include "platform/host/GtkHost.h"
@@ -66,13 +65,7 @@ protected:
             GTEST_SKIP() << "run through ctest, which names the source folder";
         if (!qx::GtkHost::initialize())
             GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
-        m_sandbox = std::filesystem::temp_directory_path() / ("qx-app-window-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_sandbox);
-        std::filesystem::create_directories(m_sandbox / "Documents");
-        std::filesystem::create_directories(m_sandbox / "Library");
-        qx::FileSystem::setDocumentsDirectory((m_sandbox / "Documents").string());
-        qx::FileSystem::setLibraryDirectory((m_sandbox / "Library").string());
-        qx::UserDefaults::resetStandardUserDefaults();
+        m_sandbox = enterFreshAppSandbox("qx-app-window-" + std::to_string(::getpid()));
         std::string error;
         ASSERT_TRUE(server.start(0, &error)) << error;
         QXLogonViewController::setBuiltInDefaultServerAddress(server.baseUrl());
