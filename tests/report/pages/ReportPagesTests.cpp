@@ -405,6 +405,41 @@ TEST_F(ReportPagesTest, ChartDrawsEachKindNamesItsGraphAndAnswersFailures)
     EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), tpl, Value("g-none"))).rfind("failure", 0), 0u);
 }
 
+// A page laid out at its web view's size, off screen as in the scripted runs.
+class ReportPageAtItsSizeTest : public ReportPagesTest {
+protected:
+    void SetUp() override
+    {
+        qx::WebKitWebEngine::setDrawsOffscreen(true);
+        ReportPagesTest::SetUp();
+        qx::WebKitWebEngine::setDrawsOffscreen(false);
+    }
+};
+
+// The chart fills the page at the page's size, which may change after the drawing: a window lays
+// out the page's widget after the page may have drawn, and a turned screen gives it another shape.
+TEST_F(ReportPageAtItsSizeTest, AChartFollowsThePagesSize)
+{
+    ASSERT_TRUE(loadPage("mobileReportChart"));
+    Value points = Value::fromJSON(R"([{"name":"1月","value":3},{"name":"2月","value":"4.5"},{"name":"3月","value":1}])");
+    auto chartSize = [&] { return evaluate("(function () { var c = Chart.getChart(document.getElementById('chart')); return c.width + 'x' + c.height; })()"); };
+    auto pageWidth = [&] { return evaluate("String(window.innerWidth)"); };
+    for (const char* kind : { "line", "pie" }) {
+        SCOPED_TRACE(kind);
+        webView().setFrame(qx::Rect(0, 0, 320, 480));
+        ASSERT_TRUE(waitUntil([&] { return pageWidth() == "320"; }, 120)) << pageWidth();
+        Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "图" }, { "type", kind }, { "data", points } }) });
+        ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(salesTemplate()))), "success");
+        std::string portrait = chartSize();
+        EXPECT_EQ(portrait.substr(0, portrait.find('x')), "304");
+        webView().setFrame(qx::Rect(0, 0, 568, 320));
+        EXPECT_TRUE(waitUntil([&] { return chartSize().starts_with("552x"); }, 120)) << chartSize();
+        std::string landscape = chartSize();
+        EXPECT_LT(std::stoi(landscape.substr(landscape.find('x') + 1)), std::stoi(portrait.substr(portrait.find('x') + 1)));
+        EXPECT_EQ(state("chartState").get("points").integerValue(), 3);
+    }
+}
+
 TEST_F(ReportPagesTest, ChartDrawsWhatItCanOfEmptyHugeAndNonNumericGraphs)
 {
     ASSERT_TRUE(loadPage("mobileReportChart"));
