@@ -422,7 +422,8 @@ TEST_F(ReportPageAtItsSizeTest, AChartFollowsThePagesSize)
 {
     ASSERT_TRUE(loadPage("mobileReportChart"));
     Value points = Value::fromJSON(R"([{"name":"1月","value":3},{"name":"2月","value":"4.5"},{"name":"3月","value":1}])");
-    auto chartSize = [&] { return evaluate("(function () { var c = Chart.getChart(document.getElementById('chart')); return c.width + 'x' + c.height; })()"); };
+    // The width or the height of the chart on show, in points.
+    auto chartSide = [&](const char* side) { return std::stoi(evaluate(std::string("String(Chart.getChart(document.getElementById('chart')).") + side + ")")); };
     auto pageWidth = [&] { return evaluate("String(window.innerWidth)"); };
     for (const char* kind : { "line", "pie" }) {
         SCOPED_TRACE(kind);
@@ -430,12 +431,11 @@ TEST_F(ReportPageAtItsSizeTest, AChartFollowsThePagesSize)
         ASSERT_TRUE(waitUntil([&] { return pageWidth() == "320"; }, 120)) << pageWidth();
         Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "图" }, { "type", kind }, { "data", points } }) });
         ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(salesTemplate()))), "success");
-        std::string portrait = chartSize();
-        EXPECT_EQ(portrait.substr(0, portrait.find('x')), "304");
+        EXPECT_EQ(chartSide("width"), 304);
+        int portraitHeight = chartSide("height");
         webView().setFrame(qx::Rect(0, 0, 568, 320));
-        EXPECT_TRUE(waitUntil([&] { return chartSize().starts_with("552x"); }, 120)) << chartSize();
-        std::string landscape = chartSize();
-        EXPECT_LT(std::stoi(landscape.substr(landscape.find('x') + 1)), std::stoi(portrait.substr(portrait.find('x') + 1)));
+        EXPECT_TRUE(waitUntil([&] { return chartSide("width") == 552; }, 120)) << chartSide("width");
+        EXPECT_LT(chartSide("height"), portraitHeight);
         EXPECT_EQ(state("chartState").get("points").integerValue(), 3);
     }
 }
