@@ -26,6 +26,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <sys/socket.h>
@@ -523,8 +524,9 @@ public:
     void serveFile(const httplib::Request&, httplib::Response&);
     // Waits for the time, or less when the server stops; false once it stops.
     bool pause(std::chrono::milliseconds);
-    // Waits while a test holds the file answers; false once the server stops.
-    bool waitWhileDownloadsHeld();
+    // Waits while a test holds the file answers, all of them or those of the attachment with that
+    // id; false once the server stops.
+    bool waitWhileDownloadsHeld(const std::string& attachmentId);
     Answer headPicture(const std::string& path);
     Session* validSession(const std::string& token);
     // Keeps a new session, letting the oldest go when the server holds its most.
@@ -572,6 +574,7 @@ public:
     size_t m_logged { 0 };
     std::optional<uint64_t> m_rateLimit;
     bool m_downloadsHeld = false;
+    std::set<std::string> m_heldAttachments;
     bool m_ignoreRanges { false };
     int64_t m_lengthLie { 0 };
 };
@@ -1065,10 +1068,10 @@ bool DevServer::Impl::pause(std::chrono::milliseconds time)
     return !m_changed.wait_for(lock, time, [this] { return m_stopping; });
 }
 
-bool DevServer::Impl::waitWhileDownloadsHeld()
+bool DevServer::Impl::waitWhileDownloadsHeld(const std::string& attachmentId)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_stopping || !m_downloadsHeld; });
+    m_changed.wait(lock, [this, &attachmentId] { return m_stopping || (!m_downloadsHeld && !m_heldAttachments.contains(attachmentId)); });
     return !m_stopping;
 }
 
@@ -1131,7 +1134,7 @@ void DevServer::Impl::serveFile(const httplib::Request& request, httplib::Respon
     };
     // With a rate limit the answer goes in slices of a twentieth of a second each.
     size_t slice = rate ? static_cast<size_t>(std::max<uint64_t>(1, *rate / 20)) : 256 * 1024;
-    auto write = [this, bytesAt, slice, rate, size](uint64_t offset, size_t wanted, httplib::DataSink& sink) {
+    auto write = [this, bytesAt, slice, rate, size, id](uint64_t offset, size_t wanted, httplib::DataSink& sink) {
         if (offset >= size)
             return false;
         size_t count = static_cast<size_t>(std::min<uint64_t>({ wanted, slice, size - offset }));
@@ -1140,7 +1143,7 @@ void DevServer::Impl::serveFile(const httplib::Request& request, httplib::Respon
             return false;
         if (rate && !pause(std::chrono::milliseconds(1000 * count / *rate)))
             return false;
-        return waitWhileDownloadsHeld();
+        return waitWhileDownloadsHeld(id);
     };
 
     if (!range.empty() && ignoreRanges) {
@@ -1332,6 +1335,18 @@ void DevServer::setDownloadsHeld(bool held)
     {
         std::lock_guard lock(m_impl->m_mutex);
         m_impl->m_downloadsHeld = held;
+    }
+    m_impl->m_changed.notify_all();
+}
+
+void DevServer::setDownloadHeld(const std::string& attachmentId, bool held)
+{
+    {
+        std::lock_guard lock(m_impl->m_mutex);
+        if (held)
+            m_impl->m_heldAttachments.insert(attachmentId);
+        else
+            m_impl->m_heldAttachments.erase(attachmentId);
     }
     m_impl->m_changed.notify_all();
 }

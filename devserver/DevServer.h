@@ -118,8 +118,10 @@ public:
     // (the connection closes early) or fewer (the extra bytes follow anyway).
     void setDownloadRateLimit(std::optional<uint64_t> bytesPerSecond);
     // While held, every file answer stops after its first slice until the hold is let go, so a test
-    // can keep a download under way for as long as its steps need instead of racing its speed.
+    // can keep a download under way for as long as its steps need instead of racing its speed. The
+    // second holds only the answers of one attachment's file, by the attachment's id.
     void setDownloadsHeld(bool);
+    void setDownloadHeld(const std::string& attachmentId, bool);
     void setIgnoreRanges(bool);
     void setContentLengthLie(int64_t bytes);
 

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,18 +37,41 @@ std::vector<std::string> downloadedNames(const std::filesystem::path& documents)
 TEST(QXAttachmentsWalkTest, ListViewerDownloadsPauseResumeOpenAndDelete)
 {
     devserver::DevServer server;
-    // About ten seconds for the 60 KB archive: still running when the manager opens.
+    // Files come slowly, in slices of 300 bytes. The archive stops after a slice and stays under way,
+    // however long the steps up to its pause take, until the walk has seen it paused (the picture
+    // downloads-paused.png is written then); its resumed download goes on to the end. At full speed or
+    // only slowed, it could finish before the walk came to its pause button on a busy machine.
     server.setDownloadRateLimit(6000);
+    const std::string archive = "5d2c7a10-3f7e-4b8e-9f61-0c1a2b3c4d07";
+    server.setDownloadHeld(archive, true);
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
-
     std::filesystem::path folder = walktest::freshFolder("attachments");
     ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "attachments/walks/attachments.txt" }));
 
+    std::atomic<bool> walkEnded { false };
+    std::atomic<bool> letGo { false };
+    std::thread releaser([&] {
+        while (!walkEnded && !std::filesystem::exists(folder / "downloads-paused.png"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        letGo = !walkEnded;
+        server.setDownloadHeld(archive, false);
+    });
+
     std::string xvfbRun = QX_XVFB_RUN;
     auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = xvfbRun.empty() ? "--real-clock" : "--real-clock --webkit", .xvfbRun = xvfbRun });
+    walkEnded = true;
+    releaser.join();
     const std::string& output = run.output;
     EXPECT_EQ(run.status, 0) << output;
+    ASSERT_TRUE(letGo) << "the walk never saw the archive paused";
+    // The resumed download went on from the bytes the paused one had kept.
+    std::string lastRange;
+    for (const auto& request : server.requests()) {
+        if (request.path.starts_with("/BPMService/Files/" + archive + "/"))
+            lastRange = request.header("Range");
+    }
+    EXPECT_TRUE(lastRange.starts_with("bytes=") && !lastRange.starts_with("bytes=0-")) << lastRange;
     for (const char* picture : { "attachments-list.png", "attachments-viewer.png", "attachments-first-download.png", "downloads-running.png",
              "downloads-paused.png", "downloads-preview.png", "downloads-deleted.png" })
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;

@@ -502,14 +502,19 @@ protected:
     void TearDown() override
     {
         server.setDownloadRateLimit(std::nullopt);
+        server.setDownloadsHeld(false);
+        server.setDownloadHeld(priceListId, false);
+        server.setDownloadHeld(sitePhotoId, false);
         server.setIgnoreRanges(false);
         server.setContentLengthLie(0);
         QueueServerTest::TearDown();
     }
 
+    static constexpr const char* priceListId = "3d79a28c-2351-5823-9348-92aa30a34c0b";
+
     std::shared_ptr<QXAttachmentsModel> priceList()
     {
-        return attachment("3d79a28c-2351-5823-9348-92aa30a34c0b", "产品价格表.txt", "4c081e9f-624d-5936-bfaf-d0d0d14fe9f5", "c1c61e0e-e7c0-5698-9e5f-05d02f436988");
+        return attachment(priceListId, "产品价格表.txt", "4c081e9f-624d-5936-bfaf-d0d0d14fe9f5", "c1c61e0e-e7c0-5698-9e5f-05d02f436988");
     }
 
     // The bytes of a file as the server sends it.
@@ -560,19 +565,23 @@ TEST_F(QueueTransferTest, APauseHalfWayKeepsThePartialFileAndAResumeAsksOnlyForT
     auto file = priceList();
     std::string whole = serverBytes(*file);
     ASSERT_GT(whole.size(), 500000u);
+    // Slices of an eightieth of the file, held after the first until the pause: however long this
+    // side takes to look, the file is still on its way when it is paused.
     server.setDownloadRateLimit(whole.size() / 4);
+    server.setDownloadsHeld(true);
     queue->oneTaskWithModel(file, {});
-    ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() && QXFileModel::count(queue->fileList()[0]->fileReceivedSize()) > 100000; }));
+    ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() && QXFileModel::count(queue->fileList()[0]->fileReceivedSize()) > 0; }));
     auto record = queue->fileList()[0];
     queue->stopRequest(queue->downingList()[0]);
     settle();
     EXPECT_EQ(record->downloadState(), DownloadState::Paused);
     EXPECT_FALSE(record->error());
     auto held = qx::FileSystem::fileSize(tempPath(*file)).value_or(0);
-    EXPECT_GT(held, 100000u);
+    EXPECT_GT(held, 0u);
     EXPECT_LT(held, whole.size());
     EXPECT_EQ(record->fileLength(), Value(std::to_string(whole.size())));
 
+    server.setDownloadsHeld(false);
     server.setDownloadRateLimit(std::nullopt);
     queue->resumeRequest(queue->downingList()[0]);
     ASSERT_TRUE(waitForFinished(*queue, 1));
@@ -589,7 +598,9 @@ TEST_F(QueueTransferTest, TheLimitDecidesHowManyFilesDownloadAtOnce)
         auto queue = loggedOnQueue(limit);
         auto files = travelFiles(3);
         ASSERT_EQ(files.size(), 3u);
+        // Each answer stops after its first slice until let go, so the files that run stay running.
         server.setDownloadRateLimit(2000);
+        server.setDownloadsHeld(true);
         queue->batchTaskWithArray(files);
         ASSERT_TRUE(waitFor([&] { return queue->fileList().size() == 3; }));
         size_t most = 0;
@@ -601,6 +612,7 @@ TEST_F(QueueTransferTest, TheLimitDecidesHowManyFilesDownloadAtOnce)
         EXPECT_EQ(most, static_cast<size_t>(limit));
         size_t waiting = std::count_if(queue->fileList().begin(), queue->fileList().end(), [](const auto& record) { return record->downloadState() == DownloadState::Waiting; });
         EXPECT_EQ(waiting, 3u - static_cast<size_t>(limit));
+        server.setDownloadsHeld(false);
         server.setDownloadRateLimit(std::nullopt);
         ASSERT_TRUE(waitForFinished(*queue, 3));
         for (auto& file : files)
@@ -624,6 +636,8 @@ TEST_F(QueueTransferTest, AFileFinishedWhileAnotherDownloadsIsListedOnDiskBefore
     // The large file is sent slowly (the limit holds for an answer begun under it), the small one at
     // once.
     server.setDownloadRateLimit(whole.size() / 12);
+    // Held after its first slice until the small file is listed, however long that takes.
+    server.setDownloadHeld(priceListId, true);
     queue->batchTaskWithArray({ large });
     ASSERT_TRUE(waitFor([&] { return queue->fileList().size() == 1 && QXFileModel::count(queue->fileList()[0]->fileReceivedSize()) > 0; }));
     server.setDownloadRateLimit(std::nullopt);
@@ -646,6 +660,7 @@ TEST_F(QueueTransferTest, AFileFinishedWhileAnotherDownloadsIsListedOnDiskBefore
     ASSERT_EQ(queue->fileList().size(), 1u);
     EXPECT_EQ(queue->fileList()[0]->fileName(), large->fileName());
     EXPECT_TRUE(qx::FileSystem::exists(tempPath(*large) + ".download"));
+    server.setDownloadHeld(priceListId, false);
     ASSERT_TRUE(waitForFinished(*queue, 2));
     EXPECT_FALSE(qx::FileSystem::exists(smallSidecar));
     EXPECT_FALSE(qx::FileSystem::exists(tempPath(*large) + ".download"));
@@ -720,7 +735,9 @@ TEST_F(QueueTransferTest, AFinishedBlockWaitsForItsOwnFileWhileAnotherFinishes)
     auto photoFile = photo();
     auto notesFile = notes();
     int photoDone = 0;
+    // The photo is held after its first slice until the notes have finished.
     server.setDownloadRateLimit(4000);
+    server.setDownloadHeld(sitePhotoId, true);
     queue->oneTaskWithModel(photoFile, [&] { ++photoDone; });
     ASSERT_TRUE(waitFor([&] { return fileRequests().size() == 1; }));
     // Another file joins as a batch's would, and finishes first.
@@ -729,6 +746,7 @@ TEST_F(QueueTransferTest, AFinishedBlockWaitsForItsOwnFileWhileAnotherFinishes)
     ASSERT_TRUE(waitForFinished(*queue, 1));
     EXPECT_EQ(queue->finishedList()[0][0]->fileName(), Value("会议纪要.txt"));
     EXPECT_EQ(photoDone, 0);
+    server.setDownloadHeld(sitePhotoId, false);
     ASSERT_TRUE(waitForFinished(*queue, 2, 120));
     EXPECT_EQ(photoDone, 1);
 }

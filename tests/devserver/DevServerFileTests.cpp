@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 
 namespace {
 
@@ -281,6 +282,46 @@ TEST_F(DevServerFileTest, SwitchesSlowDownloadsIgnoreRangesAndMisstateLengths)
     auto longAnswer = get(path);
     ASSERT_TRUE(longAnswer);
     EXPECT_EQ(longAnswer->get_header_value("Content-Length"), std::to_string(size - 100));
+}
+
+// One attachment's file can be held: its answer stops after its first slice until it is let go, while
+// the other files come whole, and once let go it ends with every byte.
+TEST_F(DevServerFileTest, AHeldAttachmentWaitsAfterItsFirstSliceWhileOtherFilesComeWhole)
+{
+    Json held;
+    Json other;
+    for (auto& file : attachmentsOf(travelFormId, travelInstanceId)) {
+        if (file["FileName"] == "住宿须知.txt")
+            held = file;
+        else if (file["FileName"] == "发票照片.png")
+            other = file;
+    }
+    ASSERT_TRUE(held.is_object() && other.is_object());
+    std::string heldPath = filePath("downloadFileAttachments", { { "formTplId", travelFormId }, { "fileId", held["Id"] } });
+    std::string otherPath = filePath("downloadFileAttachments", { { "formTplId", travelFormId }, { "fileId", other["Id"] } });
+    auto heldWhole = get(heldPath);
+    ASSERT_TRUE(heldWhole && heldWhole->status == 200);
+
+    // Slices of half the held file: unheld it would end in a tenth of a second, long before the other
+    // file, which is many times larger, came at the same rate.
+    m_server.setDownloadRateLimit(held["FileLength"].get<uint64_t>() * 10);
+    const std::string heldId = held["Id"].get<std::string>();
+    m_server.setDownloadHeld(heldId, true);
+    auto heldAnswer = std::async(std::launch::async, [this, heldPath, cookies = cookieHeaders()] {
+        httplib::Client client(m_server.baseUrl());
+        client.set_read_timeout(120);
+        return client.Get(heldPath.c_str(), cookies);
+    });
+    auto otherAnswer = get(otherPath);
+    EXPECT_TRUE(otherAnswer && otherAnswer->status == 200 && otherAnswer->body.size() == other["FileLength"].get<size_t>());
+    // Nothing can end the held answer before it is let go.
+    EXPECT_EQ(heldAnswer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    m_server.setDownloadHeld(heldId, false);
+    auto answer = heldAnswer.get();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, heldWhole->body);
 }
 
 } // namespace
