@@ -559,7 +559,7 @@ protected:
     }
 };
 
-TEST_F(QueueTransferTest, APauseHalfWayKeepsThePartialFileAndAResumeAsksOnlyForTheRest)
+TEST_F(QueueTransferTest, APauseOnTheWayKeepsThePartialFileAndAResumeAsksOnlyForTheRest)
 {
     auto queue = loggedOnQueue();
     auto file = priceList();
