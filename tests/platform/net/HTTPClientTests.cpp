@@ -760,10 +760,10 @@ TEST_F(HTTPClientTest, DownloadFinishesOnlyWhenWhole)
             SCOPED_TRACE(std::string(testCase.name) + (leftAtTemporaryPath ? ", left at the temporary path" : ""));
             RawAnswerServer server(testCase.answer);
             startWithPartialFile(testCase.partial);
-        auto request = resumableDownload(server.url("/f.bin"));
+            const auto destination = this->destination();
+            const auto temporary = this->temporary();
+            auto request = resumableDownload(server.url("/f.bin"));
             request->setLeavesFileAtTemporaryPath(leftAtTemporaryPath);
-            auto destination = this->destination();
-            auto temporary = this->temporary();
             EXPECT_EQ(run(request).events.back(), testCase.outcome);
             bool whole = testCase.outcome == "completion";
             EXPECT_EQ(fs::exists(destination), whole && !leftAtTemporaryPath);
@@ -815,10 +815,10 @@ TEST_F(HTTPClientTest, DownloadIsWholeOnlyAtTheFilesOwnLength)
         SCOPED_TRACE(testCase.name);
         RawAnswerServer server(testCase.answer);
         startWithPartialFile(testCase.partial);
+        const auto destination = this->destination();
+        const auto temporary = this->temporary();
         auto request = resumableDownload(server.url("/f.bin"));
         request->setExpectedFileSize(603);
-        auto destination = this->destination();
-        auto temporary = this->temporary();
         request->setRefusesPageAnswers(true);
         EXPECT_EQ(run(request).events.back(), testCase.outcome);
         bool whole = testCase.outcome == "completion";
