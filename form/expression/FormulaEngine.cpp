@@ -148,6 +148,63 @@ bool replaceCalls(std::string& text, std::string_view name, Produce&& produce)
     return true;
 }
 
+// The built-in functions whose calls eval rewrites, and how their messages write them.
+struct FunctionName {
+    std::string_view name;
+    std::string_view signature;
+};
+constexpr std::array<FunctionName, 15> functionNames { {
+    { "DateDiff", "DateDiff(差值类型, 较早日期, 较晚日期)" },
+    { "GetDayOfWeek", "DayOfWeek(日期)" },
+    { "GetLocaleDayOfWeek", "LocaleDayOfWeek(日期)" },
+    { "GetMonth", "GetMonth(日期)" },
+    { "GetLocalMonth", "GetLocalMonth(日期)" },
+    { "GetDay", "GetDay(日期)" },
+    { "GetLocalDay", "GetLocalDay(日期)" },
+    { "GetWeek", "GetWeek(日期)" },
+    { "GetLocaleWeek", "GetLocaleWeek(日期)" },
+    { "GetYear", "GetYear(日期)" },
+    { "GetQuarter", "GetQuarter(日期)" },
+    { "GetLocaleQuarter", "GetLocaleQuarter(日期)" },
+    { "GetLocalMoney", "GetLocalMoney(金额)" },
+    { "GetRoundValue", "GetRoundValue(数值)" },
+    { "GetCeilValue", "GetCeilValue(数值)" },
+} };
+
+// A call of a built-in function outside quotes that is still there once every rewriting step has
+// run: its argument is empty or holds parentheses that no call accounts for, such as
+// GetLocalMoney((2)). It fails with the function's message naming the argument; the scanner would
+// only name the first letter of the function's name.
+void failOnCallLeftOver(std::string_view text)
+{
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"' && (i == 0 || text[i - 1] != '\\')) {
+            inString = !inString;
+            continue;
+        }
+        if (inString || (c != 'G' && c != 'D'))
+            continue;
+        for (const FunctionName& function : functionNames) {
+            size_t argumentStart = i + function.name.size() + 1;
+            if (text.substr(i, function.name.size()) != function.name || argumentStart > text.size() || text[argumentStart - 1] != '(')
+                continue;
+            // The argument runs to its closing parenthesis, or to the end when none closes it.
+            size_t depth = 1;
+            size_t argumentEnd = argumentStart;
+            for (; argumentEnd < text.size(); ++argumentEnd) {
+                depth += text[argumentEnd] == '(';
+                depth -= text[argumentEnd] == ')';
+                if (!depth)
+                    break;
+            }
+            std::string_view argument = text.substr(argumentStart, argumentEnd - argumentStart);
+            fail("函数[" + std::string(function.signature) + "]输入的参数" + FormulaNumber::shownInMessage(argument) + "不合法");
+        }
+    }
+}
+
 std::string quoted(std::string text)
 {
     return "\"" + text + "\"";
@@ -189,6 +246,8 @@ qx::Value FormulaEngine::eval(std::string_view formula)
             rewriteTextTests(text, true);
             continue;
         }
+        if (contains(text, "Get") || contains(text, "DateDiff"))
+            failOnCallLeftOver(text);
         std::vector<FormulaToken> tokens = parseExpression(text);
         return calcExpression(tokens);
     }
@@ -409,7 +468,8 @@ qx::Value FormulaEngine::calculate(int type, const std::vector<qx::Value>& opera
 
 namespace {
 
-// An operand's text: a text value is read in place, any other value is printed.
+// An operand's text: a text value is read in place, any other value is printed. A number is
+// printed in plain digits, so that a long literal (10000000000000000) is read as the number it is.
 class OperandText {
 public:
     explicit OperandText(const qx::Value& value)
@@ -417,7 +477,7 @@ public:
         if (value.isString()) {
             m_text = value.asString();
         } else {
-            m_printed = textForm(value);
+            m_printed = value.isDouble() ? FormulaNumber::printOperand(value.asDouble()) : textForm(value);
             m_text = m_printed;
         }
     }

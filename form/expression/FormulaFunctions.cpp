@@ -29,7 +29,8 @@ constexpr std::array<const char*, 10> moneyDigits { "零", "壹", "贰", "叁", 
 constexpr std::array<const char*, 3> moneyGroupUnits { "元", "万", "亿" };
 constexpr std::array<const char*, 9> moneyPlaceUnits { "", "拾", "佰", "仟", "万", "拾", "佰", "仟", "亿" };
 constexpr std::array<int, 3> moneyGroupSizes { 4, 4, 9 };
-// The 亿 group ends the amount: digits beyond its nine places are dropped.
+// The 亿 group ends the amount: an amount of more integer places than the groups hold (10^17 and
+// more) has no words.
 constexpr size_t moneyDigitLimit = 17;
 
 // Reads the argument of a one-date function; raises the function's message with the cleaned
@@ -43,13 +44,21 @@ FormulaCalendar readDateArgument(std::string_view argument, std::string_view fun
     return *date;
 }
 
+constexpr std::string_view moneyFunction = "GetLocalMoney(金额)";
+
+// The message of a function whose argument gives a number the function cannot take.
+std::string outOfRange(std::string_view argument, std::string_view function)
+{
+    return "函数[" + std::string(function) + "]输入的参数" + FormulaNumber::shownInMessage(argument) + "超出数值范围";
+}
+
 // The leading number of the text form of the argument's result, 0 when there is none. A text whose
 // number lies beyond the doubles' range raises the function's message with the argument.
 double evaluatedNumber(std::string_view argument, std::string_view function)
 {
     double number = qx::Value(FormulaEngine::textForm(FormulaEngine::eval(argument))).doubleValue();
     if (!std::isfinite(number))
-        FormulaScanner::releasAssert("函数[" + std::string(function) + "]输入的参数" + FormulaNumber::shownInMessage(argument) + "超出数值范围");
+        FormulaScanner::releasAssert(outOfRange(argument, function));
     return number;
 }
 
@@ -197,7 +206,7 @@ std::string FormulaEngine::getLocaleDayOfWeek(std::string_view argument)
 
 std::string FormulaEngine::getLocalMoney(std::string_view argument)
 {
-    double amount = evaluatedNumber(argument, "GetLocalMoney(金额)");
+    double amount = evaluatedNumber(argument, moneyFunction);
     std::string head = amount < 0 ? "欠" : "";
 
     // The amount is taken apart in decimal digits rather than by multiplying a double by 10 and
@@ -217,8 +226,9 @@ std::string FormulaEngine::getLocalMoney(std::string_view argument)
     if (fraction.empty())
         fraction = "整";
 
+    // Dropping the places beyond the groups would say a different amount (10^17 would read 零元整).
     if (integerDigits.size() > moneyDigitLimit)
-        integerDigits.erase(0, integerDigits.size() - moneyDigitLimit);
+        FormulaScanner::releasAssert(outOfRange(argument, moneyFunction));
     uint64_t number = std::stoull(integerDigits);
 
     static const qx::Regex trailingZeros("(零.)*零$");

@@ -3,6 +3,7 @@
 #include "form/expression/FormulaScanner.h"
 #include "form/expression/FormulaText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -70,6 +71,22 @@ std::string printWhole(double value)
         return std::to_string(*integer);
     // Whole numbers beyond the 64-bit range keep all their digits.
     return printFormatted("%.0f", value);
+}
+
+std::string printOperand(double value)
+{
+    std::string text = FormulaText::formatNumber(value);
+    if (!std::isfinite(value) || text.find('e') == std::string::npos)
+        return text;
+    // The number the exponent form stands for, written out in the fewest plain digits that read
+    // back as it: 1e+16 as 10000000000000000, 1e-20 as 0.00000000000000000001.
+    double shown = FormulaText::parseDecimal(text);
+    // The longest such text, that of the smallest subnormal number, has some 330 characters.
+    char buffer[400];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), shown, std::chars_format::fixed);
+    if (error != std::errc())
+        return text;
+    return std::string(buffer, end);
 }
 
 std::string printResult(double value)

@@ -23,6 +23,11 @@ std::string printResult(double);
 std::string printWhole(double);
 // The number cut toward zero, when it fits a signed 64-bit integer.
 std::optional<int64_t> truncatedInteger(double);
+// The text an operator reads from a number: its text form (FormulaText::formatNumber), except that
+// a number the text form writes with an exponent (1e+16) is written in plain digits, with the same
+// sixteen significant digits, so that a literal of any length up to the doubles' range stays a
+// number inside an expression. A number that is not finite keeps its text form.
+std::string printOperand(double);
 // A text as a message shows it: a long one (a number of thousands of digits) is cut short.
 std::string shownInMessage(std::string_view);
 

@@ -40,14 +40,15 @@ bool needsRewriting(std::string_view text)
     return false;
 }
 
-// The number FormulaEngine::calculate reads from an operand that holds `number`: its text form read
-// back, or nothing where that text is no plain number (the text path then decides, failing where it
-// fails). A whole number below 10^15 prints as its digits, which read back as the same number.
+// The number FormulaEngine::calculate reads from an operand that holds `number`: its text as an
+// operator reads it (FormulaNumber::printOperand) read back, or nothing where that text is no plain
+// number (the text path then decides, failing where it fails). A whole number below 10^15 prints
+// as its digits, which read back as the same number.
 std::optional<double> operandNumber(double number)
 {
     if (number == std::trunc(number) && std::fabs(number) < 1e15 && !(number == 0 && std::signbit(number)))
         return number;
-    std::string text = FormulaText::formatNumber(number);
+    std::string text = FormulaNumber::printOperand(number);
     // A plain number holds no quote and no date, so it is read as a number by every operator.
     if (!FormulaToken::isNumerics(text))
         return std::nullopt;

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Operands, FormulaOutcome,
         FormulaCase { "\"aXbX\"-\"X\"", "ab" },
         FormulaCase { "12345678901234567890", "1.234567890123457e+19" },
         FormulaCase { "10000000000*10000000000", "100000000000000000000" },
-        FormulaCase { "100000000000000000000*1", "error: 1e+20 操作数非法，不是数值" }));
+        FormulaCase { "100000000000000000000*1", "100000000000000000000" }));
 
 INSTANTIATE_TEST_SUITE_P(Ternary, FormulaOutcome,
     testing::Values(
@@ -200,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(NamesWithoutCalls, FormulaOutcome,
         FormulaCase { "\"DateDiff\"+1", "DateDiff1" },
         FormulaCase { "\"Getty\"+DateDiff(dd,2015-01-01,2015-01-02)", "Getty1" },
         FormulaCase { "\"Getty\".contains(\"G\")", "1" },
-        FormulaCase { "GetYear((2015-01-01))", "error: 表达式\"{GetYear((2015-01-01))}\"在位置({0})上的字符\"{G}\"非法!" },
+        FormulaCase { "GetYear((2015-01-01))", "error: 函数[GetYear(日期)]输入的参数(2015-01-01)不合法" },
+        FormulaCase { "\"GetYear((2015-01-01))\"", "GetYear((2015-01-01))" },
         FormulaCase { "GetNothing(1)", "error: 表达式\"{GetNothing(1)}\"在位置({0})上的字符\"{G}\"非法!" }));
 
 TEST(FormulaEngine, ResultsKeepTheirKind)

@@ -32,4 +32,35 @@ TEST(FormulaToolTest, EvaluatesAFormulaAndAnswersARequestForHelpWithTheUsage)
     }
 }
 
+// Numbers at the edge of the range: a literal is a number inside an expression whatever its
+// digits, and an amount the words cannot say to the 分, or a call the evaluator cannot read, is a
+// failure that gives its reason rather than a wrong result.
+TEST(FormulaToolTest, NumbersPastTheRangeGiveTheirValueOrTheReasonTheyFail)
+{
+    struct Case {
+        const char* formula;
+        int status;
+        std::string output;
+    } cases[] = {
+        { "10000000000000000", 0, "1e+16\n" },
+        { "10000000000000000*2", 0, "20000000000000000\n" },
+        { "9999999999999999+1", 0, "10000000000000000\n" },
+        { "100000000000000000000*1", 0, "100000000000000000000\n" },
+        { "0.00000000000000000001>0", 0, "1\n" },
+        { "2^54+0", 0, "18014398509481984\n" },
+        { "GetLocalMoney(2^56)", 0, "柒亿贰仟零伍拾柒万伍仟玖佰肆拾亿叁仟柒佰玖拾贰万柒仟玖佰叁拾陆元整\n" },
+        { "GetLocalMoney(100000000000000000)", 1, "error: 函数[GetLocalMoney(金额)]输入的参数100000000000000000超出数值范围\n" },
+        { "GetLocalMoney(2^57)", 1, "error: 函数[GetLocalMoney(金额)]输入的参数2^57超出数值范围\n" },
+        { "GetLocalMoney(0-2^57)", 1, "error: 函数[GetLocalMoney(金额)]输入的参数0-2^57超出数值范围\n" },
+        { "GetLocalMoney((2))", 1, "error: 函数[GetLocalMoney(金额)]输入的参数(2)不合法\n" },
+        { "1+GetRoundValue((2)+1)", 1, "error: 函数[GetRoundValue(数值)]输入的参数(2)+1不合法\n" },
+        { "GetLocalMoney()", 1, "error: 函数[GetLocalMoney(金额)]输入的参数不合法\n" },
+    };
+    for (const Case& c : cases) {
+        auto run = runCommand(std::string("'") + QXBPM_FORMULA_PROGRAM + "' '" + c.formula + "'");
+        EXPECT_EQ(run.status, c.status) << c.formula << "\n" << run.output;
+        EXPECT_EQ(run.output, c.output) << c.formula;
+    }
+}
+
 } // namespace

@@ -2,11 +2,15 @@
 #include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXSummaryModel.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <cfloat>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 using qx::Value;
 
@@ -210,6 +214,75 @@ TEST_F(QXFieldRuleBindingTest, AFailedComputationLeavesTheFieldsValue)
         (std::string(c.changedField) == "A" ? a : b)->setValue(Value(c.failingValue));
         settle();
         EXPECT_EQ(result->value(), Value(c.computed)) << c.formula.substr(0, 30) << " with " << c.changedField << " = " << c.failingValue.substr(0, 20);
+    }
+}
+
+// Numbers at the edge of the range in a computed field: a long number is a number inside an
+// expression too, and an amount in words that cannot be said, or a call the evaluator cannot read,
+// fails and leaves the field as it was, with the reason in the log.
+TEST_F(QXFieldRuleBindingTest, NumbersPastTheRangeComputeOrFailWithTheirReason)
+{
+    // The field is computed with A = 1 first (firstResult, none when that fails too), then A is set
+    // to value: the field then holds computed, or keeps what it had and the log gives the reason.
+    struct Case {
+        const char* formula;
+        const char* firstResult;
+        const char* value;
+        const char* computed;
+        const char* reason;
+    } cases[] = {
+        { "[A]*2", "2", "10000000000000000", "20000000000000000", nullptr },
+        { "[A]+1", "2", "9999999999999999", "10000000000000000", nullptr },
+        { "[A]/4", "0.250000", "100000000000000000000", "25000000000000000000", nullptr },
+        { "GetLocalMoney([A])", "壹元整", "100000000000000000", nullptr, "函数[GetLocalMoney(金额)]输入的参数100000000000000000超出数值范围" },
+        { "GetLocalMoney([A]^57)", "壹元整", "2", nullptr, "函数[GetLocalMoney(金额)]输入的参数2^57超出数值范围" },
+        { "GetLocalMoney(([A]))", nullptr, "2", nullptr, "函数[GetLocalMoney(金额)]输入的参数(2)不合法" },
+    };
+    struct LogCapture {
+        LogCapture()
+        {
+            qx::Log::setLevel(qx::Log::Level::Error);
+            qx::Log::setSink([this](qx::Log::Level, std::string_view line) {
+                std::lock_guard guard(lock);
+                lines.emplace_back(line);
+            });
+        }
+        ~LogCapture()
+        {
+            qx::Log::setSink(nullptr);
+            qx::Log::setLevel(level);
+        }
+        std::vector<std::string> taken()
+        {
+            std::lock_guard guard(lock);
+            return std::exchange(lines, {});
+        }
+        qx::Log::Level level { qx::Log::level() };
+        std::mutex lock;
+        std::vector<std::string> lines;
+    } log;
+    for (const Case& c : cases) {
+        RuleTestForm caseForm;
+        auto a = caseForm.add("A", { { "DataType", 1 } });
+        auto result = caseForm.add("R", { { "PassiveValueType", 2 }, { "Formulation", c.formula } });
+        RuleTestForm::link(caseForm.autoFillHash, "A", { "R" });
+        caseForm.wire();
+        a->setValue("1");
+        settle();
+        Value before = result->value();
+        ASSERT_EQ(before, c.firstResult ? Value(c.firstResult) : Value()) << c.formula;
+        log.taken();
+        a->setValue(c.value);
+        settle();
+        std::vector<std::string> logged = log.taken();
+        if (c.computed) {
+            EXPECT_EQ(result->value(), Value(c.computed)) << c.formula << " with " << c.value;
+            EXPECT_TRUE(logged.empty()) << c.formula << ": " << (logged.empty() ? "" : logged.front());
+            continue;
+        }
+        EXPECT_EQ(result->value(), before) << c.formula << " with " << c.value;
+        ASSERT_EQ(logged.size(), 1u) << c.formula;
+        EXPECT_EQ(logged.front(), std::string("a formula: caught ") + c.reason) << c.formula;
     }
 }
 
