@@ -3,6 +3,7 @@
 // loop, the renderer) come from the program that loads the module.
 
 #include "platform/host/GtkHostBackend.h"
+#include "platform/host/GtkPageFinger.h"
 
 #include "platform/base/Log.h"
 #include "platform/gfx/GraphicsContext.h"
@@ -123,6 +124,8 @@ struct GtkWindowHost::Impl {
     guint pictureSource { 0 };
     bool takingPictures { false };
     static constexpr guint picturePeriodMilliseconds = 250;
+    // The mouse on a page standing over the drawing, as a finger on the page.
+    std::unique_ptr<GtkPageFinger> pageFinger;
 
     Window* keyWindow() const
     {
@@ -279,6 +282,8 @@ GtkWindowHost::GtkWindowHost(GtkHost::Options options)
     gtk_widget_set_can_focus(impl.area, TRUE);
     gtk_widget_add_events(impl.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
     gtk_fixed_put(GTK_FIXED(impl.layer), impl.area, 0, 0);
+    // A finger's slack on the screen, as the pan's, in the window's pixels.
+    impl.pageFinger = std::make_unique<GtkPageFinger>(impl.layer, PanGestureRecognizer::hysteresis * impl.zoom);
 
     g_signal_connect(impl.area, "draw", G_CALLBACK(Impl::draw), &impl);
     g_signal_connect(impl.area, "button-press-event", G_CALLBACK(Impl::buttonPress), &impl);
@@ -336,6 +341,7 @@ GtkWindowHost::~GtkWindowHost()
             gtk_container_remove(GTK_CONTAINER(impl.layer), GTK_WIDGET(child->data));
     }
     g_list_free(children);
+    impl.pageFinger.reset();
     g_signal_handlers_disconnect_by_data(impl.area, &impl);
     g_signal_handlers_disconnect_by_data(impl.toplevel, &impl);
     gtk_widget_destroy(impl.toplevel);
@@ -739,6 +745,8 @@ void GtkWindowHost::Impl::placeWebViews()
             if (GtkWidget* parent = gtk_widget_get_parent(widget))
                 gtk_container_remove(GTK_CONTAINER(parent), widget);
             gtk_fixed_put(GTK_FIXED(layer), widget, x, y);
+            // A drag on the page scrolls it and a short press taps it, as a finger does.
+            pageFinger->watch(widget);
             // Pages are enlarged with the rest of the screen.
             if (g_object_class_find_property(G_OBJECT_GET_CLASS(widget), "zoom-level"))
                 g_object_set(widget, "zoom-level", zoom, nullptr);

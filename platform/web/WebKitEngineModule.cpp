@@ -155,6 +155,9 @@ WebKitEngine::WebKitEngine(bool offscreen)
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_page_cache(settings, FALSE);
     webkit_web_context_set_cache_model(webkit_web_view_get_context(m_impl->view), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // A page scrolls at once where it is told to, as a finger's drag moves it (GtkPageFinger): an
+    // animated scroll lags behind the pointer and lands pixels away from where the drag left it.
+    webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
     showsDocumentsAsThePhoneDoes(m_impl->view);
     if (offscreen)
         holdOffscreen();

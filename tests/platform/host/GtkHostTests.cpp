@@ -23,9 +23,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -429,6 +431,97 @@ TEST_F(GtkHostTest, ViewsInFrontOfAPageShowInTheTreesOrderAndTakeTheirClicks)
         // The window's point (160, 370) is the page's (150, 270), give or take the window's pixels.
         EXPECT_TRUE(m_host->runUntil([&] { return pageTitle(*webView) == "clicked 15"; }, 120)) << pageTitle(*webView);
     }
+    webView->removeFromSuperview();
+    settle(0.3);
+}
+
+// The mouse on a page standing over the drawing is a finger on the phone's page: a drag scrolls
+// what scrolls under the press, following the pointer, as far as the page's bounds let it and
+// without selecting any of its text; a short press and release, a little movement included, is a
+// tap that clicks where it was.
+TEST_F(GtkHostTest, ADragOnAPageScrollsItAndAShortPressTapsIt)
+{
+    m_button->removeFromSuperview();
+    auto webView = std::make_shared<WebView>(Rect(0, 100, 320, 400));
+    ASSERT_NE(webView->engine().nativeWidget(), nullptr);
+    window().addSubview(webView);
+    struct FinishDelegate : WebViewDelegate {
+        void webViewDidFinishLoad(WebView&) override { ++finished; }
+        int finished { 0 };
+    };
+    auto delegate = std::make_shared<FinishDelegate>();
+    webView->setDelegate(delegate);
+    // Lines of text to select, and a click that names the point clicked.
+    std::string lines;
+    for (int line = 0; line < 200; ++line)
+        lines += "第 " + std::to_string(line) + " 行文字 line of text that a drag would select<br>";
+    const std::string clickNamesThePoint = " onclick=\"document.title = 'tapped ' + Math.round(event.clientX / 10) + ' ' + Math.round(event.clientY / 10)\"";
+    auto drag = [&](const Point& from, const Point& to) {
+        ASSERT_TRUE(m_host->simulatePointer(from, GtkHost::PointerEvent::Press));
+        for (int step = 1; step <= 8; ++step) {
+            settle(0.02);
+            double share = step / 8.0;
+            m_host->simulatePointer({ from.x + (to.x - from.x) * share, from.y + (to.y - from.y) * share }, GtkHost::PointerEvent::Move);
+        }
+        m_host->simulatePointer(to, GtkHost::PointerEvent::Release);
+    };
+    constexpr double theEnd = -1;
+    struct Case {
+        const char* what;
+        std::string body;
+        // What tells how far the page, or the part of it that scrolls, has scrolled, and how far it
+        // can scroll.
+        const char* position;
+        const char* end;
+        // The drags, each from a point to a point of the window, and the position after each
+        // (theEnd: as far as it can scroll).
+        struct Drag {
+            Point from;
+            Point to;
+            double position;
+        };
+        std::vector<Drag> drags;
+    } cases[] = {
+        { "the page, up and back down past its top", "<body style=\"margin: 0\"" + clickNamesThePoint + ">" + lines + "</body>", "window.scrollY", "",
+            { { { 160, 400 }, { 160, 250 }, 150 }, { { 160, 200 }, { 160, 260 }, 90 }, { { 160, 150 }, { 160, 450 }, 0 } } },
+        { "the page, up past its end", "<body style=\"margin: 0; height: 500px\"" + clickNamesThePoint + ">" + lines.substr(0, 400) + "</body>",
+            "window.scrollY", "(function () { var now = scrollY; scrollTo(0, 1e6); var end = scrollY; scrollTo(0, now); return end; })()", { { { 160, 450 }, { 160, 250 }, theEnd } } },
+        { "a part of the page that scrolls, to the left and back past its start",
+            "<body style=\"margin: 0; overflow: hidden\"" + clickNamesThePoint + "><div id=\"part\" style=\"overflow: auto; width: 320px; height: 400px\"><div style=\"width: 1000px; white-space: nowrap\">" + lines + "</div></div></body>",
+            "document.getElementById('part').scrollLeft", "", { { { 250, 300 }, { 50, 300 }, 200 }, { { 60, 300 }, { 300, 300 }, 0 } } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        int finished = delegate->finished;
+        webView->loadHTMLString("<html>" + test.body + "</html>", "");
+        ASSERT_TRUE(m_host->runUntil([&] { return delegate->finished > finished; }, 120));
+        ASSERT_TRUE(m_host->runUntil([&] { return !webView->engine().takesTouches() && webView->stringByEvaluatingJavaScriptFromString(test.position) == "0"; }, 120));
+        auto position = [&] { return std::atof(webView->stringByEvaluatingJavaScriptFromString(test.position).c_str()); };
+        for (const auto& step : test.drags) {
+            double wanted = step.position == theEnd ? std::atof(webView->stringByEvaluatingJavaScriptFromString(test.end).c_str()) : step.position;
+            // Give or take the window's pixels, which are not whole points.
+            const double tolerance = 1.5;
+            drag(step.from, step.to);
+            EXPECT_TRUE(m_host->runUntil([&] { return std::abs(position() - wanted) <= tolerance; }, 30))
+                << "a drag from " << step.from.x << " " << step.from.y << " to " << step.to.x << " " << step.to.y << " left the page at " << position() << ", not " << wanted;
+            settle(0.2);
+            EXPECT_NEAR(position(), wanted, tolerance) << "the page went on moving";
+        }
+        EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("String(getSelection())"), "") << "a drag selected text";
+        EXPECT_EQ(pageTitle(*webView), "") << "a drag clicked";
+
+        // A press and a release a little apart, as a finger's tap is, clicks where the press was:
+        // the window's point (162, 302) is the page's (162, 202).
+        double before = position();
+        ASSERT_TRUE(m_host->simulatePointer({ 162, 302 }, GtkHost::PointerEvent::Press));
+        settle(0.02);
+        m_host->simulatePointer({ 165, 305 }, GtkHost::PointerEvent::Move);
+        m_host->simulatePointer({ 165, 305 }, GtkHost::PointerEvent::Release);
+        EXPECT_TRUE(m_host->runUntil([&] { return pageTitle(*webView) == "tapped 16 20"; }, 30)) << pageTitle(*webView);
+        EXPECT_NEAR(position(), before, 1) << "a tap scrolled the page";
+    }
+    auto path = std::filesystem::current_path() / "gtk-host-page-drag.png";
+    EXPECT_TRUE(m_host->writeScreenshot(path));
     webView->removeFromSuperview();
     settle(0.3);
 }
