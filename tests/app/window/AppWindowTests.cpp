@@ -9,6 +9,9 @@
 //
 // The text preview is also compared with the same text drawn headless by the same engine, for
 // files in UTF-8, UTF-8 with a byte order mark and GB18030.
+//
+// A drag on each kind of page with nothing in front (a PDF and a text file in the attachment viewer,
+// the grid, an article) scrolls it as a finger would, and a short press and release still taps it.
 
 #include "tests/app/window/AppWindowTestSupport.h"
 
@@ -27,10 +30,13 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TextView.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebKitWebEngine.h"
 #include "platform/web/WebView.h"
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -292,3 +298,241 @@ TEST_F(TextPreviewWindowTest, TheTextPreviewShowsTheFilesOwnCharacters)
         ASSERT_TRUE(steps("tap 32 42\nwaitgone \"下载管理\" 60\nwaitstill 20\n"));
     }
 }
+
+namespace {
+
+// A page of the app long enough to scroll, reached as a user reaches it, and what a tap on it does.
+struct DragPage {
+    const char* name;
+    // The walk to the screen, then what makes the page long (a file put in place of the attachment's
+    // download, an article given long content), then the walk that opens the page, if any.
+    std::vector<std::string> steps;
+    std::function<void()> prepare;
+    std::vector<std::string> opening;
+    std::map<std::string, std::string> placeholders;
+    std::function<void(const std::string& serverAddress, WebView&)> lengthen;
+    // How much of the page's top stands still while the rest scrolls (the grid's head row).
+    double standingTop { 0 };
+    // Where a tap goes on the page at its top, and whether it acted; none where the page has
+    // nothing to tap.
+    std::function<std::optional<Point>(WebView&)> tapPoint;
+    std::function<bool(WebView&)> tapped;
+};
+
+class PageDragTest : public AppWindowTest, public ::testing::WithParamInterface<DragPage> {
+protected:
+    // The share of the pixels of a part of the screen (in points) where AFTER differs from BEFORE
+    // SHIFT points further down: none where what BEFORE showed has moved up by SHIFT. The page
+    // scrolls by whole points of its own, which are not whole pixels of the window: the best of
+    // the shifts a pixel or two either way counts.
+    double movedShare(const Image& before, const Image& after, const Rect& part, double shift)
+    {
+        double pixels = m_host->pixelsPerPoint();
+        double best = 1;
+        for (int slack = -2; slack <= 2; ++slack) {
+            int offset = static_cast<int>(std::lround(shift * pixels)) + slack;
+            int counted = 0;
+            int differing = 0;
+            for (int y = static_cast<int>(part.y() * pixels); y < static_cast<int>(part.maxY() * pixels); ++y) {
+                for (int x = static_cast<int>(part.x() * pixels); x < static_cast<int>(part.maxX() * pixels); ++x) {
+                    if (y + offset < 0 || y + offset >= before.pixelHeight() || y >= after.pixelHeight() || x >= before.pixelWidth())
+                        continue;
+                    auto a = before.pixelColor(x, y + offset);
+                    auto b = after.pixelColor(x, y);
+                    ++counted;
+                    differing += std::abs(a.red - b.red) > 0.25 || std::abs(a.green - b.green) > 0.25 || std::abs(a.blue - b.blue) > 0.25;
+                }
+            }
+            if (counted)
+                best = std::min(best, static_cast<double>(differing) / counted);
+        }
+        return best;
+    }
+
+    // The share of the pixels of a part of the picture that are ink, not the page's light ground.
+    double inkShare(const Image& picture, const Rect& part)
+    {
+        double pixels = m_host->pixelsPerPoint();
+        int counted = 0;
+        int ink = 0;
+        for (int y = static_cast<int>(part.y() * pixels); y < static_cast<int>(part.maxY() * pixels); ++y) {
+            for (int x = static_cast<int>(part.x() * pixels); x < static_cast<int>(part.maxX() * pixels); ++x) {
+                ++counted;
+                ink += picture.pixelColor(x, y).red < 0.6;
+            }
+        }
+        return counted ? static_cast<double>(ink) / counted : 0;
+    }
+
+    // Whether the window comes to show, in a part of the screen, what the picture showed there.
+    ::testing::AssertionResult showsTheSame(const Image& picture, const Rect& part)
+    {
+        double share = 1;
+        if (m_host->runUntil([&] { return (share = differingShare(picture, windowPicture(), part)) <= 0.02; }, 30))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << share << " of the part differs";
+    }
+};
+
+// A document of three pages, each with lines of text down its length.
+std::string longPdf()
+{
+    std::vector<std::string> objects { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>" };
+    for (int page = 0; page < 3; ++page) {
+        std::string text;
+        for (int line = 0; line < 30; ++line)
+            text += "BT /F1 18 Tf " + std::to_string(72 + (line % 5) * 40) + " " + std::to_string(750 - line * 24) + " Td (Page " + std::to_string(page + 1) + ", line " + std::to_string(line + 1) + ") Tj ET\n";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(objects.size() + 2) + " 0 R /Resources << /Font << /F1 9 0 R >> >> >>");
+        objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "endstream");
+    }
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+// Puts the bytes where the expense instance's attachment of that id and name is kept once downloaded,
+// so that the viewer opens them.
+void placeAttachment(const char* id, const char* name, const std::string& bytes)
+{
+    auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(Value::dictionary({ { "Id", Value(id) }, { "FileName", Value(name) },
+        { "FormId", Value("wf-form-expense") }, { "InstanceId", Value("e8198948-702b-55f6-9429-161547ef9629") } }));
+    auto local = QXFilesDownloadManage::attachmentTargetPath(*attachment);
+    ASSERT_TRUE(local);
+    ASSERT_TRUE(FileSystem::createDirectories(FileSystem::deletingLastPathComponent(*local)));
+    ASSERT_TRUE(FileSystem::writeAtomically(*local, bytes));
+}
+
+std::string longText()
+{
+    std::string text;
+    for (int line = 1; line <= 120; ++line)
+        text += "第 " + std::to_string(line) + " 行：住宿标准按城市分级，超出部分自理。\n";
+    return text;
+}
+
+} // namespace
+
+// A drag on a page with nothing in front scrolls it as a finger does on the phone: what was under
+// the pointer moves with it, up and back down, and the page stops at its top; nothing is selected.
+// A short press and release on the page's top still taps what is there.
+TEST_P(PageDragTest, ADragScrollsThePageAndATapStillTaps)
+{
+    const DragPage& kind = GetParam();
+    std::string name = std::string("page-drag-") + kind.name;
+    ASSERT_TRUE(walk(name, kind.steps, kind.placeholders));
+    if (kind.prepare)
+        kind.prepare();
+    if (!kind.opening.empty()) {
+        ASSERT_TRUE(walk(name + "-opening", kind.opening, kind.placeholders));
+    }
+    std::shared_ptr<WebView> page;
+    ASSERT_TRUE(m_host->runUntil([&] { return (page = pageInFront()) && !page->isLoading(); }, 120)) << "no page came";
+    if (kind.lengthen)
+        kind.lengthen(server.baseUrl(), *page);
+    settle();
+    ASSERT_FALSE(page->engine().takesTouches()) << "the page does not stand over the drawing";
+    auto folder = std::filesystem::current_path() / "walks" / name;
+
+    Rect shown = page->convertRectTo(page->pageRect(), nullptr);
+    double length = std::floor(std::min(120.0, (shown.height() - 40) / 2.5));
+    double x = shown.midX();
+    // The part compared leaves out the page's right edge, where its scroll bar shows while it moves.
+    Rect whole(shown.x() + 2, shown.y() + kind.standingTop + 2, shown.width() - 20, shown.height() - kind.standingTop - 4);
+    // The page has drawn its text and is still (a document's pages come after the viewer's ground
+    // and its spinner, and the viewer then goes to its first page).
+    auto drawnAndStill = [&] {
+        Image picture;
+        Image previous;
+        auto settled = [&] {
+            m_script->wait(0.3);
+            previous = std::move(picture);
+            picture = windowPicture();
+            return inkShare(picture, whole) > 0.01 && !previous.isNull() && differingShare(previous, picture, whole) == 0;
+        };
+        EXPECT_TRUE(m_host->runUntil(settled, 60)) << "the page shows too little to tell whether it moved, or keeps moving";
+        return picture;
+    };
+    drawnAndStill();
+    // At the page's top (the document viewer opens at its first page's edge, a little below it).
+    ASSERT_TRUE(m_script->drag({ x, shown.y() + kind.standingTop + 20 }, { x, shown.y() + kind.standingTop + 20 + length }, 0.4, 10));
+    settle();
+    Image top = drawnAndStill();
+    top.writePNG(folder / "top.png");
+
+    // Up: what was under the pointer goes up with it.
+    ASSERT_TRUE(m_script->drag({ x, shown.maxY() - 30 }, { x, shown.maxY() - 30 - length }, 0.4, 10));
+    settle();
+    Rect stayedInSight(whole.x(), whole.y(), whole.width(), whole.height() - length);
+    double moved = 1;
+    EXPECT_TRUE(m_host->runUntil([&] { return (moved = movedShare(top, windowPicture(), stayedInSight, length)) < 0.03; }, 30))
+        << moved << " of the page does not show what was " << length << " points further down";
+    EXPECT_EQ(page->stringByEvaluatingJavaScriptFromString("String(getSelection())"), "") << "the drag selected text";
+    Image scrolled = windowPicture();
+    scrolled.writePNG(folder / "dragged-up.png");
+
+    // Down twice as far: the page goes back to its top and no further.
+    ASSERT_TRUE(m_script->drag({ x, shown.y() + kind.standingTop + 20 }, { x, shown.y() + kind.standingTop + 20 + 2 * length }, 0.4, 10));
+    settle();
+    EXPECT_TRUE(showsTheSame(top, whole)) << "the page is not back at its top";
+    windowPicture().writePNG(folder / "dragged-down.png");
+
+    if (!kind.tapPoint)
+        return;
+    auto at = kind.tapPoint(*page);
+    ASSERT_TRUE(at) << "nothing to tap on the page";
+    ASSERT_TRUE(m_script->tap(*at));
+    EXPECT_TRUE(m_host->runUntil([&] { return kind.tapped(*page); }, 30)) << "the tap did not act";
+    settle();
+    windowPicture().writePNG(folder / "tapped.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageDragTest,
+    ::testing::Values(
+        DragPage { "PdfPreview", { walktest::logOnSteps, "app/window/walks/expense-instance.txt" },
+            [] { placeAttachment("82cbc2e2-e28b-564b-a050-8ac4a6523b30", "差旅行程单.pdf", longPdf()); },
+            { "app/window/walks/expense-attachment.txt" }, { { "{file}", "差旅行程单.pdf" } } },
+        DragPage { "TextPreview", { walktest::logOnSteps, "app/window/walks/expense-instance.txt" },
+            [] { placeAttachment("14a1bfbc-1a26-543f-a732-00de8ac2b3ea", "住宿须知.txt", longText()); },
+            { "app/window/walks/expense-attachment.txt" }, { { "{file}", "住宿须知.txt" } } },
+        // A tap on an amount opens the cell's detail over the grid.
+        DragPage { "ReportGrid", { walktest::logOnSteps, "report/walks/open-landscape.txt" }, nullptr, {}, {}, nullptr, 30,
+            [](WebView&) { return std::optional<Point>(Point(410, 100)); },
+            [](WebView&) {
+                auto detail = std::static_pointer_cast<TextView>(lastViewShown([](View& view) { return dynamic_cast<TextView*>(&view) != nullptr; }));
+                return detail && !detail->text().empty();
+            } },
+        // The article is given long content, a link at its top, as the screen gives it an article;
+        // the link opens its page in a screen of its own.
+        DragPage { "Article", { walktest::logOnSteps, "app/window/walks/article.txt" }, nullptr, {}, {},
+            [](const std::string& serverAddress, WebView& page) {
+                std::string content = "<p><a id=drag-link href=" + serverAddress + "/>相关链接</a></p>";
+                for (int paragraph = 1; paragraph <= 60; ++paragraph)
+                    content += "<p>第 " + std::to_string(paragraph) + " 段：差旅标准按职级与城市分级执行，超出部分由个人承担。</p>";
+                std::string article = Value::dictionary({ { "Title", Value("差旅标准") }, { "Content", Value(content) } }).toJSON();
+                ASSERT_EQ(page.stringByEvaluatingJavaScriptFromString("loadArticle('" + article + "')"), "success");
+            },
+            0,
+            [](WebView& page) {
+                auto at = page.stringByEvaluatingJavaScriptFromString(
+                    "(function () { var box = document.getElementById('drag-link').getBoundingClientRect(); return (box.left + box.width / 2) + ' ' + (box.top + box.height / 2); })()");
+                double x = 0;
+                double y = 0;
+                if (std::sscanf(at.c_str(), "%lf %lf", &x, &y) != 2)
+                    return std::optional<Point>();
+                Rect shown = page.convertRectTo(page.pageRect(), nullptr);
+                return std::optional<Point>(Point(shown.x() + x, shown.y() + y));
+            },
+            [](WebView& page) { return pageInFront().get() != &page; } }),
+    [](const ::testing::TestParamInfo<DragPage>& info) { return std::string(info.param.name); });
