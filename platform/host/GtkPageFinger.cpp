@@ -44,7 +44,8 @@ void GtkPageFinger::watch(GtkWidget* page)
     // A page keeps one watch, this finger's: one that an earlier host left is replaced.
     g_signal_handlers_disconnect_matched(page, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(pageEvent), nullptr);
     // The generic event signal comes before the page's own handlers of presses, moves and releases.
-    g_signal_connect_data(page, "event", G_CALLBACK(pageEvent), new Watch { this, m_alive },
+    g_signal_connect_data(
+        page, "event", G_CALLBACK(pageEvent), new Watch { this, m_alive },
         [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, GConnectFlags(0));
 }
 
@@ -94,6 +95,12 @@ bool GtkPageFinger::move(GtkWidget* page, GdkEvent* event)
 {
     if (m_page != page)
         return false;
+    // A release that never came (the page left the window meanwhile) ends the press: the pointer
+    // moves over the page as it is.
+    if (!(event->motion.state & GDK_BUTTON1_MASK)) {
+        forget();
+        return false;
+    }
     // The pointer's place on the desktop, which does not move with what the page scrolls.
     double x = event->motion.x_root;
     double y = event->motion.y_root;
