@@ -18,6 +18,8 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/net/HTTPError.h"
+#include "platform/net/HTTPRequest.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/services/FilePreviewController.h"
 #include "platform/ui/Button.h"
@@ -128,16 +130,22 @@ void QXAttachmentsContentViewController::loadWebView()
         m_fileHaveDownload = false;
         if (auto bar = customNavigationBar(*this))
             bar->showProgress();
+        bool isText = FilePreviewController::kindForPath(attachment->fileName().stringValue()) == FilePreviewController::Kind::Text;
         QXInternetConnecter::redirectRequestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()),
             attachment->requestParams(),
-            qx::weakLambda(this, [](QXAttachmentsContentViewController& self, const HTTPHeaders& headers, const QXOutcome& outcome) {
+            qx::weakLambda(this, [isText](QXAttachmentsContentViewController& self, const HTTPHeaders& headers, const QXOutcome& outcome) {
                 std::string location = headers.get("Location");
                 // An answer that names no file leaves nothing to show: say so rather than an empty page.
                 if (!outcome.success() || location.empty()) {
                     self.loadFailed();
                     return;
                 }
-                self.m_webView->loadRequest(WebRequest(pageAddress(location)));
+                std::string address = pageAddress(location);
+                if (isText) {
+                    self.loadServerText(address);
+                    return;
+                }
+                self.m_webView->loadRequest(WebRequest(address));
             }));
         return;
     }
@@ -162,6 +170,31 @@ void QXAttachmentsContentViewController::loadLocalCopy(const std::string& path)
         }
     }
     m_webView->loadRequest(WebRequest(address));
+}
+
+void QXAttachmentsContentViewController::loadServerText(const std::string& address)
+{
+    // The engine would take the charset the answer names on trust, and servers name UTF-8 for any
+    // text: the bytes are fetched here and read by the rule a downloaded copy is read by, which
+    // keeps the named charset only where the bytes are valid in it.
+    QXInternetConnecter::downloadFileWithUrl(address, nullptr, nullptr,
+        qx::weakLambda(this, [address](QXAttachmentsContentViewController& self, const QXInternetConnecter::Request& request, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (request->error() && request->error()->code == HTTPError::Code::AnswerTooLarge)
+                    self.m_webView->loadRequest(WebRequest(address));
+                else
+                    self.loadFailed();
+                return;
+            }
+            int status = request->responseStatusCode();
+            if (status < 200 || status >= 300) {
+                self.loadFailed();
+                return;
+            }
+            const std::string& text = request->responseData();
+            self.m_webView->loadData(std::vector<uint8_t>(text.begin(), text.end()), "text/plain",
+                TextEncoding::name(TextEncoding::labelledTextEncoding(text, request->responseHeaders().charset())), address);
+        }));
 }
 
 void QXAttachmentsContentViewController::createUI()

@@ -27,7 +27,8 @@ public:
     // The page and its scroll indicator begin this far down, below the navigation bar.
     static constexpr double navigationBarInset = 74;
     static constexpr const char* failedText = "文件打开失败";
-    // The largest local text file whose bytes the page is handed with their encoding.
+    // The largest text file, local or from the server, whose bytes the page is handed with their
+    // encoding; the page reads a larger one itself.
     static constexpr uint64_t largestTextHandedOver = 32 << 20;
 
     QXAttachmentsContentViewController();
@@ -76,6 +77,9 @@ public:
 private:
     // Loads the file's local copy; a plain text file is handed over with its encoding.
     void loadLocalCopy(const std::string& path);
+    // Loads a plain text file from the server's address, handed over with the encoding its bytes
+    // are in, which is not always the one the answer names.
+    void loadServerText(const std::string& address);
     void loadFailed();
     void rebuildMenu();
     bool m_fileHaveDownload { false };

@@ -3,6 +3,8 @@
 #include "platform/base/UnicodeServices.h"
 
 #include <algorithm>
+#include <cctype>
+#include <utility>
 // ICU's macros for walking UTF-8 and UTF-16 are inline code that calls nothing of ICU's libraries:
 // the conversions below read ill-formed text exactly as ICU's converters do, without loading them.
 #include <unicode/utf16.h>
@@ -244,6 +246,40 @@ TextEncoding::Encoding TextEncoding::plainTextEncoding(std::string_view bytes)
     if (decode(bytes.substr(0, lengthWithoutCutCharacter(bytes, Encoding::GB18030)), Encoding::GB18030))
         return Encoding::GB18030;
     return Encoding::ISOLatin1;
+}
+
+std::optional<TextEncoding::Encoding> TextEncoding::encodingForCharset(std::string_view charset)
+{
+    std::string name;
+    for (char c : charset)
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static constexpr std::pair<std::string_view, Encoding> names[] = {
+        { "utf-8", Encoding::UTF8 },
+        { "utf8", Encoding::UTF8 },
+        { "gb18030", Encoding::GB18030 },
+        { "gbk", Encoding::GB18030 },
+        { "gb2312", Encoding::GB18030 },
+        { "x-gbk", Encoding::GB18030 },
+        { "shift_jis", Encoding::ShiftJIS },
+        { "shift-jis", Encoding::ShiftJIS },
+        { "sjis", Encoding::ShiftJIS },
+        { "iso-8859-1", Encoding::ISOLatin1 },
+        { "latin1", Encoding::ISOLatin1 },
+        { "utf-16le", Encoding::UTF16LE },
+        { "utf-16be", Encoding::UTF16BE },
+    };
+    for (auto& [known, encoding] : names) {
+        if (name == known)
+            return encoding;
+    }
+    return std::nullopt;
+}
+
+TextEncoding::Encoding TextEncoding::labelledTextEncoding(std::string_view bytes, std::string_view charset)
+{
+    if (auto named = encodingForCharset(charset); named && decode(bytes, *named))
+        return *named;
+    return plainTextEncoding(bytes);
 }
 
 std::string TextEncoding::decodePlainText(std::string_view bytes)

@@ -59,6 +59,14 @@ public:
     // they read in it, else ISO-8859-1, which reads any bytes. The mark, when there is one, is part
     // of the bytes and stays with them.
     static Encoding plainTextEncoding(std::string_view bytes);
+    // The encoding of a text that names one (a server's answer names a charset in its Content-Type,
+    // and servers name the wrong one): the named encoding when the bytes are valid in it, else the
+    // one the bytes show, as for a plain text file that names none. A name this side cannot read
+    // counts as none.
+    static Encoding labelledTextEncoding(std::string_view bytes, std::string_view charset);
+    // The encoding a charset name stands for, its case aside ("utf-8", "GBK", "latin1"); none for a
+    // name of another encoding. GBK and GB2312 are read as GB18030, which holds them.
+    static std::optional<Encoding> encodingForCharset(std::string_view charset);
     // A plain text file's bytes read in that encoding, as UTF-8 text without the byte order mark;
     // a character cut off at the end (the beginning of a longer file) is left out, and bytes that
     // still do not read become U+FFFD.

@@ -31,6 +31,36 @@ bool HTTPHeaders::contains(std::string_view name) const
     return find(name) != m_entries.end();
 }
 
+std::string HTTPHeaders::charset() const
+{
+    // The parameters follow the media type, each after a ";", as name=value with the value perhaps
+    // quoted; the name's case does not count.
+    std::string value = get("Content-Type");
+    std::string_view rest = value;
+    auto trimmed = [](std::string_view text) {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+            text.remove_suffix(1);
+        return text;
+    };
+    while (!rest.empty()) {
+        size_t separator = rest.find(';');
+        if (separator == std::string_view::npos)
+            return {};
+        rest.remove_prefix(separator + 1);
+        std::string_view parameter = trimmed(rest.substr(0, rest.find(';')));
+        size_t equals = parameter.find('=');
+        if (equals == std::string_view::npos || !namesEqual(trimmed(parameter.substr(0, equals)), "charset"))
+            continue;
+        std::string_view charset = trimmed(parameter.substr(equals + 1));
+        if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+            charset = charset.substr(1, charset.size() - 2);
+        return std::string(charset);
+    }
+    return {};
+}
+
 void HTTPHeaders::set(std::string_view name, std::string_view value)
 {
     auto it = find(name);

@@ -17,6 +17,9 @@ public:
     // The value of the named field, or the empty text when there is none.
     std::string get(std::string_view name) const;
     bool contains(std::string_view name) const;
+    // The charset that the Content-Type field names ("text/plain; charset=utf-8" names "utf-8"),
+    // without its quotes; the empty text when the field names none.
+    std::string charset() const;
     // Replaces the value of the field, or appends the field when it is new.
     void set(std::string_view name, std::string_view value);
     // Joins the value to an existing field with ", ", or appends the field when it is new.

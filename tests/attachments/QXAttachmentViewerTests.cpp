@@ -13,6 +13,8 @@
 #include "platform/web/WebPageBundle.h"
 #include "platform/web/WebView.h"
 
+#include <algorithm>
+
 using qx::Value;
 using namespace downloads;
 
@@ -131,6 +133,62 @@ TEST_F(AttachmentViewerTest, ALocalTextCopyIsHandedToThePageWithItsEncoding)
         EXPECT_EQ(load.url, qx::WebPageBundle::fileURL(local)) << test.what;
         viewer->dismissViewControllerAnimated(false);
         settle();
+    }
+}
+
+// A text file without a local copy is fetched from the server's address and handed to the page with
+// the encoding it is in: the charset the answer names where the bytes are valid in it, else the one
+// the bytes show, as for a local copy. An answer that is no file says the file could not be opened.
+TEST_F(AttachmentViewerTest, AServerTextIsHandedToThePageInTheEncodingItsBytesAreIn)
+{
+    logOn();
+    const char* textId = "14a1bfbc-1a26-543f-a732-00de8ac2b3ea";
+    const std::string filePath = std::string("/BPMService/Files/") + textId + "/住宿须知.txt";
+    const std::string national = "\xB5\xDA\xCB\xC4\xCC\xF5"; // 第四条 in GB18030
+    struct Case {
+        const char* what;
+        int status;
+        const char* contentType;
+        std::string bytes;
+        // The encoding the page is handed; none where the viewer says the file could not be opened.
+        const char* encoding;
+    } cases[] = {
+        { "GB18030 labelled UTF-8", 200, "text/plain; charset=utf-8", national, "GB18030" },
+        { "GB18030 labelled GBK", 200, "text/plain; charset=GBK", national, "GB18030" },
+        { "GB18030 without a label", 200, "text/plain", national, "GB18030" },
+        { "UTF-8 labelled UTF-8", 200, "text/plain; charset=utf-8", "第四条", "UTF-8" },
+        { "UTF-16 with a byte order mark labelled UTF-8", 200, "text/plain; charset=utf-8", std::string("\xFF\xFE\x2C\x7B\xDB\x56", 6), "UTF-16LE" },
+        { "a missing file", 404, "text/plain; charset=utf-8", "文件不存在", nullptr },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        server.setCannedAnswer({ filePath, -1, test.status, test.contentType, test.bytes, {} });
+        auto text = attachment(textId, "住宿须知.txt", pdfFormId, pdfInstanceId);
+        auto viewer = openViewer(text);
+        EXPECT_FALSE(viewer->fileHaveDownload());
+        auto* engine = qx::RecordingWebEngine::lastCreated();
+        ASSERT_TRUE(engine);
+        ASSERT_TRUE(waitFor([&] { return !engine->loads().empty() || alertTitled(QXAttachmentsContentViewController::failedText); }, 120));
+        settle();
+        auto requests = server.requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](auto& request) { return request.path == filePath; }), 1) << "the file is fetched once";
+        if (!test.encoding) {
+            EXPECT_TRUE(alertTitled(QXAttachmentsContentViewController::failedText));
+            EXPECT_TRUE(engine->loads().empty());
+            for (auto& alert : qx::AlertView::visibleAlerts())
+                alert->buttonAtIndex(0)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+        } else {
+            ASSERT_EQ(engine->loads().size(), 1u);
+            auto& load = engine->loads().back();
+            EXPECT_EQ(load.text(), test.bytes);
+            EXPECT_EQ(load.mimeType, "text/plain");
+            EXPECT_EQ(load.textEncodingName, test.encoding);
+            EXPECT_EQ(load.url.rfind(server.baseUrl() + "/BPMService/Files/" + textId + "/", 0), 0u) << load.url;
+        }
+        viewer->dismissViewControllerAnimated(false);
+        settle();
+        server.clearRequests();
+        server.clearCannedAnswers();
     }
 }
 

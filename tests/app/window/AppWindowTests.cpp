@@ -8,7 +8,8 @@
 // front view over it in turn: the full cross product costs one log-on per page.
 //
 // The text preview is also compared with the same text drawn headless by the same engine, for
-// files in UTF-8, UTF-8 with a byte order mark and GB18030.
+// files in UTF-8, UTF-8 with a byte order mark and GB18030, and for a GB18030 file that the server
+// sends labelled UTF-8.
 //
 // A drag on each kind of page with nothing in front (a PDF and a text file in the attachment viewer,
 // the grid, an article) scrolls it as a finger would, and a short press and release still taps it.
@@ -236,10 +237,14 @@ TEST_F(TextPreviewWindowTest, TheTextPreviewShowsTheFilesOwnCharacters)
         const char* what;
         const char* picture;
         std::string bytes;
+        // Shown from the server, whose answer names this Content-Type, instead of from a local copy.
+        const char* servedAs { nullptr };
     } cases[] = {
         { "UTF-8", "utf-8.png", *text },
         { "UTF-8 with a byte order mark", "utf-8-with-mark.png", "\xEF\xBB\xBF" + *text },
         { "GB18030", "gb18030.png", *national },
+        // Servers name UTF-8 for any text; the bytes tell.
+        { "GB18030 from the server, labelled UTF-8", "gb18030-from-server.png", *national, "text/plain; charset=utf-8" },
     };
     ASSERT_TRUE(walk("text-preview", { walktest::logOnSteps, "app/window/walks/expense-instance.txt" }));
     auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(Value::dictionary({ { "Id", Value("14a1bfbc-1a26-543f-a732-00de8ac2b3ea") },
@@ -257,7 +262,11 @@ TEST_F(TextPreviewWindowTest, TheTextPreviewShowsTheFilesOwnCharacters)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         ASSERT_TRUE(FileSystem::createDirectories(FileSystem::deletingLastPathComponent(*local)));
-        ASSERT_TRUE(FileSystem::writeAtomically(*local, test.bytes));
+        if (test.servedAs) {
+            ASSERT_TRUE(FileSystem::remove(*local));
+            server.setCannedAnswer({ "/BPMService/Files/14a1bfbc-1a26-543f-a732-00de8ac2b3ea/住宿须知.txt", -1, 200, test.servedAs, test.bytes, {} });
+        } else
+            ASSERT_TRUE(FileSystem::writeAtomically(*local, test.bytes));
         ASSERT_TRUE(steps(std::string(opened ? "" : "tap \"共 11 个文件\"\nwaitfor \"住宿须知.txt\" 60\nwaitstill 20\n")
             + "tap \"住宿须知.txt\"\nwaitfor \"下载管理\" 60\nwaitstill 20\n"));
         opened = true;

@@ -238,3 +238,35 @@ TEST(TextEncoding, PlainTextFilesAreReadInTheEncodingTheirBytesShow)
         EXPECT_EQ(TextEncoding::decodePlainText(test.bytes), test.text) << test.what;
     }
 }
+
+// A text that names its encoding (a server's answer, by the charset of its Content-Type) is read in
+// that encoding only when its bytes are valid in it; a label that the bytes contradict, or that
+// names no encoding this side reads, leaves the bytes to decide as for a plain text file.
+TEST(TextEncoding, ALabelledTextIsReadInItsLabelOnlyWhereItsBytesAgree)
+{
+    const std::string national = "\xD7\xA1\xCB\xDE\xD0\xEB\xD6\xAA"; // 住宿须知 in GB18030
+    struct Case {
+        const char* what;
+        const char* label;
+        std::string bytes;
+        Encoding encoding;
+    } cases[] = {
+        { "UTF-8 labelled UTF-8", "utf-8", "住宿须知", Encoding::UTF8 },
+        { "GB18030 labelled UTF-8", "utf-8", national, Encoding::GB18030 },
+        { "GB18030 labelled GBK, in capitals", "GBK", national, Encoding::GB18030 },
+        { "GB18030 labelled with no charset", "", national, Encoding::GB18030 },
+        { "GB18030 labelled with a charset this side does not read", "big5", national, Encoding::GB18030 },
+        { "UTF-8 with a byte order mark labelled UTF-8", "UTF-8", "\xEF\xBB\xBF住宿须知", Encoding::UTF8 },
+        { "UTF-16 with a byte order mark labelled UTF-8", "utf-8", std::string("\xFF\xFE\x4F\x4F\xBF\x5B", 6), Encoding::UTF16LE },
+        { "UTF-16 with a byte order mark labelled GB18030", "gb18030", std::string("\xFF\xFE\x4F\x4F\xBF\x5B", 6), Encoding::UTF16LE },
+        // The label wins where the bytes read in it, even where they would read in another too.
+        { "UTF-8 labelled GB18030, whose bytes also read in GB18030", "gb18030", "\xE4\xBD\xA0\xE5\xA5\xBD", Encoding::GB18030 },
+        { "Latin-1 labelled Latin-1", "ISO-8859-1", "caf\xE9", Encoding::ISOLatin1 },
+        { "Latin-1 labelled UTF-8", "utf-8", "caf\xE9 \xFF", Encoding::ISOLatin1 },
+        { "Shift_JIS labelled Shift_JIS", "Shift_JIS", "\x93\xFA\x96\x7B", Encoding::ShiftJIS },
+    };
+    for (const Case& test : cases) {
+        Encoding encoding = TextEncoding::labelledTextEncoding(test.bytes, test.label);
+        EXPECT_EQ(TextEncoding::name(encoding), std::string(TextEncoding::name(test.encoding))) << test.what;
+    }
+}

@@ -128,3 +128,26 @@ TEST(HTTPRequestDownload, TemporaryPathDefaultsBesideTheDestination)
     request->setTemporaryFileDownloadPath("/t/f.bin");
     EXPECT_EQ(request->temporaryFileDownloadPath(), "/t/f.bin");
 }
+
+// The charset an answer names is read from its Content-Type's parameters, however they are spelt.
+TEST(HTTPHeaders, TheCharsetIsReadFromTheContentTypesParameters)
+{
+    struct Case {
+        const char* contentType;
+        const char* charset;
+    } cases[] = {
+        { "text/plain; charset=utf-8", "utf-8" },
+        { "text/plain;charset=GBK", "GBK" },
+        { "text/plain; format=flowed; Charset=\"gb18030\" ", "gb18030" },
+        { "text/plain", "" },
+        { "text/plain; format=flowed", "" },
+        { "text/plain; charset", "" },
+        { "", "" },
+    };
+    for (auto& test : cases) {
+        HTTPHeaders headers;
+        if (*test.contentType)
+            headers.set("content-type", test.contentType);
+        EXPECT_EQ(headers.charset(), test.charset) << test.contentType;
+    }
+}
