@@ -137,7 +137,39 @@ std::optional<std::string> readFile(const std::string& path)
     return buffer.str();
 }
 
-std::string contentTypeForName(const std::string& name)
+// Whether the bytes are well-formed UTF-8: no stray continuation byte, cut sequence, overlong form,
+// surrogate or code point past U+10FFFF.
+bool isUTF8(std::string_view bytes)
+{
+    size_t at = 0;
+    while (at < bytes.size()) {
+        auto lead = static_cast<unsigned char>(bytes[at]);
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (lead < 0xC2 || lead > 0xF4 || at + length > bytes.size())
+            return false;
+        uint32_t codePoint = lead & (0x7F >> length);
+        for (size_t i = 1; i < length; ++i) {
+            auto next = static_cast<unsigned char>(bytes[at + i]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            codePoint = codePoint << 6 | (next & 0x3F);
+        }
+        uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// The content type of a file by its name. A text file names the charset its bytes are in where the
+// server can tell: UTF-8, with or without a byte order mark, or UTF-16 with its mark; bytes in
+// another encoding (GB18030, Shift_JIS) name none, rather than a charset they are not in.
+std::string contentTypeForName(const std::string& name, const std::string* bytes)
 {
     auto dot = name.rfind('.');
     std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
@@ -151,8 +183,11 @@ std::string contentTypeForName(const std::string& name)
         return "audio/amr";
     if (extension == "wav")
         return "audio/wav";
-    if (extension == "txt")
-        return "text/plain; charset=utf-8";
+    if (extension == "txt") {
+        if (bytes && (bytes->starts_with("\xFF\xFE") || bytes->starts_with("\xFE\xFF")))
+            return "text/plain; charset=utf-16";
+        return bytes && isUTF8(*bytes) ? "text/plain; charset=utf-8" : "text/plain";
+    }
     if (extension == "html" || extension == "htm")
         return "text/html; charset=utf-8";
     if (extension == "pdf")
@@ -998,7 +1033,7 @@ Answer DevServer::Impl::answer(const httplib::Request& request, const LoggedRequ
         answer.body = "页面不存在";
         return answer;
     }
-    answer.contentType = contentTypeForName(*path);
+    answer.contentType = contentTypeForName(*path, &*content);
     answer.body = std::move(*content);
     return answer;
 }
@@ -1104,7 +1139,7 @@ void DevServer::Impl::serveFile(const httplib::Request& request, httplib::Respon
         response.set_content("文件不存在", "text/plain; charset=utf-8");
         return;
     }
-    std::string contentType = contentTypeForName(file->fileName);
+    std::string contentType = contentTypeForName(file->fileName, content.get());
 
     // "p" = "@<pixels>w" asks for a reduced picture of that width, as JPEG.
     std::string thumbnail = request.get_param_value("p");

@@ -3,8 +3,10 @@
 #include "devserver/DemoFiles.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +91,64 @@ TEST_F(DevServerFileTest, DemonstrationAttachmentsOfEveryKindDownloadWithTheirLe
         std::string name = file["FileName"];
         return name.find(' ') != std::string::npos && name.find("销售") != std::string::npos;
     }));
+}
+
+// A text file's answer names the charset its bytes are in, where the server can tell, and otherwise
+// none: never UTF-8 for bytes that are not. The table goes through the static pages of a copy of the
+// data folder; the copy's attachment file, in GB18030, shows the attachment road reads its bytes too.
+TEST_F(DevServerFileTest, ATextFileNamesTheCharsetItsBytesAreIn)
+{
+    const std::string national = "\xD7\xA1\xCB\xDE\xD0\xEB\xD6\xAA"; // 住宿须知 in GB18030
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* contentType;
+    } cases[] = {
+        { "utf-8.txt", "住宿须知", "text/plain; charset=utf-8" },
+        { "utf-8-with-mark.txt", "\xEF\xBB\xBF住宿须知", "text/plain; charset=utf-8" },
+        { "ascii.txt", "Check-in 14:00", "text/plain; charset=utf-8" },
+        { "utf-16-little-endian.txt", std::string("\xFF\xFE\x4F\x4F\xBF\x5B", 6), "text/plain; charset=utf-16" },
+        { "utf-16-big-endian.txt", std::string("\xFE\xFF\x4F\x4F\x5B\xBF", 6), "text/plain; charset=utf-16" },
+        { "gb18030.txt", national, "text/plain" },
+        { "utf-8-cut.txt", std::string("住宿须知").substr(0, 10), "text/plain" },
+        { "surrogate.txt", "\xED\xA0\x80", "text/plain" },
+        { "overlong.txt", "\xC0\xAF", "text/plain" },
+    };
+    auto folder = std::filesystem::temp_directory_path() / ("qx-devserver-charsets-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(devserver::DevServer::defaultDataDirectory(), folder, std::filesystem::copy_options::recursive);
+    for (auto& test : cases)
+        std::ofstream(folder / "pages" / test.name, std::ios::binary) << test.bytes;
+    std::ofstream(folder / "files" / "meeting-notes.txt", std::ios::binary | std::ios::trunc) << national;
+
+    // The shipped file is UTF-8.
+    auto shipped = get(filePath("downloadFileAttachments", { { "formTplId", travelFormId }, { "fileId", "14a1bfbc-1a26-543f-a732-00de8ac2b3ea" } }));
+    ASSERT_TRUE(shipped);
+    EXPECT_EQ(shipped->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+
+    devserver::DevServer copy(folder.string());
+    std::string error;
+    ASSERT_TRUE(copy.start(0, &error)) << error;
+    m_client = std::make_unique<httplib::Client>(copy.baseUrl());
+    m_client->set_read_timeout(120);
+    m_cookie.clear();
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    for (auto& test : cases) {
+        auto page = get(std::string("/pages/") + test.name);
+        ASSERT_TRUE(page) << test.name;
+        EXPECT_EQ(page->status, 200) << test.name;
+        EXPECT_EQ(page->body, test.bytes) << test.name;
+        EXPECT_EQ(page->get_header_value("Content-Type"), test.contentType) << test.name;
+    }
+    auto redirect = post(actionPath, "downloadFileAttachments", { { "formTplId", travelFormId }, { "fileId", "14a1bfbc-1a26-543f-a732-00de8ac2b3ea" } });
+    ASSERT_TRUE(redirect && redirect->status == 302);
+    auto file = get(redirect->get_header_value("Location").substr(copy.baseUrl().size()));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->body, national);
+    EXPECT_EQ(file->get_header_value("Content-Type"), "text/plain");
+    m_client.reset();
+    copy.stop();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DevServerFileTest, TheLargeFileIsGeneratedAndServedInRanges)
