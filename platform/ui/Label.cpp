@@ -166,7 +166,7 @@ void Label::drawTextInRect(GraphicsContext& context, const Rect& rect)
     if (m_text.empty())
         return;
     const TextLayout& layout = layoutForSize(rect.size);
-    double height = std::min(rect.height(), layout.size().height);
+    double height = layout.size().height;
     Rect target { rect.origin.x, rect.origin.y + (rect.height() - height) / 2, rect.width(), height };
     context.drawText(layout, target);
 }

@@ -61,7 +61,9 @@ public:
     // The size the text needs within the given size (its width wraps; numberOfLines limits).
     Size sizeThatFits(const Size&) const override;
     // Where the text goes in the bounds: the platform puts a rectangle of the text's size at the
-    // origin of the bounds; drawTextInRect then centres it vertically.
+    // origin of the bounds; drawTextInRect then centres it vertically. A line taller than the
+    // rectangle is centred on it too, reaching past it above and below alike, as the platform draws
+    // it: a label framed lower than its font's line never hangs its text into what lies under it.
     virtual Rect textRectForBounds(const Rect& bounds, int numberOfLines) const;
     virtual void drawTextInRect(GraphicsContext&, const Rect&);
     void draw(GraphicsContext&, const Rect&) override;

@@ -13,6 +13,7 @@
 #include "net/QXDataService.h"
 #include "platform/services/FilePreviewController.h"
 #include "platform/ui/Label.h"
+#include "tests/platform/ui/DrawnRows.h"
 
 #include <algorithm>
 #include <map>
@@ -145,6 +146,30 @@ TEST_F(AttachmentListTest, RowsMenusAndTheActionRowThatWorksOnACopyOfTheFieldsFi
     qx::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(std::dynamic_pointer_cast<QXDownloadManagerViewController>(screen->presentedViewController()));
     EXPECT_EQ(table->numberOfRowsInSection(0), static_cast<long>(files));
+}
+
+// A record row's name, its size and the separator under the row each keep their own band: the size's
+// text, in a label lower than its font's line, lies below the name's text and clear of the row's
+// bottom edge, where the table draws the separator, in batch mode too.
+TEST_F(AttachmentListTest, TheSizeLineStandsBetweenTheNameAndTheSeparator)
+{
+    auto screen = openList(travelField());
+    auto table = screen->table();
+    ASSERT_TRUE(table);
+    for (bool deleting : { false, true }) {
+        SCOPED_TRACE(deleting ? "batch mode" : "plain list");
+        auto first = std::dynamic_pointer_cast<QXAttachmentsListTableViewCell>(row(*table, 0));
+        ASSERT_TRUE(first);
+        first->setIsDeleting(deleting);
+        first->refreshWithAttachmentsModel(first->model());
+        ASSERT_DOUBLE_EQ(first->bounds().height(), 50);
+        auto name = qx::rowsDrawnBy(*first, *first->titleLabel());
+        auto size = qx::rowsDrawnBy(*first, *first->fileSizeLabel());
+        ASSERT_GE(name.first, 0);
+        ASSERT_GE(size.first, 0);
+        EXPECT_LE(name.second, size.first) << "the size is drawn over the name";
+        EXPECT_LE(size.second, 48) << "the size is drawn on the separator";
+    }
 }
 
 TEST_F(AttachmentListTest, ArticlesAndFieldsThatCannotBeEditedHaveNoBatchDelete)

@@ -18,6 +18,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
 #include "tests/comment/CommentScreenTestSupport.h"
+#include "tests/platform/ui/DrawnRows.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,34 @@ TEST_F(CommentCellTest, BubblesOfEveryKindSitWhereTheLayoutRulePutsThemOnBothScr
         }
     }
     EXPECT_DOUBLE_EQ(CommentChatMessage::chatMessageSizeFor(MessageType::Voice, "", 60, 320).width, 155);
+}
+
+// The name, the time and the bubble each keep their own band of the row, on either side: the time's
+// text lies within its line, below the name's text and above the bubble's edge, though the fonts'
+// lines are taller than the 12 and 10 points the row gives the two labels.
+TEST_F(CommentCellTest, TheTimeHasItsOwnLineBetweenTheNameAndTheBubble)
+{
+    qx::Screen::mainScreen().setSize({ 320, 568 });
+    for (bool mine : { false, true }) {
+        SCOPED_TRACE(mine ? "sent" : "received");
+        auto shown = mine ? message(MessageType::Text, commentdemo::zhangweiId, commentdemo::zhangweiPosition, "好的，明天上午提交。")
+                          : message(MessageType::Text, otherUserId, otherPosition, "好的，明天上午提交。");
+        auto cell = std::make_shared<QXCommentTableViewCell>();
+        cell->refreshWithCommentMessageModel(shown);
+        cell->setFrame({ 0, 0, 320, shown->chatMessageSize().height + 75 });
+        cell->layoutIfNeeded();
+        ASSERT_EQ(cell->timeLabel()->text(), "2026-12-13 09:30:00");
+        auto name = qx::rowsDrawnBy(*cell, *cell->senderNameLabel());
+        auto time = qx::rowsDrawnBy(*cell, *cell->timeLabel());
+        auto bubble = qx::rowsDrawnBy(*cell, *cell->messageBackImageView());
+        ASSERT_GE(name.first, 0);
+        ASSERT_GE(time.first, 0);
+        ASSERT_GE(bubble.first, 0);
+        EXPECT_LE(name.second, time.first) << "the time is drawn over the name";
+        EXPECT_GE(time.first, 22) << "the time reaches above its line";
+        EXPECT_LE(time.second, 32) << "the time reaches below its line";
+        EXPECT_LE(time.second, bubble.first) << "the time is drawn over the bubble's edge";
+    }
 }
 
 TEST_F(CommentCellTest, AFailedMessageOffersResendAndAReusedRowDropsTheViewsOfItsLastMessage)
