@@ -556,6 +556,9 @@ void QXLandscapeReportViewController::linkDataWithObj(const Value& target)
 
 void QXLandscapeReportViewController::loadData()
 {
+    // The detail shows a cell of the rows the grid is about to leave: a sort, a grouping, a query
+    // or another page puts other rows in its place.
+    showDetail("");
     auto processor = dataProcessor();
     if (m_reportWebView)
         m_reportWebView->stringByEvaluatingJavaScriptFromString(

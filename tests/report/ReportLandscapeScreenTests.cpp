@@ -15,6 +15,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "platform/web/RecordingWebEngine.h"
 #include "platform/web/WebPageBundle.h"
@@ -227,6 +228,59 @@ TEST_F(ReportLandscapeScreenTest, PagesFreezesSortsGroupsAndShowsTheCellDetail)
     EXPECT_EQ(grid.loads().size(), loads + 1);
     EXPECT_EQ(grid.loads().back().kind, qx::RecordingWebEngine::LoadKind::Reload);
     EXPECT_EQ(screen->actionButton(QXLandscapeReportViewController::ActionFullScreenOff)->tag(), QXLandscapeReportViewController::ActionFullScreenOff);
+}
+
+// The cell detail shows a cell of the rows the grid shows: new rows in their place (a sort, a
+// grouping, another page) close it, while a sort the server refuses leaves the rows, and the detail
+// of one of them, as they were.
+TEST_F(ReportLandscapeScreenTest, NewRowsInTheGridCloseTheDetailOfACellOfTheOldOnes)
+{
+    present(salesReport);
+    auto& grid = engineOf(screen->reportWebView());
+    // The text views in the screen's view tree that show the text.
+    std::function<int(qx::View&, const std::string&)> shownIn = [&](qx::View& view, const std::string& text) {
+        auto* textView = dynamic_cast<qx::TextView*>(&view);
+        int count = textView && textView->text() == text ? 1 : 0;
+        for (auto& child : view.subviews())
+            count += shownIn(*child, text);
+        return count;
+    };
+    auto tapCell = [&] {
+        EXPECT_FALSE(grid.navigate("command://detail#QX@#华东一区#QX$#dataIndex#QX@#Region"));
+        ASSERT_EQ(screen->detailText(), std::optional<std::string>("华东一区"));
+        ASSERT_EQ(shownIn(*screen->view(), "华东一区"), 1);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool refused;
+    } cases[] = {
+        { "sorted up", [&] { screen->sortASC(); }, false },
+        { "sorted down", [&] { screen->sortDESC(); }, false },
+        { "grouped", [&] { screen->groupedBy(); }, false },
+        { "the next page", [&] { screen->actionButton(QXLandscapeReportViewController::ActionNext)->sendActionsForControlEvents(qx::ControlEventTouchUpInside); }, false },
+        { "a refused sort", [&] { screen->sortDESC(); }, true },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tapCell();
+        if (c.refused) {
+            server.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"查询服务暂停"}})", {} });
+            c.act();
+            ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }));
+            settleAll();
+            EXPECT_EQ(screen->detailText(), std::optional<std::string>("华东一区"));
+            EXPECT_EQ(shownIn(*screen->view(), "华东一区"), 1);
+            for (auto& alert : qx::AlertView::visibleAlerts())
+                alert->dismissWithClickedButtonIndex(0, false);
+            server.clearCannedAnswers();
+            continue;
+        }
+        actThenWaitForGridScript(c.act);
+        EXPECT_EQ(lastGridScript().rfind("loadData(", 0), 0u);
+        EXPECT_EQ(screen->detailText(), std::nullopt);
+        EXPECT_EQ(shownIn(*screen->view(), "华东一区"), 0) << "the detail of a cell the grid no longer shows is still on the screen";
+    }
 }
 
 // A page, sort, grouping or query of the grid that is refused, or whose connection drops, leaves the
