@@ -283,6 +283,9 @@ std::shared_ptr<ReportQueryEditors> QXLandscapeReportViewController::conditionEd
         options.menuTopMargin = barHeight + 5;
         options.menuBottomMargin = actionBarHeight + 5;
         options.coverTapped = qx::weakCallback(weakSelf, &QXLandscapeReportViewController::coverTapped);
+        // The return key finishes either input as the query button does, on the chart side too,
+        // where that button is off.
+        options.returnKey = qx::weakLambda(weakSelf, [](QXLandscapeReportViewController& screen, TextField&) { screen.inputDone(); });
         options.operatorCode = qx::weakLambda(weakSelf, [](QXLandscapeReportViewController& screen, const std::string& label) -> Value {
             return screen.dataProcessor()->operatorsMap().get(label);
         });

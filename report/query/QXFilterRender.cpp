@@ -83,6 +83,7 @@ void QXFilterRender::build()
     options.returnKey = qx::weakLambda(weakSelf, [](QXFilterRender& self, TextField& field) {
         self.returnKeyPressed(field);
     });
+    options.inputClosesWithKeyboard = true;
     options.operatorCode = qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXFilterRender>& self, const std::string& label) {
         auto processor = self ? self->m_dataProcessor.lock() : nullptr;
         return processor ? processor->operatorsMap().get(label) : Value();

@@ -370,7 +370,7 @@ void ReportQueryEditors::onKeyboardHide()
 
 bool ReportQueryEditors::textFieldShouldBeginEditing(TextField&)
 {
-    if (!m_keyboardHide) {
+    if (m_options.inputClosesWithKeyboard && !m_keyboardHide) {
         m_keyboardHide = NotificationCenter::defaultCenter().subscribe(Keyboard::willHideNotification, qx::weakLambda(this, [](ReportQueryEditors& self, const Notification&) { self.onKeyboardHide(); }));
     }
     return true;

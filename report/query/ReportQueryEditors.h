@@ -36,9 +36,8 @@ class View;
 //     editors->editCondition(control, header, oldValue, editType, list, std::move(writer));
 //
 // What the panels do differently is in Options: where the text input stands and how far it is
-// inset, the room kept free above and below a choice list, whether the return key finishes the
-// text input (and the input then goes with the keyboard), what a cover tap does, and the time a
-// chosen date carries.
+// inset, the room kept free above and below a choice list, what the return key does, whether the
+// text input goes with the keyboard, what a cover tap does, and the time a chosen date carries.
 class ReportQueryEditors : public qx::TableViewDataSource,
                            public qx::TableViewDelegate,
                            public qx::TextFieldDelegate,
@@ -61,9 +60,12 @@ public:
         // Room a choice list leaves free above the host's top and below its bottom.
         double menuTopMargin { 5 };
         double menuBottomMargin { 55 };
-        // When set, the return key hands the text field to it and the text input closes when the
-        // keyboard goes; otherwise the panel finishes the input by its own button.
+        // When set, the return key hands the text field to it (and takes an empty text too);
+        // otherwise the return key does nothing and the panel finishes the input by its own button.
         std::function<void(qx::TextField&)> returnKey;
+        // Whether the text input closes when the keyboard goes, as on a panel that has no button
+        // of its own to finish it.
+        bool inputClosesWithKeyboard { false };
         // A tap on the cover; without one, it ends the edit.
         std::function<void()> coverTapped;
         // The operator code of a chosen label, or none.

@@ -4,6 +4,7 @@
 #include "foundation/QXLabel.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXProgressHUDView.h"
 #include "foundation/QXScreenRegistry.h"
 #include "platform/base/Date.h"
 #include "platform/ui/AlertView.h"
@@ -25,9 +26,11 @@
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportListCellModel.h"
 #include "report/query/QXReportQueryTableViewCell.h"
 #include "tests/net/ServerTestFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include "tests/report/DemoReports.h"
 
@@ -577,6 +580,73 @@ TEST_F(ReportLandscapeScreenTest, ConditionEditorsWriteTheirValueIntoTheRow)
     EXPECT_EQ(screen->sureButton()->tag(), 0) << "leaving the title input brings back the query panel's button";
     EXPECT_EQ(screen->coverView(), nullptr);
     EXPECT_EQ(written.size(), 1u);
+}
+
+// The return key finishes the text input as the query button does, whichever input is open and on
+// either side of the segment: on the chart side, where the query button is off, the return key is
+// the only way to finish a saved query's title. A value typed for a condition goes into its row; a
+// title names the saved query, which the history then lists.
+TEST_F(ReportLandscapeScreenTest, TheReturnKeyFinishesEitherInputOnEitherSide)
+{
+    present(salesReport);
+    auto control = std::make_shared<qx::View>(qx::Rect(100, 120, 200, 30));
+    screen->view()->addSubview(control);
+    struct Case {
+        const char* what;
+        long side;
+        bool title;
+        const char* typed;
+    } cases[] = {
+        { "a condition's value on the grid side", 0, false, "华南" },
+        { "a saved query's title on the grid side", 0, true, "华南客户" },
+        { "a condition's value on the chart side", 1, false, "华北" },
+        { "a saved query's title on the chart side", 1, true, "华北图表" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        screen->segmentChange(test.side);
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        settleAll();
+        bool queryButtonOn = test.side == 0;
+        ASSERT_EQ(screen->sureButton()->isEnabled(), queryButtonOn);
+        std::vector<std::pair<Value, Value>> written;
+        size_t saves = server.requestsForAction("saveReportInstance").size();
+        if (test.title)
+            screen->onSaveReport();
+        else
+            screen->editCondition(control, "客户", Value(), QXLandscapeReportViewController::EditText, Value(),
+                [&](const Value& value, const Value& code) { written.emplace_back(value, code); });
+        ASSERT_EQ(screen->sureButton()->tag(), 2);
+        ASSERT_TRUE(screen->inputTextField()->isFirstResponder()) << "the input does not have the keyboard";
+
+        window->insertText(test.typed);
+        window->pressReturn();
+        settleAll();
+        EXPECT_EQ(screen->coverView(), nullptr) << "the input is still open";
+        EXPECT_FALSE(screen->inputTextField()->isFirstResponder());
+        EXPECT_EQ(screen->sureButton()->isEnabled(), queryButtonOn);
+        if (!test.title) {
+            EXPECT_EQ(written, (std::vector<std::pair<Value, Value>> { { Value(test.typed), Value() } }));
+            EXPECT_EQ(screen->sureButton()->tag(), 1);
+            continue;
+        }
+        EXPECT_EQ(screen->sureButton()->tag(), 0);
+        EXPECT_EQ(screen->title(), test.typed);
+        EXPECT_EQ(screen->titleLabel()->text(), test.typed);
+        ASSERT_TRUE(waitFor([&] {
+            auto hud = QXProgressHUDView::HUDForView(*screen->view());
+            return hud && hud->labelText() == "已加入查询历史";
+        }, 120)) << "no completion shown";
+        ASSERT_EQ(server.requestsForAction("saveReportInstance").size(), saves + 1);
+        EXPECT_EQ(server.requestsForAction("saveReportInstance").back().field("name"), test.typed);
+        auto& history = screen->dataProcessor()->historyListData();
+        EXPECT_TRUE(std::any_of(history.begin(), history.end(), [&](auto& entry) { return entry->name() == Value(test.typed); }))
+            << "the saved query is not in the history";
+        EXPECT_EQ(screen->focusButton()->tag(), 0) << "the new saved query is not followed";
+        QXProgressHUD::hudDismiss();
+        settleAll();
+    }
 }
 
 TEST_F(ReportLandscapeScreenTest, TheQueryPanelOpensUnderTheBarRunsTheQueryAndCloses)
