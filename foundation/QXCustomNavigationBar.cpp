@@ -322,27 +322,10 @@ void QXCustomNavigationBar::backAction(Button& button)
 
 void QXCustomNavigationBar::onKeyboardShow()
 {
-    if (m_keyboarShow)
-        return;
+    // The bar's buttons keep answering while the keyboard is up: a tap on the way back, a right
+    // button or a button a screen laid on the bar acts on the first click, as on the phone, where
+    // the keyboard then goes down with the screen's own editing. Only the guide waits for it.
     m_keyboarShow = true;
-    m_viewEnable.clear();
-    // The way back and the title stay locked, so that a stray tap while typing does not leave the
-    // screen with the text half written. The screen's own buttons on the right act on what is being
-    // typed (a text editor's done button, a form's save), so they answer while the keyboard is up:
-    // a user who has typed a text taps done, not first somewhere to lower the keyboard.
-    for (auto& subview : subviews()) {
-        if (isRightButton(*subview))
-            continue;
-        m_viewEnable.emplace_back(subview, subview->isUserInteractionEnabled());
-        subview->setUserInteractionEnabled(false);
-    }
-}
-
-bool QXCustomNavigationBar::isRightButton(const View& view) const
-{
-    if (m_rightButton.get() == &view)
-        return true;
-    return std::any_of(m_rightButtons.begin(), m_rightButtons.end(), [&](auto& button) { return button.get() == &view; });
 }
 
 void QXCustomNavigationBar::onKeyboardHide()
@@ -350,11 +333,6 @@ void QXCustomNavigationBar::onKeyboardHide()
     if (!m_keyboarShow)
         return;
     m_keyboarShow = false;
-    for (auto& [weakView, enabled] : m_viewEnable) {
-        if (auto view = weakView.lock())
-            view->setUserInteractionEnabled(enabled);
-    }
-    m_viewEnable.clear();
     if (m_guidePending)
         showFuctionGuidePage();
 }

@@ -24,7 +24,7 @@ class ViewController;
 // dark background (20 under the status bar, a 44-point row), a white title, a back button on
 // screens that can go back, optional left and right buttons, and the thin progress bar along its
 // bottom edge. It also gives its screen the standard table, the empty-data picture and the one-time
-// guide picture, and while the keyboard is up it locks all but the screen's own right buttons.
+// guide picture, which waits while the keyboard is up; its buttons answer while the keyboard is up.
 //
 // The bar is fitted to its screen once, when the screen loads; it then mirrors the screen's title,
 // keeps itself above content the screen adds later, and takes over the buttons and title view that
@@ -92,16 +92,12 @@ private:
     void build();
     void placeRightButtons(const std::vector<std::shared_ptr<qx::View>>&, bool stopAtNonButton, bool& stopped, double& offset);
     void narrowTopViewBeside(double width);
-    bool isRightButton(const qx::View&) const;
     // The title area as the buttons leave it, centred; the title label is laid out from it.
     void setTopViewArea(const qx::Rect&);
     // A title wider than its centred area widens it into the free room up to the buttons beside it,
     // so it is cut only when the row has no more room.
     void widenTitleIntoFreeRoom();
 
-    // The interaction flag of each subview as it was when the keyboard came up. Kept per subview
-    // rather than by index, so a bar with any number of subviews gives each its own flag back.
-    std::vector<std::pair<std::weak_ptr<qx::View>, bool>> m_viewEnable;
     bool m_keyboarShow { false };
     std::shared_ptr<qx::View> m_leftButton;
     std::shared_ptr<qx::View> m_rightButton;

@@ -403,6 +403,7 @@ void QXWFActionViewController::addInvitSubviews()
 void QXWFActionViewController::showContentViewToFrame(const Rect& frame)
 {
     m_actionStart = false;
+    m_cardLeaving = false;
     auto card = contentView();
     card->setFrame(Rect(frame.x(), -10 - frame.height(), frame.width(), frame.height()));
     // The step's body fills the card between the title and the Done button.
@@ -435,6 +436,7 @@ void QXWFActionViewController::closeCard(std::function<void()> then)
 void QXWFActionViewController::actionDone(Button& button)
 {
     m_actionStart = true;
+    m_cardLeaving = true;
     view()->endEditing(true);
     auto tag = static_cast<DoneTag>(button.tag());
     bool important = m_importantButton && m_importantButton->isSelected();
@@ -531,6 +533,7 @@ void QXWFActionViewController::popActionViewController()
 
 void QXWFActionViewController::actionCancel()
 {
+    m_cardLeaving = true;
     view()->endEditing(true);
     Size screen = screenSize();
     auto card = contentView();
@@ -566,15 +569,16 @@ void QXWFActionViewController::onKeyboardShow(const Value& userInfo)
         Rect frame = card->frame();
         View::animate(0.2, [card, frame, lift, M] { card->setFrame(Rect(frame.x(), frame.y() - lift, frame.width(), M)); });
     }
-    actionButton()->setUserInteractionEnabled(false);
-    cancelButton()->setUserInteractionEnabled(false);
+    // Done and the cancel button keep answering: a click on either acts at once, on the card where
+    // the user sees it, and the keyboard goes down with it. A tap beside the card only ends the
+    // editing while the keyboard is up.
     m_actionStart = true;
 }
 
 void QXWFActionViewController::onKeyboardHide()
 {
-    actionButton()->setUserInteractionEnabled(true);
-    cancelButton()->setUserInteractionEnabled(true);
+    if (m_cardLeaving)
+        return;
     m_actionStart = false;
     auto card = contentView();
     double H = screenSize().height;

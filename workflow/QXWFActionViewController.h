@@ -165,6 +165,8 @@ private:
     qx::Image m_backgroundImage;
     std::optional<WorkflowActionCode> m_actionResult;
     bool m_actionStart { false };
+    // Done or cancel has sent the card away: the keyboard going down with it leaves the card alone.
+    bool m_cardLeaving { false };
     bool m_appeared { false };
     std::optional<qx::Value> m_selectedActors;
     std::vector<std::shared_ptr<QXBaseModel>> m_rolesDataSource;

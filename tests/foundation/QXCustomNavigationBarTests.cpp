@@ -286,13 +286,13 @@ TEST_F(QXCustomNavigationBarTest, TitleTitleViewAndBarButtonItemsGoToTheBar)
     EXPECT_EQ(screen->view()->subviews().back().get(), &bar);
 }
 
-TEST_F(QXCustomNavigationBarTest, KeyboardLocksTheBarAndGivesEachSubviewItsFlagBack)
+TEST_F(QXCustomNavigationBarTest, TheKeyboardLeavesEachSubviewsOwnFlagAndTheWayBackActs)
 {
     // No guide picture lies over the bar, so the tap below reaches the bar.
     m_flags.set("HaveShowMoreButtonGuide", Value(1));
     auto screen = pushedScreen();
     auto& bar = screen->bar();
-    // More subviews than a fixed table of flags would hold, every third one switched off.
+    // Many subviews, every third one switched off by its screen.
     std::vector<std::shared_ptr<View>> extra;
     for (int i = 0; i < 150; ++i) {
         auto view = std::make_shared<View>(Rect(0, 0, 1, 1));
@@ -304,59 +304,70 @@ TEST_F(QXCustomNavigationBarTest, KeyboardLocksTheBarAndGivesEachSubviewItsFlagB
     center.post(Keyboard::didShowNotification);
     center.post(Keyboard::didShowNotification);
     EXPECT_TRUE(bar.keyboarShow());
-    for (auto& subview : bar.subviews())
-        EXPECT_FALSE(subview->isUserInteractionEnabled());
-    m_window->tap({ 35, 42 });
-    advance(1);
-    EXPECT_EQ(m_navigation->viewControllers().size(), 2u);
+    for (int i = 0; i < 150; ++i)
+        EXPECT_EQ(extra[static_cast<size_t>(i)]->isUserInteractionEnabled(), i % 3 != 0) << i;
+    EXPECT_TRUE(bar.leftButtonView()->isUserInteractionEnabled());
 
     center.post(Keyboard::didHideNotification);
     center.post(Keyboard::didHideNotification);
     EXPECT_FALSE(bar.keyboarShow());
     for (int i = 0; i < 150; ++i)
         EXPECT_EQ(extra[static_cast<size_t>(i)]->isUserInteractionEnabled(), i % 3 != 0) << i;
-    EXPECT_TRUE(bar.leftButtonView()->isUserInteractionEnabled());
+
+    center.post(Keyboard::didShowNotification);
+    m_window->tap({ 35, 42 });
+    advance(1);
+    EXPECT_EQ(m_navigation->viewControllers().size(), 1u) << "the way back did not act while the keyboard is up";
 }
 
-TEST_F(QXCustomNavigationBarTest, WhileTypingTheRightButtonsActAndTheWayBackStaysLocked)
+// While a field of the screen is being typed into, every button of the bar acts on the first tap,
+// as on the phone: the screen's right buttons, a button the screen laid on the bar itself (as the
+// landscape report lays its query button) and the way back, which leaves the screen and takes the
+// keyboard down with it.
+TEST_F(QXCustomNavigationBarTest, WhileTypingEveryButtonOfTheBarActsOnTheFirstTap)
 {
     m_flags.set("HaveShowMoreButtonGuide", Value(1));
     auto screen = pushedScreen();
     auto& bar = screen->bar();
-    int done = 0;
-    int more = 0;
     // The right button is set before the field raises the keyboard, as a text editor does.
     auto sure = buttonOfSize(50, 44);
-    sure->addAction(ControlEventTouchUpInside, [&](Control&) { ++done; });
     bar.setRightButton(sure);
+    auto laid = buttonOfSize(44, 33);
+    laid->setFrame(Rect(180, 20, 44, 33));
+    bar.addSubview(laid);
     auto field = std::make_shared<TextField>(Rect(20, 84, 280, 45));
     screen->view()->addSubview(field);
     field->becomeFirstResponder();
     advance(Keyboard::animationDuration + 0.1);
     ASSERT_TRUE(Keyboard::shared().isVisible());
     ASSERT_TRUE(bar.keyboarShow());
-
-    m_window->tap(sure->convertPointTo(Point(25, 22), m_window.get()));
-    advance(0.5);
-    EXPECT_EQ(done, 1);
     // Buttons given while the keyboard is up answer too.
-    auto extra = buttonOfSize(44, 44);
-    extra->addAction(ControlEventTouchUpInside, [&](Control&) { ++more; });
-    bar.setRightButtons({ extra, sure });
-    m_window->tap(extra->convertPointTo(Point(22, 22), m_window.get()));
-    advance(0.5);
-    EXPECT_EQ(more, 1);
-    // The way back does not.
+    auto more = buttonOfSize(44, 44);
+    bar.setRightButtons({ more, sure });
+
+    struct Case {
+        const char* what;
+        std::shared_ptr<Button> button;
+    } cases[] = {
+        { "the right button", sure },
+        { "a right button given while typing", more },
+        { "a button the screen laid on the bar", laid },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto acted = std::make_shared<int>(0);
+        test.button->addAction(ControlEventTouchUpInside, [acted](Control&) { ++*acted; });
+        m_window->tap(test.button->convertPointTo(test.button->bounds().center(), m_window.get()));
+        advance(0.5);
+        EXPECT_EQ(*acted, 1);
+        EXPECT_TRUE(Keyboard::shared().isVisible()) << "the screen's own editing goes on";
+    }
     m_window->tap({ 35, 42 });
     advance(1);
-    EXPECT_EQ(m_navigation->viewControllers().size(), 2u);
-    EXPECT_FALSE(bar.leftButtonView()->isUserInteractionEnabled());
-
-    field->resignFirstResponder();
+    EXPECT_EQ(m_navigation->viewControllers().size(), 1u) << "the way back did not act";
     advance(Keyboard::animationDuration + 0.1);
+    EXPECT_FALSE(Keyboard::shared().isVisible()) << "the keyboard stayed up over the screen below";
     EXPECT_FALSE(bar.keyboarShow());
-    EXPECT_TRUE(bar.leftButtonView()->isUserInteractionEnabled());
-    EXPECT_TRUE(sure->isUserInteractionEnabled());
 }
 
 TEST_F(QXCustomNavigationBarTest, HidingSlidesTheBarUpAndIgnoresRepeats)

@@ -9,6 +9,7 @@
 #include "form/model/QXSubFormCellModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -22,6 +23,7 @@
 #include "workflow/QXWFActionViewController.h"
 
 #include <filesystem>
+#include <functional>
 
 using namespace qx;
 using namespace workflowdemo;
@@ -50,6 +52,7 @@ protected:
             alert->dismissWithClickedButtonIndex(0, false);
         window->setRootViewController(nullptr);
         window.reset();
+        Keyboard::shared().reset();
         WorkflowServerTest::TearDown();
     }
 
@@ -208,6 +211,68 @@ TEST_F(WorkflowActionSheetTest, CancelAndOutsideTapsReturnWithoutSending)
     settle();
     EXPECT_EQ(navigation->topViewController(), instanceScreen);
     EXPECT_TRUE(server.requestsForAction("saveAndUpdateWFStatus").empty());
+}
+
+// While the memo is being typed, a tap on Done or on the cancel button acts at once, on the card
+// where the user sees it, although a tall keyboard has lifted the card and its going down would move
+// the card back; a tap beside the card only ends the editing.
+TEST_F(WorkflowActionSheetTest, WhileTypingTheMemoItsButtonsActOnTheFirstTap)
+{
+    enum class Outcome {
+        EditingEnds,
+        Cancelled,
+        Sent,
+    };
+    struct Case {
+        const char* what;
+        std::function<Point(QXWFActionViewController&)> where;
+        Outcome outcome;
+    } cases[] = {
+        { "beside the card", [](QXWFActionViewController& sheet) { return Point(160, sheet.contentView()->frame().maxY() + 8); }, Outcome::EditingEnds },
+        { "the cancel button", [&](QXWFActionViewController& sheet) { return sheet.cancelButton()->convertPointTo(sheet.cancelButton()->bounds().center(), window.get()); },
+            Outcome::Cancelled },
+        { "Done", [&](QXWFActionViewController& sheet) { return sheet.actionButton()->convertPointTo(sheet.actionButton()->bounds().center(), window.get()); },
+            Outcome::Sent },
+    };
+    Size screen = Screen::mainScreen().bounds().size;
+    double M = screen.width / 320 * 185;
+    double firstMemoY = (screen.height - M) * 0.382;
+    // Taller than the room below the card.
+    Keyboard::shared().setHeight(300);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto sheet = openSheet("1", Value::dictionary({ { "approveText", "批准" } }));
+        ASSERT_EQ(sheet->actionButton()->currentTitle(), "批准");
+        ASSERT_TRUE(sheet->memoTextView()->becomeFirstResponder());
+        RunLoop::main().advance(0.5);
+        settle();
+        ASSERT_TRUE(Keyboard::shared().isVisible());
+        ASSERT_LT(sheet->contentView()->frame().y(), firstMemoY - 1) << "the keyboard did not lift the card";
+        server.clearRequests();
+        window->tap(test.where(*sheet));
+        RunLoop::main().advance(1);
+        settle();
+        switch (test.outcome) {
+        case Outcome::Sent: {
+            ASSERT_TRUE(closedAfterRequest()) << "the first tap on Done did not act";
+            EXPECT_EQ(last("saveAndUpdateWFStatus").field("actionMemo"), "批准");
+            break;
+        }
+        case Outcome::Cancelled:
+            EXPECT_EQ(navigation->topViewController(), instanceScreen) << "the first tap on the cancel button did not act";
+            break;
+        case Outcome::EditingEnds:
+            EXPECT_EQ(navigation->topViewController(), sheet);
+            EXPECT_NEAR(sheet->contentView()->frame().y(), firstMemoY, 0.01) << "the card is not back where the first memo stands";
+            navigation->popViewControllerAnimated(false);
+            settle();
+            break;
+        }
+        EXPECT_FALSE(Keyboard::shared().isVisible());
+        if (test.outcome != Outcome::Sent) {
+            EXPECT_TRUE(server.requestsForAction("saveAndUpdateWFStatus").empty());
+        }
+    }
 }
 
 TEST_F(WorkflowActionSheetTest, SplitApprovalPicksLinesInOrderAndSendsThemAsAnApproval)
