@@ -111,32 +111,49 @@ struct FormStore::State {
         return definition.value("ControlTypes", 0) == 10 && text(definition.value("DataSource", Json())) == subFormId;
     }
 
-    // The field that a saved key names by its field name, or null.
+    // The field other than a list field that a saved key names by its field name, or null.
     static Json* plainField(Json& tpl, const std::string& key)
     {
         for (auto& definition : tpl["fields"]) {
-            if (text(definition.value("FieldName", Json())) == key)
+            if (definition.value("ControlTypes", 0) != 10 && text(definition.value("FieldName", Json())) == key)
                 return &definition;
         }
         return nullptr;
     }
 
+    // The list fields whose lines a saved key carries: those that show the sub-form of that id (a
+    // sub-form that two list fields show gives its lines to both), or the list field of that name.
+    static std::vector<Json*> listFields(Json& tpl, const std::string& key)
+    {
+        std::vector<Json*> found;
+        for (auto& definition : tpl["fields"]) {
+            if (isListOf(definition, key) || (definition.value("ControlTypes", 0) == 10 && text(definition.value("FieldName", Json())) == key))
+                found.push_back(&definition);
+        }
+        return found;
+    }
+
     // The key of a save that names nothing of the template, if any: the saved key itself unless it is
-    // a field's name, or the sub-form id of a list field with a list of line records (objects) as its
-    // value; or a key of such a line that names no column of the sub-form and is none of the line's
-    // own ("Id", "OrderIndex", "Action"). A line names a column by its field name, or, as a line made
-    // from a picked report row does, by its caption or by its group name and caption ("GROUP-CAPTION").
+    // the name of a field other than a list field, or names a list field (by its sub-form's id or by
+    // its own name) with a list of line records (objects) as its value; or a key of such a line that
+    // names no column of the sub-form and is none of the line's own ("Id", "OrderIndex", "Action").
+    // A line names a column by its field name, or, as a line made from a picked report row does, by
+    // its caption or by its group name and caption ("GROUP-CAPTION").
     static std::optional<std::string> unknownKey(Json& tpl, const std::string& key, const Json& value)
     {
         if (plainField(tpl, key))
             return std::nullopt;
         if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& line) { return line.is_object(); }))
             return key;
-        if (!std::any_of(tpl["fields"].begin(), tpl["fields"].end(), [&](const Json& definition) { return isListOf(definition, key); }))
+        std::vector<Json*> lists = listFields(tpl, key);
+        if (lists.empty())
             return key;
+        std::set<std::string> subForms;
+        for (Json* definition : lists)
+            subForms.insert(text(definition->value("DataSource", Json())));
         std::set<std::string> columns { "Id", "OrderIndex", "Action" };
         for (auto& subForm : tpl.value("subEntityForm", Json::array())) {
-            if (text(subForm["Id"]) != key)
+            if (!subForms.count(text(subForm["Id"])))
                 continue;
             for (auto& column : subForm.value("fields", Json::array())) {
                 std::string caption = text(column.value("Caption", Json()));
@@ -226,7 +243,7 @@ struct FormStore::State {
             return std::nullopt;
         }
         // Every key names a field of the template: a plain field by its name, a list field's lines
-        // by its sub-form's id, and a line's values by their columns. Nothing is stored when one of
+        // by its sub-form's id or its name, and a line's values by their columns. Nothing is stored when one of
         // them does not, so a refused save changes nothing.
         for (auto& [key, value] : data.items()) {
             if (auto unknown = unknownKey(*tpl, key, value)) {
@@ -257,15 +274,13 @@ struct FormStore::State {
                 cellFor(*tpl, *instance, *definition)["value"] = value;
                 continue;
             }
-            // A list field's lines arrive under the sub-form's id; a sub-form that two list fields
-            // show gives its lines to both.
-            for (auto& definition : (*tpl)["fields"]) {
-                if (isListOf(definition, key)) {
-                    Json& lines = cellFor(*tpl, *instance, definition);
-                    if (!lines["value"].is_array())
-                        lines["value"] = Json::array();
-                    applyLines(lines["value"], value);
-                }
+            // A list field's lines arrive under the sub-form's id or the field's own name, each with
+            // its action: they change the stored lines, never replace them all.
+            for (Json* definition : listFields(*tpl, key)) {
+                Json& lines = cellFor(*tpl, *instance, *definition);
+                if (!lines["value"].is_array())
+                    lines["value"] = Json::array();
+                applyLines(lines["value"], value);
             }
         }
         (*instance)["Status"] = isSubmit ? "submitted" : "draft";

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -87,7 +88,8 @@ TEST_F(DevServerFormSaveTest, LookUpValuesWithoutAStoredCellAreThereAfterAReopen
 }
 
 // A key that names no field of the template (a field of another form, a sub-form the template does
-// not show, lines that are not records, a key of a line that is no column of its sub-form) is refused with the failed envelope, and nothing of the same
+// not show, lines that are not records, a key of a line that is no column of its sub-form, whether
+// the lines come under the sub-form's id or the list field's name) is refused with the failed envelope, and nothing of the same
 // save is stored: neither into the instance nor as a new one.
 TEST_F(DevServerFormSaveTest, AFieldTheTemplateDoesNotHaveIsRefusedAndNothingIsStored)
 {
@@ -107,6 +109,9 @@ TEST_F(DevServerFormSaveTest, AFieldTheTemplateDoesNotHaveIsRefusedAndNothingIsS
         { "a line's key that is no column of its sub-form",
             { { "sub-items", Json::array({ { { "Id", "l-1" }, { "OrderIndex", 0 }, { "Action", "create" }, { "ItemName", "椅子" }, { "Colour", "红" } } }) } },
             "Colour" },
+        { "a line's key that is no column, the lines under the list field's name",
+            { { "Items", Json::array({ { { "Id", "new-11" }, { "Action", "create" }, { "Bogus", "x" } } }) } }, "Bogus" },
+        { "a list field's name with plain text", { { "Items", "line" } }, "Items" },
         { "a column of another sub-form in a line",
             { { "sub-items", Json::array({ { { "Id", "l-1" }, { "Action", "create" }, { "ItemName", "椅子" } }, { { "Id", "l-2" }, { "Action", "create" }, { "PersonName", "周琳" } } }) } },
             "PersonName" },
@@ -126,6 +131,42 @@ TEST_F(DevServerFormSaveTest, AFieldTheTemplateDoesNotHaveIsRefusedAndNothingIsS
     Json picked = save("tpl-controls", "inst-1001",
         { { "sub-items", Json::array({ { { "Id", "l-9" }, { "OrderIndex", 3 }, { "Action", "create" }, { "品名", "椅子" }, { "单价", 120 }, { "ItemName", "椅子" }, { "Price", 120 } } }) } });
     EXPECT_TRUE(picked["dto"]["success"].get<bool>()) << picked.dump();
+}
+
+// A list field's lines change by their actions, keyed by the sub-form's id or by the field's own
+// name alike: a created line is added, an updated one changes only the columns it sends, a deleted
+// one goes, and the lines the save does not name stay as they were.
+TEST_F(DevServerFormSaveTest, ListLinesChangeByTheirActionsUnderEitherKey)
+{
+    for (const char* key : { "sub-items", "Items" }) {
+        SCOPED_TRACE(key);
+        std::string instanceId = save("tpl-controls", "", { { "Title", "明细" } })["dto"]["data"];
+        ASSERT_FALSE(instanceId.empty());
+        Json created = save("tpl-controls", instanceId,
+            { { key, Json::array({ { { "Id", "l-1" }, { "OrderIndex", 0 }, { "Action", "create" }, { "ItemName", "办公椅" }, { "Quantity", "4" } },
+                         { { "Id", "l-2" }, { "OrderIndex", 1 }, { "Action", "create" }, { "ItemName", "办公桌" }, { "Quantity", "2" } },
+                         { { "Id", "l-3" }, { "OrderIndex", 2 }, { "Action", "create" }, { "ItemName", "文件柜" }, { "Quantity", "1" } } }) } });
+        ASSERT_TRUE(created["dto"]["success"].get<bool>()) << created.dump();
+        Json changed = save("tpl-controls", instanceId,
+            { { key, Json::array({ { { "Id", "l-2" }, { "OrderIndex", 1 }, { "Action", "update" }, { "Quantity", "5" } },
+                         { { "Id", "l-3" }, { "OrderIndex", 2 }, { "Action", "delete" } },
+                         { { "Id", "new-11" }, { "OrderIndex", 3 }, { "Action", "create" }, { "ItemName", "台灯" } } }) } });
+        ASSERT_TRUE(changed["dto"]["success"].get<bool>()) << changed.dump();
+
+        Json lines = reopen("tpl-controls", instanceId)["Items"];
+        ASSERT_TRUE(lines.is_array()) << lines.dump();
+        std::vector<std::string> ids;
+        for (auto& line : lines)
+            ids.push_back(line["Id"]);
+        EXPECT_EQ(ids, (std::vector<std::string> { "l-1", "l-2", "new-11" }));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0]["Quantity"], "4");
+        EXPECT_EQ(lines[1]["ItemName"], "办公桌");
+        EXPECT_EQ(lines[1]["Quantity"], "5");
+        EXPECT_EQ(lines[2]["ItemName"], "台灯");
+        for (auto& line : lines)
+            EXPECT_FALSE(line.contains("Action")) << line.dump();
+    }
 }
 
 // Every kind of field (control types 0 to 13 and a list field's lines) is stored into a record
