@@ -284,6 +284,24 @@ bool& closeAfterAnswer()
     return close;
 }
 
+// Whether the request that a worker serves was read far enough to be routed: the HTTP library
+// refuses a request line or a header it cannot read (400, 414) before routing, and whatever of the
+// request is left on the connection is no start of a next one.
+bool& requestRouted()
+{
+    thread_local bool routed = false;
+    return routed;
+}
+
+// Closes the connection with the answer and tells the client so, once: the HTTP library adds its own
+// "Connection: close" to the answer of a request that asked for it.
+void closeWithAnswer(const httplib::Request& request, httplib::Response& response)
+{
+    closeAfterAnswer() = true;
+    if (request.get_header_value("Connection") != "close" && !response.has_header("Connection"))
+        response.set_header("Connection", "close");
+}
+
 // A connection as the HTTP library reads and writes it: first the bytes of the request that the gate
 // read (its header, its body when the gate could tell its end, and whatever came after), then the
 // connection itself. Each wait for more bytes is bounded by the read time-out, and the request's
@@ -393,6 +411,7 @@ public:
     void serve(ArrivedRequest arrived)
     {
         closeAfterAnswer() = false;
+        requestRouted() = false;
         int socket = arrived.socket;
         auto limits = m_gate->limits();
         ConnectionStream stream(std::move(arrived), limits.bodyPause, std::chrono::seconds(5), std::chrono::steady_clock::now() + limits.body);
@@ -499,6 +518,7 @@ bool fitRanges(const httplib::Request& request, httplib::Response& response, uin
 // connection closes after the answer.
 httplib::Server::HandlerResponse refuseUnclearLengths(const httplib::Request& request, httplib::Response& response)
 {
+    requestRouted() = true;
     std::optional<std::string> length;
     bool unclear = false;
     auto range = request.headers.equal_range("Content-Length");
@@ -518,9 +538,8 @@ httplib::Server::HandlerResponse refuseUnclearLengths(const httplib::Request& re
     if (!unclear)
         return httplib::Server::HandlerResponse::Unhandled;
     response.status = 400;
-    response.set_header("Connection", "close");
+    closeWithAnswer(request, response);
     response.set_content("请求的内容长度不明确", "text/plain; charset=utf-8");
-    closeAfterAnswer() = true;
     return httplib::Server::HandlerResponse::Handled;
 }
 
@@ -653,6 +672,14 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
     m_server->set_pre_routing_handler(refuseUnclearLengths);
+    // A request the library refused before routing it (a request line or a header it cannot read)
+    // leaves the rest of itself on the connection: the connection closes with the answer.
+    // Unhandled: the answer stays the library's own.
+    m_server->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request, httplib::Response& response) {
+        if (!requestRouted())
+            closeWithAnswer(request, response);
+        return httplib::Server::HandlerResponse::Unhandled;
+    }));
     route();
 
     errno = 0;
@@ -749,9 +776,8 @@ void DevServer::Impl::route()
         if (!read) {
             // A body too large, or one that did not arrive whole: nothing of it is taken.
             response.status = tooLarge || response.status == 413 ? 413 : 400;
-            response.set_header("Connection", "close");
+            closeWithAnswer(request, response);
             response.set_content(response.status == 413 ? "请求内容过大" : "请求内容不完整", "text/plain; charset=utf-8");
-            closeAfterAnswer() = true;
             return;
         }
         handle(whole, response, request.is_multipart_form_data() ? &parts : nullptr);
@@ -760,9 +786,12 @@ void DevServer::Impl::route()
     m_server->Post(actionPath, postHandler);
     m_server->Post(objectStoragePath, postHandler);
     m_server->Get(captchaPath, handler);
-    m_server->Get(std::string(filesPrefix) + ".*", handler);
-    m_server->Get(std::string(pagesPrefix) + ".*", handler);
-    m_server->Get(std::string(headPicturePrefix) + ".*", handler);
+    // Any name follows the prefixes, line feeds and carriage returns too (a stored attachment's name
+    // may hold them), which the pattern "." does not take.
+    const std::string anyName = "[\\s\\S]*";
+    m_server->Get(std::string(filesPrefix) + anyName, handler);
+    m_server->Get(std::string(pagesPrefix) + anyName, handler);
+    m_server->Get(std::string(headPicturePrefix) + anyName, handler);
 }
 
 std::string DevServer::Impl::newToken()

@@ -151,6 +151,27 @@ TEST_F(DevServerFileTest, ATextFileNamesTheCharsetItsBytesAreIn)
     std::filesystem::remove_all(folder);
 }
 
+// A file is served under any name its attachment holds, control characters among them, as the
+// redirect to it writes the name (percent-encoded). (Names with a line feed or a carriage return
+// were answered 404.)
+TEST_F(DevServerFileTest, AFileIsServedWhateverItsNameHolds)
+{
+    Json files = attachmentsOf(travelFormId, travelInstanceId);
+    ASSERT_FALSE(files.empty());
+    std::string path = filePath("downloadFileAttachments", { { "formTplId", travelFormId }, { "fileId", files[0]["Id"] } });
+    ASSERT_FALSE(path.empty());
+    std::string folder = path.substr(0, path.rfind('/') + 1);
+    auto whole = get(path);
+    ASSERT_TRUE(whole && whole->status == 200);
+    for (const char* name : { "行%0A尾.txt", "回%0D车.txt", "%0D%0A.txt", "esc%1B.txt", "bel%07.txt", "plain.txt" }) {
+        SCOPED_TRACE(name);
+        auto body = get(folder + name);
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->status, 200);
+        EXPECT_EQ(body->body, whole->body);
+    }
+}
+
 TEST_F(DevServerFileTest, TheLargeFileIsGeneratedAndServedInRanges)
 {
     Json files = attachmentsOf(salesFormId, salesInstanceId);

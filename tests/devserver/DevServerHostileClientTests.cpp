@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,26 @@ public:
             ssize_t count = ::recv(m_socket, buffer, sizeof buffer, MSG_DONTWAIT);
             if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR))
                 return true;
+        }
+    }
+
+    // Everything the server sent when it closed the connection within the wait, or none when it kept
+    // the connection open.
+    std::optional<std::string> textUntilClosed(std::chrono::milliseconds wait)
+    {
+        std::string text;
+        auto until = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd ready { m_socket, POLLIN | POLLRDHUP, 0 };
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+                return std::nullopt;
+            char buffer[4096];
+            ssize_t count = ::recv(m_socket, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (count > 0)
+                text.append(buffer, static_cast<size_t>(count));
+            else if (count == 0 || (errno != EAGAIN && errno != EINTR))
+                return text;
         }
     }
 
@@ -433,6 +454,53 @@ TEST_F(DevServerHostileClientTest, UnclearBodyLengthsAreRefused)
         ASSERT_TRUE(connection.connected());
         ASSERT_TRUE(connection.send(request(std::string("Cookie: ") + DevServer::sessionCookieName + "=" + m_cookie + "\r\n" + c.headers, "a=1&b=2")));
         EXPECT_EQ(connection.statusLine(), c.status);
+    }
+    EXPECT_TRUE(servedPromptly());
+}
+
+// A request the server refuses without reading it whole is answered and its connection closed with
+// the answer, which says so once: a header past 64 KB, a request line without a protocol (HTTP/0.9),
+// a body over the bound and an unclear length, whether or not the client asked for the close itself.
+// The idle limit is far beyond the test's length, so only the answer can close the connection.
+// (The first two were left open until the idle limit; the 413 said "Connection: close" twice.)
+TEST_F(DevServerHostileClientTest, RefusedRequestsCloseTheirConnectionWithTheAnswer)
+{
+    ConnectionLimits limits;
+    limits.idle = std::chrono::minutes(10);
+    limits.header = std::chrono::minutes(10);
+    limits.maximumBody = 1024 * 1024;
+    m_server.setConnectionLimits(limits);
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::string cookie = "Cookie: " + std::string(DevServer::sessionCookieName) + "=" + m_cookie + "\r\n";
+    std::string longHeader = "X-Filler: " + std::string(70 * 1024, 'x') + "\r\n";
+    std::string largeBody = "a=" + std::string(2 * 1024 * 1024, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* status;
+    } cases[] = {
+        { "a header of 70 KB", request(cookie + longHeader + "Content-Length: 0\r\n", ""), "HTTP/1.1 400" },
+        { "a header of 70 KB that asks for the close", request(cookie + "Connection: close\r\n" + longHeader + "Content-Length: 0\r\n", ""), "HTTP/1.1 400" },
+        { "an HTTP/0.9 request line", "GET /BPMService/Files/1/a.txt\r\n\r\n", "HTTP/1.1 400" },
+        { "a body over the bound", request(cookie + "Content-Length: " + std::to_string(largeBody.size()) + "\r\n", largeBody), "HTTP/1.1 413" },
+        { "a body over the bound that asks for the close",
+            request(cookie + "Connection: close\r\nContent-Length: " + std::to_string(largeBody.size()) + "\r\n", largeBody), "HTTP/1.1 413" },
+        { "an unclear length that asks for the close", request(cookie + "Connection: close\r\nContent-Length: 3\r\nContent-Length: 7\r\n", "a=1&b=2"),
+            "HTTP/1.1 400" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(port());
+        ASSERT_TRUE(connection.connected());
+        connection.sendUntilAnswered(c.bytes);
+        auto text = connection.textUntilClosed(std::chrono::seconds(120));
+        ASSERT_TRUE(text) << "the connection stayed open after its answer";
+        EXPECT_EQ(text->substr(0, std::string(c.status).size()), c.status) << *text;
+        std::string head = text->substr(0, text->find("\r\n\r\n"));
+        size_t closes = 0;
+        for (size_t at = head.find("Connection: close"); at != std::string::npos; at = head.find("Connection: close", at + 1))
+            ++closes;
+        EXPECT_EQ(closes, 1u) << head;
     }
     EXPECT_TRUE(servedPromptly());
 }
