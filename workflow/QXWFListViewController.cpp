@@ -383,8 +383,16 @@ void QXWFListViewController::deleteSelectedItems()
     auto chosen = m_selectedListModelArray;
     dataProcessor()->deleteWFInstanceListDataWithIds(Value(ids), qx::weakLambda(this, [chosen](QXWFListViewController& self, const QXOutcome& outcome) {
         if (!outcome.success()) {
-            // The rows stay where they were, in the list and in the search results, still chosen.
-            QXProgressHUD::alertWithTitle("删除失败", outcome.message());
+            // Refused: the rows stay where they were, in the list and in the search results, still
+            // chosen. Lost on the way: the sender has told the user to check, and the processor has
+            // read the list again, which shows what the server kept; delete mode ends, as the rows
+            // chosen may be gone.
+            QXProgressHUD::hudDismiss();
+            QXFailureAlert::showUnlessTold("删除失败", outcome);
+            if (outcome.mayHaveBeenStored())
+                self.endDeleting();
+            if (auto table = tableView(self))
+                table->reloadData();
             return;
         }
         // Deleted items leave a search result that stays on screen; the processor renewed the
@@ -465,8 +473,11 @@ void QXWFListViewController::commonQuery()
         return;
     Value conditions = Value::array({ Value::dictionary({ { "id", "title" }, { "value1", text }, { "value2", "" } }) });
     dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, qx::weakLambda(this, [](QXWFListViewController& self, const QXOutcome& outcome) {
-        if (!outcome.success())
+        // A failed search keeps the overlay and the rows shown, and says why.
+        if (!outcome.success()) {
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
             return;
+        }
         self.whenSearchDone();
         self.endSearch();
     }));
@@ -523,6 +534,8 @@ void QXWFListViewController::searchWithQueryConditions(const Value& conditions)
     dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, qx::weakLambda(this, [](QXWFListViewController& self, const QXOutcome& outcome) {
         if (outcome.success())
             self.whenSearchDone();
+        else
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
     }));
 }
 

@@ -6,6 +6,7 @@
 #include "net/QXOutcome.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
 
 #include <algorithm>
@@ -20,7 +21,8 @@
 // The paged instance list of one template, shared by the form and the workflow processors: pages of
 // 15 rows from "start" = the rows held, more pages while fewer than "total" are held, a reload from
 // the first row, a search that asks for every matching row at once and leaves the pages alone, and a
-// deletion that reloads the first page before it reports success.
+// deletion that reloads the first page before it reports success, or that its answer was lost (the
+// server may have deleted the rows).
 //
 // Rows is what a list holds its rows in: a Value array of the server's row dictionaries (forms; the
 // list screen makes its records from them and notices a replaced array by its identity), or a vector
@@ -140,7 +142,30 @@ private:
             params.set(m_actions.templateKey, m_templateId);
         params.set("ids", ids);
         const char* notification = m_actions.removedNotification;
-        send(params, done, [notification, done](QXListPager& self, const QXNetDataModel&) {
+        // A deletion whose answer was lost may have been carried out: the first page is read again
+        // before the caller hears the outcome, so that rows the server deleted leave the list. On
+        // the next turn, since the sender cancels every running request after the failed one's
+        // callback.
+        std::weak_ptr<QXListPager> weakSelf = this->weak_from_this();
+        Done failed = qx::weakOrNull(weakSelf, [done](const std::shared_ptr<QXListPager>& self, const QXOutcome& outcome) {
+            if (!self || !outcome.mayHaveBeenStored()) {
+                if (done)
+                    done(outcome);
+                return;
+            }
+            qx::RunLoop::main().post(qx::weakOrNull(self, [done, outcome](const std::shared_ptr<QXListPager>& self) {
+                if (!self) {
+                    if (done)
+                        done(outcome);
+                    return;
+                }
+                self->reload([done, outcome](const QXOutcome&) {
+                    if (done)
+                        done(outcome);
+                });
+            }));
+        });
+        send(params, failed, [notification, done](QXListPager& self, const QXNetDataModel&) {
             qx::NotificationCenter::defaultCenter().post(notification);
             self.reload(done);
         });

@@ -487,8 +487,14 @@ void QXFormListViewController::deleteButtonClicked()
         auto chosen = self.m_selectedListModelArray;
         self.dataProcessor()->instanceList().deleteFormInstanceListDataWithIds(Value(ids), qx::weakLambda(&self, [chosen](QXFormListViewController& self, const QXOutcome& outcome) {
             if (!outcome.success()) {
-                // Nothing was deleted: the lists stay as they were, the chosen rows stay chosen.
-                QXProgressHUD::alertWithTitle(Value("删除失败"), outcome.message());
+                // Refused: nothing was deleted, the lists stay as they were and the chosen rows stay
+                // chosen. Lost on the way: the sender has told the user to check, and the processor
+                // has read the list again, which shows what the server kept; delete mode ends, as
+                // the rows chosen may be gone.
+                QXProgressHUD::hudDismiss();
+                QXFailureAlert::showUnlessTold("删除失败", outcome);
+                if (outcome.mayHaveBeenStored())
+                    self.endDeleting();
                 self.reloadTable();
                 return;
             }

@@ -261,6 +261,91 @@ TEST_F(WorkflowListScreenTest, FailedDeleteKeepsTheChosenRowsInTheSearchResults)
     EXPECT_EQ(list->searchHeader()->searchButton()->tag(), QXWFListViewController::SearchButtonHighQuery);
 }
 
+// A deletion whose answer is lost on the way may have been carried out: the user reads only the
+// sender's unknown-result message, the list is read again and shows the rows the server deleted
+// gone, and delete mode ends. (The screen added "删除失败" and kept the deleted rows.)
+TEST_F(WorkflowListScreenTest, ADeletionWhoseAnswerIsLostReadsTheListAgainWithOneMessage)
+{
+    logOnAs("liuyang");
+    auto list = showList(expenseTpl);
+    auto table = tableView(*list);
+    list->editCurrentWF();
+    settle();
+    long own = -1;
+    for (size_t row = 0; row < list->shownList().size() && own < 0; ++row) {
+        if (list->shownList()[row]->creator() == session->currentUser()->userId())
+            own = static_cast<long>(row);
+    }
+    ASSERT_GE(own, 0);
+    Value deletedId = list->shownList()[static_cast<size_t>(own)]->Id();
+    size_t rows = list->shownList().size();
+    list->tableViewDidSelectRow(*table, IndexPath(own, 0));
+    ASSERT_EQ(list->selectedListModelArray().size(), 1u);
+
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "deleteWFInstance", 1 });
+    server.clearRequests();
+    shown = {};
+    list->deleteSelectedItems();
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("getListWorkflowData").empty(); }, 120)) << "the list was not read again";
+    settle();
+    RunLoop::main().advance(1);
+    settle();
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+    EXPECT_EQ(screenAlertTexts(), std::vector<std::string> {});
+    EXPECT_EQ(list->shownList().size(), rows - 1);
+    for (auto& item : list->shownList())
+        EXPECT_NE(item->Id(), deletedId) << "the row the server deleted still shows";
+    EXPECT_FALSE(table->isEditing());
+    EXPECT_TRUE(list->selectedListModelArray().empty());
+    window->layoutNow();
+    std::filesystem::create_directories("snapshots");
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/workflow-list-lost-delete.png"));
+}
+
+// A search that fails says why, once, and keeps the list and the overlay as they were: a refusal in
+// its own alert with the server's message, a dropped connection in the sender's alert alone. Both the
+// title search and the advanced query. (Both showed nothing after a refusal.)
+TEST_F(WorkflowListScreenTest, AFailedSearchSaysWhyOnce)
+{
+    logOnAs("zhangwei");
+    auto list = showList(expenseTpl);
+    size_t rows = list->shownList().size();
+    for (bool advanced : { false, true }) {
+        for (bool refused : { true, false }) {
+            SCOPED_TRACE(std::string(advanced ? "advanced query, " : "title search, ") + (refused ? "refused" : "connection dropped"));
+            shown = {};
+            if (refused)
+                server.setCannedAnswer({ "getListWorkflowData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"查询服务暂停"}})", {} });
+            else
+                server.setFault(devserver::FaultKind::DropConnection, { "getListWorkflowData", -1 });
+            if (advanced) {
+                list->searchWithQueryConditions(Value::array({ Value::dictionary({ { "id", "title" }, { "value1", "费" }, { "value2", "" } }) }));
+            } else {
+                list->searchHeader()->searchBar()->setText("费");
+                list->commonQuery();
+            }
+            ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty() || !shown.alerts.empty(); }, 120));
+            settle();
+            RunLoop::main().advance(1);
+            settle();
+            EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|查询服务暂停" } : std::vector<std::string> {});
+            EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+            EXPECT_FALSE(list->searchDone());
+            EXPECT_EQ(list->shownList().size(), rows);
+            if (refused && advanced) {
+                window->layoutNow();
+                std::filesystem::create_directories("snapshots");
+                EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/workflow-list-search-refused.png"));
+            }
+            for (auto& alert : AlertView::visibleAlerts())
+                alert->dismissWithClickedButtonIndex(0, false);
+            server.clearFaults();
+            server.clearCannedAnswers();
+            settle();
+        }
+    }
+}
+
 TEST_F(WorkflowListScreenTest, WithoutTheDeleteRightOnlyCreatedRowsCanBeChosen)
 {
     logOnAs("zhangwei");

@@ -31,6 +31,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/RefreshControl.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -151,6 +152,9 @@ protected:
 
     void TearDown() override
     {
+        // An alert a test left open would stand among the next test's alerts.
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
         QXCustomNavigationBar::setFirstShowFlagsSource(nullptr);
         PopupMenu::dismissMenu();
         auto panel = QXTalkerView::sharedTalkerView();
@@ -664,13 +668,14 @@ TEST_F(FormListTest, DeletingSearchResultsTakesThemOutOnlyOnSuccess)
     list->editCurrentFormList();
     run();
     tapRow(0);
-    server.setFault(devserver::FaultKind::DropConnection, { "deleteFormDatas", -1 });
+    // Refused: nothing was deleted. (A deletion whose answer is lost is the next test's.)
+    server.setCannedAnswer({ "deleteFormDatas", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"没有删除权限"}})" });
     list->deleteButtonClicked();
     run(0.5);
     tapAlertButton(1);
     ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("deleteFormDatas").empty(); }));
-    run(30);
-    server.clearFaults();
+    run();
+    EXPECT_EQ(screenAlertTexts(), std::vector<std::string> { "删除失败|没有删除权限" });
     EXPECT_TRUE(list->isDeleting());
     EXPECT_EQ(list->shownRows().size(), 3u);
     EXPECT_EQ(list->listSearchResultRows().size(), list->dataProcessor()->instanceList().listSearchResultArray().count());
@@ -683,6 +688,41 @@ TEST_F(FormListTest, DeletingSearchResultsTakesThemOutOnlyOnSuccess)
     run();
     EXPECT_EQ(list->shownRows().size(), 2u);
     EXPECT_EQ(list->dataProcessor()->instanceList().listSearchResultArray().count(), 2u);
+}
+
+// A deletion whose answer is lost on the way may have been carried out: the user reads only the
+// sender's unknown-result message, the list is read again and shows the rows the server deleted
+// gone, and delete mode ends. (The screen added "删除失败" and kept the deleted rows.)
+TEST_F(FormListTest, ADeletionWhoseAnswerIsLostReadsTheListAgainWithOneMessage)
+{
+    open(customerFormId);
+    list->editCurrentFormList();
+    run();
+    tapRow(0);
+    tapRow(1);
+    ASSERT_EQ(list->selectedListModelArray().size(), 2u);
+    auto before = shownIds();
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "deleteFormDatas", 1 });
+    shown = {};
+    list->deleteButtonClicked();
+    run(0.5);
+    size_t lists = server.requestsForAction("getListFormData").size();
+    tapAlertButton(1);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("deleteFormDatas").empty(); }));
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getListFormData").size() > lists; })) << "the list was not read again";
+    run();
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+    EXPECT_EQ(screenAlertTexts(), std::vector<std::string> {});
+    auto after = shownIds();
+    ASSERT_GE(before.size(), 3u);
+    EXPECT_EQ(std::find(after.begin(), after.end(), before[0]), after.end()) << "a row the server deleted still shows";
+    EXPECT_EQ(std::find(after.begin(), after.end(), before[1]), after.end()) << "a row the server deleted still shows";
+    EXPECT_EQ(after.front(), before[2]);
+    EXPECT_FALSE(list->isDeleting());
+    EXPECT_TRUE(list->selectedListModelArray().empty());
+    window->layoutNow();
+    std::filesystem::create_directories("snapshots");
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-list-lost-delete.png"));
 }
 
 TEST_F(FormListTest, ChooseModeHandsTheRowBackAndCloses)
