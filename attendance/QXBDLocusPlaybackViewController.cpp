@@ -5,6 +5,7 @@
 #include "attendance/UIImageRotate.h"
 #include "foundation/QXAlertView.h"
 #include "foundation/QXProgressHUD.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/maps/BMKActionPaopaoView.h"
@@ -122,9 +123,10 @@ void QXBDLocusPlaybackViewController::queryFinished(const QXOutcome& outcome)
     // A query that failed shows the rows it still had: the user must not take them for the answer.
     // One that found nothing keeps the no-data alert that the drawing showed, rather than "完成"
     // over an empty map.
-    if (!outcome.success())
-        QXProgressHUD::alertWithTitle(Value("查询失败"), outcome.message());
-    else if (!currentPointsData()->reportDataArray().empty())
+    if (!outcome.success()) {
+        QXProgressHUD::hudDismiss();
+        QXFailureAlert::showUnlessTold("查询失败", outcome);
+    } else if (!currentPointsData()->reportDataArray().empty())
         QXProgressHUD::hudCompleteWithTitle(Value("完成"));
 }
 
@@ -194,7 +196,8 @@ void QXBDLocusPlaybackViewController::paopaoViewShowLocus(QXLocusPaoPaoView& cal
             // not arrive: the summary stays, with the point that was opened.
             if (auto selected = self.m_selectedAnnotation.lock())
                 self.mapView()->addAnnotation(selected);
-            QXProgressHUD::alertWithTitle(Value("查询失败"), outcome.message());
+            QXProgressHUD::hudDismiss();
+            QXFailureAlert::showUnlessTold("查询失败", outcome);
             return;
         }
         self.addAnnotationsForCurrentLocation(false);

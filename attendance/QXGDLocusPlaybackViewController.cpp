@@ -3,6 +3,7 @@
 #include "attendance/QXMAPointAnnotation.h"
 #include "foundation/QXAlertView.h"
 #include "foundation/QXProgressHUD.h"
+#include "net/QXFailureAlert.h"
 #include "platform/maps/MAGeometry.h"
 #include "platform/maps/MAMapView.h"
 #include "platform/runtime/WeakCallback.h"
@@ -75,10 +76,10 @@ void QXGDLocusPlaybackViewController::firstLoadFinished()
 void QXGDLocusPlaybackViewController::queryFinished(const QXOutcome& outcome)
 {
     addAnnotationsShowLimitMessage(true);
-    if (outcome.success())
-        QXProgressHUD::hudDismiss();
-    else
-        QXProgressHUD::alertWithTitle(Value("查询失败"), outcome.message());
+    // The busy notice goes either way; a failure the sender has told is not told again.
+    QXProgressHUD::hudDismiss();
+    if (!outcome.success())
+        QXFailureAlert::showUnlessTold("查询失败", outcome);
 }
 
 void QXGDLocusPlaybackViewController::addAnnotationsShowLimitMessage(bool showLimitMessage)

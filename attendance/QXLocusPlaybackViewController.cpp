@@ -11,6 +11,7 @@
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXDataService.h"
+#include "net/QXFailureAlert.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/maps/MapView.h"
@@ -79,7 +80,9 @@ void QXLocusPlaybackViewController::viewDidLoad()
 
 void QXLocusPlaybackViewController::firstLoadFailed(const QXOutcome& outcome)
 {
-    QXProgressHUD::alertWithTitle(Value("查询失败"), outcome.message());
+    // The busy notice goes; a failure the sender has told is not told again.
+    QXProgressHUD::hudDismiss();
+    QXFailureAlert::showUnlessTold("查询失败", outcome);
 }
 
 void QXLocusPlaybackViewController::createUI()

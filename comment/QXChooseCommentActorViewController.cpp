@@ -6,6 +6,7 @@
 #include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "platform/gfx/Font.h"
@@ -52,16 +53,17 @@ void QXChooseCommentActorViewController::loadActors()
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
         weakLambda(this, [](QXChooseCommentActorViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
-            // After a transport failure the sender's alert (which takes the busy notice down) stands
-            // and the screen waits as it was. After a refusal the server's message is not shown and
-            // the list keeps what it had.
-            if (!outcome.success() && !outcome.wasRefused())
+            // A failed load is told once (the sender tells a transport failure, a refusal shows the
+            // server's message) and the list keeps what it had: it is not known to be empty, so
+            // the empty notice stays away.
+            if (!outcome.success()) {
+                QXProgressHUD::hudDismiss();
+                QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
                 return;
-            self.m_haveLoad = true;
-            if (outcome.success()) {
-                Value data = answer.envelope->data();
-                self.m_actors = data.isArray() ? data : Value::array();
             }
+            self.m_haveLoad = true;
+            Value data = answer.envelope->data();
+            self.m_actors = data.isArray() ? data : Value::array();
             if (auto table = tableView(self))
                 table->reloadData();
             self.updateEmptyNotice();

@@ -8,6 +8,7 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/QXFailureAlert.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
@@ -145,13 +146,12 @@ void QXTempFolderViewController::viewDidLoad()
             auto processor = self.dataProcessor();
             if (!processor)
                 return;
-            // A failed load ends the progress bar and says why; the fill button stays off, as there
-            // are no rows to fill a form with.
+            // A failed load ends the progress bar and says why, once; the fill button stays off, as
+            // there are no rows to fill a form with.
             if (!outcome.success()) {
                 if (auto bar = customNavigationBar(self))
                     bar->hideProgress();
-                bool hasMessage = outcome.message().isString() && !outcome.message().asString().empty();
-                QXProgressHUD::alertWithTitle(Value("加载失败"), hasMessage ? outcome.message() : Value(""));
+                QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
                 return;
             }
             self.m_haveLoadData = true;

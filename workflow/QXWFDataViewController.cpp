@@ -14,6 +14,7 @@
 #include "foundation/QXViewLifecycle.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/FocusTplType.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXRoleActionModel.h"
 #include "net/QXSessionState.h"
@@ -93,8 +94,9 @@ void QXWFDataViewController::viewDidLoad()
         if (auto bar = customNavigationBar(self))
             bar->hideProgress();
         if (!outcome.success()) {
-            // Nothing is built; the user learns why and leaves with the back button.
-            QXProgressHUD::alertWithTitle("加载失败", outcome.message().isString() ? outcome.message() : Value(""));
+            // Nothing is built; the user learns why (once: a transport failure the sender has told)
+            // and leaves with the back button.
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
             return;
         }
         self.createUI();

@@ -3,6 +3,7 @@
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXProgressHUD.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/WeakCallback.h"
@@ -21,12 +22,6 @@ using namespace qx;
 namespace {
 
 constexpr const char* historyCellIdentifier = "reuseFormListCell";
-
-Value messageOf(const QXOutcome& outcome)
-{
-    const Value& message = outcome.message();
-    return message.isString() ? message : Value("");
-}
 
 } // namespace
 
@@ -161,7 +156,9 @@ void QXFilterHistoryRender::finishRerun(const QXOutcome& outcome)
 {
     m_filtering = false;
     if (!outcome.success()) {
-        QXProgressHUD::alertWithTitle(Value("筛选失败"), messageOf(outcome));
+        // The busy notice goes; a transport failure is the sender's to tell.
+        QXProgressHUD::hudDismiss();
+        QXFailureAlert::showUnlessTold("筛选失败", outcome);
         m_tableView->reloadData();
         return;
     }
@@ -198,7 +195,7 @@ void QXFilterHistoryRender::clearFilterHistory(Button& sender)
                 if (processor && outcome.success())
                     QXProgressHUD::hudCompleteWithTitle(Value("已清空"));
                 else
-                    QXProgressHUD::alertWithTitle(Value("清空失败"), messageOf(outcome));
+                    QXFailureAlert::showUnlessTold("清空失败", processor ? outcome : QXOutcome::failed());
                 if (self)
                     self->m_tableView->reloadData();
             }));

@@ -5,6 +5,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/WeakCallback.h"
@@ -278,8 +279,9 @@ void QXFilterRender::finishFilter(const QXOutcome& outcome)
     m_filtering = false;
     m_filterButton->setUserInteractionEnabled(true);
     if (!outcome.success()) {
-        const Value& message = outcome.message();
-        QXProgressHUD::alertWithTitle(Value("筛选失败"), message.isString() ? message : Value(""));
+        // The busy notice goes; a transport failure is the sender's to tell.
+        QXProgressHUD::hudDismiss();
+        QXFailureAlert::showUnlessTold("筛选失败", outcome);
         m_conditionTable->reloadData();
         return;
     }

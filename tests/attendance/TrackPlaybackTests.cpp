@@ -30,6 +30,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "report/model/QXReportDataProcessor.h"
@@ -41,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 using namespace qx;
@@ -447,21 +449,73 @@ TEST_F(TrackServerTest, BaiduSummaryHistoryAndBack)
     EXPECT_EQ(screen->filterButton()->currentTitle(), "筛选");
 }
 
+namespace {
+
+// How a query, a history or a first load fails, and what the user is told of it, once: the server's
+// refusal under "查询失败" by the screen, anything else by the sender alone. (The screens added
+// "查询失败" to the sender's alert.)
+struct TrackFailure {
+    const char* name;
+    std::function<void(devserver::DevServer&)> fail;
+    // The server's message, shown under "查询失败" when it refused.
+    const char* message;
+    // The sender's alert otherwise.
+    const char* senderAlert;
+};
+
+const std::vector<TrackFailure>& trackFailures()
+{
+    static const std::vector<TrackFailure> failures {
+        { "server error", [](devserver::DevServer& s) { s.setFault(devserver::FaultKind::ServerError, devserver::FaultRule { "doReportQuery", 1 }); },
+            nullptr, "服务器错误，HTTP状态码：500" },
+        { "connection dropped",
+            [](devserver::DevServer& s) { s.setFault(devserver::FaultKind::DropConnection, devserver::FaultRule { "doReportQuery", -1 }); }, nullptr,
+            QXInternetConnecter::networkFailureTitle },
+        { "refused",
+            [](devserver::DevServer& s) {
+                s.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"轨迹服务暂停"}})", {} });
+            },
+            "轨迹服务暂停", nullptr },
+    };
+    return failures;
+}
+
+} // namespace
+
 TEST_F(TrackServerTest, BaiduFailedQueryIsNotReportedAsDone)
 {
     auto screen = open<QXBDLocusPlaybackViewController>();
-    screen->filterBegin();
-    pass(1);
-    EXPECT_EQ(screen->panelState(), TrackPanelState::Expanded);
-    server.setFault(devserver::FaultKind::ServerError, devserver::FaultRule { "doReportQuery", 1 });
-    screen->filterBegin();
-    settle();
-    RunLoop::main().advance(0.5);
-    settle();
-    EXPECT_FALSE(shows("完成"));
-    EXPECT_TRUE(shows("查询失败"));
-    // The rows it still had stay drawn.
-    EXPECT_EQ(countOfType<QXMkRouteAnnotation>(screen->mapView()->annotations(), QXMkRouteAnnotation::summaryPointType), 4u);
+    for (auto& c : trackFailures()) {
+        SCOPED_TRACE(c.name);
+        // A query collapses the panel; the handle opens it again.
+        screen->filterBegin();
+        pass(1);
+        EXPECT_EQ(screen->panelState(), TrackPanelState::Expanded);
+        shown = {};
+        c.fail(server);
+        screen->filterBegin();
+        settle();
+        RunLoop::main().advance(0.5);
+        settle();
+        EXPECT_FALSE(shows("完成"));
+        EXPECT_EQ(shows("查询失败"), c.message != nullptr);
+        if (c.message) {
+            EXPECT_TRUE(shows(c.message));
+        }
+        EXPECT_EQ(shown.alerts, c.senderAlert ? std::vector<std::string> { c.senderAlert } : std::vector<std::string> {});
+        // The rows it still had stay drawn.
+        EXPECT_EQ(countOfType<QXMkRouteAnnotation>(screen->mapView()->annotations(), QXMkRouteAnnotation::summaryPointType), 4u);
+        if (c.message) {
+            m_window->layoutNow();
+            std::filesystem::create_directories("snapshots");
+            EXPECT_TRUE(Renderer::writeSnapshot(*m_window, "snapshots/track-query-refused.png"));
+        }
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(-1, false);
+        pass(1);
+        server.clearFaults();
+        server.clearCannedAnswers();
+    }
 }
 
 TEST_F(TrackServerTest, BaiduFailedHistoryIsNeitherDrawnNorTakenForAnEmptyOne)
@@ -484,28 +538,16 @@ TEST_F(TrackServerTest, BaiduFailedHistoryIsNeitherDrawnNorTakenForAnEmptyOne)
     pass(2);
     ASSERT_EQ(countOfType<QXMkRouteAnnotation>(map->annotations(), QXMkRouteAnnotation::summaryPointType), 4u);
 
-    struct Case {
-        const char* name;
-        std::function<void(devserver::DevServer&)> fail;
-        // The server's message, shown under "查询失败" when it refused.
-        const char* message;
-    } cases[] = {
-        { "server error", [](devserver::DevServer& s) { s.setFault(devserver::FaultKind::ServerError, devserver::FaultRule { "doReportQuery", 1 }); },
-            nullptr },
-        { "refused",
-            [](devserver::DevServer& s) {
-                s.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"轨迹服务暂停"}})", {} });
-            },
-            "轨迹服务暂停" },
-    };
-    for (auto& c : cases) {
+    for (auto& c : trackFailures()) {
         SCOPED_TRACE(c.name);
+        shown = {};
         c.fail(server);
         showHistoryOf("李娜");
-        EXPECT_TRUE(shows("查询失败"));
+        EXPECT_EQ(shows("查询失败"), c.message != nullptr);
         if (c.message) {
             EXPECT_TRUE(shows(c.message));
         }
+        EXPECT_EQ(shown.alerts, c.senderAlert ? std::vector<std::string> { c.senderAlert } : std::vector<std::string> {});
         EXPECT_FALSE(shows("当前筛选条件下没有轨迹数据！")) << "a failed history is not an empty one";
         EXPECT_FALSE(shows("正在为您绘制轨迹"));
         EXPECT_EQ(countOfType<QXMkRouteAnnotation>(map->annotations(), QXMkRouteAnnotation::historyPointType), 0u);
@@ -522,38 +564,29 @@ TEST_F(TrackServerTest, BaiduFailedHistoryIsNeitherDrawnNorTakenForAnEmptyOne)
 
 TEST_F(TrackServerTest, AFailedFirstLoadIsNotTakenForAnEmptyTrack)
 {
-    struct Case {
-        const char* name;
-        bool baidu;
-        bool refused;
-    } cases[] = {
-        { "Baidu, server error", true, false },
-        { "Baidu, refused", true, true },
-        { "AMap, server error", false, false },
-        { "AMap, refused", false, true },
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.refused)
-            server.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"轨迹服务暂停"}})", {} });
-        else
-            server.setFault(devserver::FaultKind::ServerError, devserver::FaultRule { "doReportQuery", 1 });
-        std::shared_ptr<QXLocusPlaybackViewController> screen;
-        if (c.baidu)
-            screen = open<QXBDLocusPlaybackViewController>();
-        else
-            screen = open<QXGDLocusPlaybackViewController>();
-        EXPECT_TRUE(shows("查询失败"));
-        EXPECT_EQ(shows("轨迹服务暂停"), c.refused);
-        EXPECT_FALSE(shows("当前筛选条件下没有轨迹数据！")) << "a failed load is not an empty track";
-        // The panel is there to query again.
-        EXPECT_TRUE(screen->filterWindow());
-        for (auto& alert : AlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(-1, false);
-        server.clearFaults();
-        server.clearCannedAnswers();
-        m_root->dismissViewControllerAnimated(false);
-        pass(1);
+    for (bool baidu : { true, false }) {
+        for (auto& c : trackFailures()) {
+            SCOPED_TRACE(std::string(baidu ? "Baidu, " : "AMap, ") + c.name);
+            shown = {};
+            c.fail(server);
+            std::shared_ptr<QXLocusPlaybackViewController> screen;
+            if (baidu)
+                screen = open<QXBDLocusPlaybackViewController>();
+            else
+                screen = open<QXGDLocusPlaybackViewController>();
+            EXPECT_EQ(shows("查询失败"), c.message != nullptr);
+            EXPECT_EQ(shows("轨迹服务暂停"), c.message != nullptr);
+            EXPECT_EQ(shown.alerts, c.senderAlert ? std::vector<std::string> { c.senderAlert } : std::vector<std::string> {});
+            EXPECT_FALSE(shows("当前筛选条件下没有轨迹数据！")) << "a failed load is not an empty track";
+            // The panel is there to query again.
+            EXPECT_TRUE(screen->filterWindow());
+            for (auto& alert : AlertView::visibleAlerts())
+                alert->dismissWithClickedButtonIndex(-1, false);
+            server.clearFaults();
+            server.clearCannedAnswers();
+            m_root->dismissViewControllerAnimated(false);
+            pass(1);
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TextView.h"
 #include "tests/comment/CommentScreenTestSupport.h"
 
@@ -346,9 +347,11 @@ TEST_F(CommentScreenTest, TheChooserHandsItsChoiceBackOnlyAfterItHasGone)
 TEST_F(CommentScreenTest, TheChooserShowsItsEmptyNoticeOnceAndOnlyWhileNobodyIsListed)
 {
     open();
+    // A thread in which nobody else takes part: the server lists nobody, twice.
+    server.setCannedAnswer({ "getCommentActors", 2, 200, "application/json; charset=utf-8", R"({"dto":{"success":true,"message":"","data":[]}})", {} });
     auto chooser = std::make_shared<QXChooseCommentActorViewController>();
-    chooser->setObjTplId(Value("none"));
-    chooser->setObjInstanceId(Value("no-such-instance"));
+    chooser->setObjTplId(Value(devserver::DevServer::commentThreadTplId));
+    chooser->setObjInstanceId(Value(devserver::DevServer::commentThreadInstanceId));
     screen->presentViewController(chooser, false);
     settle();
     auto notices = [&] { return chooser->view()->findViewsWithText(QXChooseCommentActorViewController::emptyNotice).size(); };
@@ -361,12 +364,49 @@ TEST_F(CommentScreenTest, TheChooserShowsItsEmptyNoticeOnceAndOnlyWhileNobodyIsL
     table->reloadData();
     EXPECT_EQ(notices(), 1u);
     // Rows arrive: the notice goes.
-    chooser->setObjTplId(Value(devserver::DevServer::commentThreadTplId));
-    chooser->setObjInstanceId(Value(devserver::DevServer::commentThreadInstanceId));
     chooser->viewDidAppear(false);
     settle();
     EXPECT_GT(chooser->actors().count(), 0u);
     EXPECT_EQ(notices(), 0u);
+}
+
+// A list the server refused, or whose connection dropped, is no empty list: the chooser says why
+// once (a refusal in its own alert with the server's message, a dropped connection in the sender's
+// alert alone) and shows no empty notice. (A refusal showed "暂时没有其他人参与了沟通" and dropped
+// its message.)
+TEST_F(CommentScreenTest, TheChooserSaysWhyItsListFailedOnceInsteadOfShowingItEmpty)
+{
+    open();
+    for (bool refused : { true, false }) {
+        SCOPED_TRACE(refused ? "refused" : "connection dropped");
+        shown = {};
+        if (refused)
+            server.setCannedAnswer({ "getCommentActors", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"流程实例不存在"}})", {} });
+        else
+            server.setFault(devserver::FaultKind::DropConnection, { "getCommentActors", -1 });
+        auto chooser = std::make_shared<QXChooseCommentActorViewController>();
+        chooser->setObjTplId(Value(devserver::DevServer::commentThreadTplId));
+        chooser->setObjInstanceId(Value(devserver::DevServer::commentThreadInstanceId));
+        screen->presentViewController(chooser, false);
+        ASSERT_TRUE(waitFor([&] { return !qx::AlertView::visibleAlerts().empty() || !shown.alerts.empty(); }));
+        settle();
+        finishAnimations();
+        EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|流程实例不存在" } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+        EXPECT_FALSE(chooser->haveLoad());
+        EXPECT_EQ(chooser->view()->findViewsWithText(QXChooseCommentActorViewController::emptyNotice).size(), 0u);
+        if (refused) {
+            window->layoutNow();
+            std::filesystem::create_directories("snapshots");
+            EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/comment-actors-refused.png"));
+        }
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+        screen->dismissViewControllerAnimated(false);
+        settle();
+    }
 }
 
 // MARK: - Press to talk

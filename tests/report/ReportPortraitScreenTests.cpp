@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RefreshControl.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -40,6 +41,7 @@
 #include "tests/net/ServerTestFixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include "tests/report/DemoReports.h"
 
@@ -621,24 +623,45 @@ TEST_F(ReportPortraitScreenTest, TheFolderPinsRemovesClearsAndNeverSendsARemoval
     EXPECT_FALSE(folder->fillToFormButton()->isEnabled()) << "nothing to fill from an empty folder";
 }
 
-// A folder whose items cannot be loaded ends its progress bar, says why and offers nothing to fill.
+// A folder whose items cannot be loaded ends its progress bar, says why once and offers nothing to
+// fill: a refusal in its own alert, a dropped connection in the sender's alert alone. (A dropped
+// connection brought "加载失败" beside the sender's alert.)
 TEST_F(ReportPortraitScreenTest, TheFolderThatFailsToLoadSaysWhyAndKeepsTheFillButtonOff)
 {
     present(stockReport);
-    server.setCannedAnswer({ "getReportTempFolderItems", 1, 200, "application/json; charset=utf-8",
-        R"({"dto":{"success":false,"message":"临时文件夹读取失败"}})", {} });
-    screen->showTempFolder();
-    auto folder = std::dynamic_pointer_cast<QXTempFolderViewController>(screen->presentedViewController());
-    ASSERT_NE(folder, nullptr);
-    EXPECT_FALSE(folder->fillToFormButton()->isEnabled()) << "nothing to fill before the rows are loaded";
-    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 120));
-    settleAll();
-    EXPECT_EQ(alertTexts(), std::vector<std::string> { "加载失败|临时文件夹读取失败" });
-    EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar ended";
-    EXPECT_FALSE(folder->haveLoadData());
-    folder->mainTableView()->reloadData();
-    folder->mainTableView()->numberOfRowsInSection(0);
-    EXPECT_FALSE(folder->fillToFormButton()->isEnabled());
+    for (bool refused : { true, false }) {
+        SCOPED_TRACE(refused ? "refused" : "connection dropped");
+        shown = {};
+        if (refused)
+            server.setCannedAnswer({ "getReportTempFolderItems", 1, 200, "application/json; charset=utf-8",
+                R"({"dto":{"success":false,"message":"临时文件夹读取失败"}})", {} });
+        else
+            server.setFault(devserver::FaultKind::DropConnection, { "getReportTempFolderItems", -1 });
+        screen->showTempFolder();
+        auto folder = std::dynamic_pointer_cast<QXTempFolderViewController>(screen->presentedViewController());
+        ASSERT_NE(folder, nullptr);
+        EXPECT_FALSE(folder->fillToFormButton()->isEnabled()) << "nothing to fill before the rows are loaded";
+        ASSERT_TRUE(waitFor([&] { return !alertTexts().empty() || !shown.alerts.empty(); }, 120));
+        settleAll();
+        EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|临时文件夹读取失败" } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+        EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar ended";
+        EXPECT_FALSE(folder->haveLoadData());
+        folder->mainTableView()->reloadData();
+        folder->mainTableView()->numberOfRowsInSection(0);
+        EXPECT_FALSE(folder->fillToFormButton()->isEnabled());
+        if (refused) {
+            window->layoutNow();
+            std::filesystem::create_directories("snapshots");
+            EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-temp-folder-refused.png"));
+        }
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+        screen->dismissViewControllerAnimated(false);
+        settleAll();
+    }
 }
 
 TEST_F(ReportPortraitScreenTest, TheFolderCreatesAFormWhoseListFieldHoldsThePickedRows)

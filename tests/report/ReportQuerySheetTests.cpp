@@ -577,6 +577,77 @@ TEST_F(ReportQuerySheetTest, HistoryRerunsDeletesAndClears)
     EXPECT_EQ(hudText(), "筛选完成");
 }
 
+// A filter from the sheet, a rerun and a clearing from the history that fail say why once and keep
+// their screen: a refusal in the screen's alert with the server's message, a dropped connection in
+// the sender's alert alone (the clearing's, a change sent once, as the unknown result). The busy
+// notice goes either way. (A dropped connection brought "筛选失败" or "清空失败" beside the sender's
+// alert.)
+TEST_F(ReportQuerySheetTest, FailedFiltersAndClearingsSayWhyOnce)
+{
+    loadReport(salesReport);
+    condition(0)->setDestValue(Value("北辰物流"));
+    processor->packageReportQueryString();
+    bool saved = false;
+    processor->saveReportDataWithTitle(Value("北辰的单"), [&](const QXOutcome&) { saved = true; });
+    ASSERT_TRUE(waitFor([&] { return saved; }));
+    settleAll();
+
+    std::shared_ptr<QXFilterHistoryViewController> historyScreen;
+    auto openHistory = [&] {
+        historyScreen = QXFilterHistoryViewController::create(processor);
+        opener->presentViewController(historyScreen, false);
+        settleAll();
+        historyScreen->dataRender()->layoutIfNeeded();
+    };
+    struct Case {
+        const char* name;
+        const char* action;
+        std::function<void()> open;
+        std::function<void()> act;
+        const char* title;
+        const char* senderAlertOnDrop;
+    } cases[] = {
+        { "the sheet's filter", "doReportQuery", [&] { presentSheet(); }, [&] { tapButton(panel->filterButton()); }, "筛选失败",
+            QXInternetConnecter::networkFailureTitle },
+        { "a rerun from the history", "doReportQuery", openHistory,
+            [&] { historyScreen->dataRender()->tableViewDidSelectRow(*historyScreen->dataRender()->tableView(), qx::IndexPath(0, 0)); }, "筛选失败",
+            QXInternetConnecter::networkFailureTitle },
+        { "clearing the history", "deleteReportInstance", openHistory,
+            [&] {
+                tapButton(historyScreen->dataRender()->clearButton());
+                tapAlertButton(1);
+            },
+            "清空失败", QXInternetConnecter::unknownOutcomeTitle },
+    };
+    for (auto& c : cases) {
+        for (bool refused : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (refused ? ", refused" : ", connection dropped"));
+            c.open();
+            auto shownScreen = topScreen();
+            shown = {};
+            if (refused)
+                server.setCannedAnswer({ c.action, 1, 200, "application/json; charset=utf-8", failureAnswer("服务器忙") });
+            else
+                server.setFault(devserver::FaultKind::DropConnection, { c.action, -1 });
+            c.act();
+            ASSERT_TRUE(waitFor([&] { return !alertTexts().empty() || !shown.alerts.empty(); }, 120));
+            settleAll();
+            EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { std::string(c.title) + "|服务器忙" } : std::vector<std::string> {});
+            EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { c.senderAlertOnDrop });
+            EXPECT_EQ(hudText(), "") << "the busy notice stays";
+            EXPECT_EQ(topScreen(), shownScreen) << "the screen closed";
+            for (auto& alert : qx::AlertView::visibleAlerts())
+                alert->dismissWithClickedButtonIndex(0, false);
+            server.clearFaults();
+            server.clearCannedAnswers();
+            opener->dismissViewControllerAnimated(false);
+            settleAll();
+            qx::RunLoop::main().advance(3);
+            settleAll();
+        }
+    }
+}
+
 TEST_F(ReportQuerySheetTest, ClearingTheHistoryEmptiesTheListAndRerunFailuresKeepTheScreen)
 {
     loadReport(salesReport);

@@ -71,7 +71,7 @@ protected:
             screen->setWfListModel(QXBaseModel::modelWithDicData<QXWFListCellModel>(item));
         }
         navigation->pushViewController(screen, false);
-        EXPECT_TRUE(waitFor([&] { return !screen->menuItems().empty() || !AlertView::visibleAlerts().empty(); }, 120));
+        EXPECT_TRUE(waitFor([&] { return !screen->menuItems().empty() || !AlertView::visibleAlerts().empty() || !shown.alerts.empty(); }, 120));
         settle();
         RunLoop::main().advance(1);
         settle();
@@ -201,26 +201,37 @@ TEST_F(WorkflowInstanceScreenTest, TheFirstUseGuideWaitsForTheScreenToAppear)
     EXPECT_TRUE(seen());
 }
 
+// A failed load ends the progress, builds nothing and says why once: a refusal in the screen's alert
+// with the server's message, a dropped connection in the sender's alert alone. (A dropped connection
+// brought "加载失败" beside the sender's alert.)
 TEST_F(WorkflowInstanceScreenTest, LoadFailureEndsTheProgressAndSaysWhy)
 {
     logOnAs("zhangwei");
-    server.setCannedAnswer({ "getWFDataInstances", 1, 200, "application/json; charset=utf-8",
-        R"({"dto":{"success":false,"message":"流程实例不存在","data":null}})" });
-    auto screen = open(Value::fromJSON(R"({"status": 5})"));
-    std::vector<std::string> shown;
-    for (auto& alert : AlertView::visibleAlerts())
-        shown.push_back(alert->title() + "|" + alert->message());
-    EXPECT_EQ(shown, std::vector<std::string> { "加载失败|流程实例不存在" });
-    EXPECT_FALSE(QXThinProgressBar::shared()->superview()) << "the progress ends";
-    EXPECT_TRUE(screen->menuItems().empty()) << "nothing is built";
-    // The back button still leaves.
-    auto back = customNavigationBar(*screen)->leftButton();
-    ASSERT_TRUE(back);
-    back->sendActionsForControlEvents(ControlEventTouchUpInside);
-    settle();
-    RunLoop::main().advance(1);
-    settle();
-    EXPECT_EQ(navigation->topViewController(), root);
+    for (bool refused : { true, false }) {
+        SCOPED_TRACE(refused ? "refused" : "connection dropped");
+        shown = {};
+        if (refused)
+            server.setCannedAnswer({ "getWFDataInstances", 1, 200, "application/json; charset=utf-8",
+                R"({"dto":{"success":false,"message":"流程实例不存在","data":null}})" });
+        else
+            server.setFault(devserver::FaultKind::DropConnection, { "getWFDataInstances", -1 });
+        auto screen = open(Value::fromJSON(R"({"status": 5})"));
+        EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|流程实例不存在" } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+        EXPECT_FALSE(QXThinProgressBar::shared()->superview()) << "the progress ends";
+        EXPECT_TRUE(screen->menuItems().empty()) << "nothing is built";
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        // The back button still leaves.
+        auto back = customNavigationBar(*screen)->leftButton();
+        ASSERT_TRUE(back);
+        back->sendActionsForControlEvents(ControlEventTouchUpInside);
+        settle();
+        RunLoop::main().advance(1);
+        settle();
+        EXPECT_EQ(navigation->topViewController(), root);
+        server.clearFaults();
+    }
 }
 
 TEST_F(WorkflowInstanceScreenTest, PresentedAsTheRootOfItsOwnStackItClosesByDismissal)
