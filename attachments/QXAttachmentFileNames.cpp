@@ -291,7 +291,13 @@ std::string QXAttachmentFileNames::fittedName(const Value& fileName)
 
 std::string QXAttachmentFileNames::markedName(const std::string& fittedName, const std::string& fileId, int attempt)
 {
-    std::string insert = " (" + markOf(fileId) + (attempt > 0 ? "-" + std::to_string(attempt + 1) : std::string()) + ")";
+    // Appended piece by piece: a text put before a temporary string ("-" + number) inserts at its
+    // front, where g++ 12 at -O3 reports an overlapping copy that its inlining makes up (-Wrestrict).
+    std::string insert = " (";
+    insert += markOf(fileId);
+    if (attempt > 0)
+        insert.append("-").append(std::to_string(attempt + 1));
+    insert += ")";
     auto [stem, extension] = stemAndExtension(fittedName);
     return fitted(stem, insert, extension);
 }

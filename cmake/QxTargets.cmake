@@ -3,11 +3,9 @@
 
 # The fuzz build uses clang, whose warnings stop it as g++'s stop the other trees.
 set(QX_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
-# g++ 12 at -O3 reports overlapping copies inside std::string's own code that inlining makes up
-# (joining texts with operator+); the warning stays visible in the release tree but does not stop it.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    list(APPEND QX_WARNINGS -Wno-error=restrict)
-endif()
+# g++ 12 at -O3 reports overlapping copies inside std::string's own code that its inlining makes up
+# where a text is put before a temporary string ("x" + f()) or replaced in place; the sources build
+# such strings by appending instead, so the release tree stops on its warnings as the debug tree does.
 
 # Stops the configuration when a named dependency is no target. A project library (qx_...) or an
 # imported package (Name::...) that does not exist is a mistake: a folder that names the library of

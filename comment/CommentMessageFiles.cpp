@@ -28,7 +28,13 @@ std::optional<std::string> CommentMessageFiles::attachmentsFolder()
 
 std::string CommentMessageFiles::widthPrefix(int64_t width)
 {
-    return width ? "@" + std::to_string(width * 2) + "w" : std::string();
+    if (!width)
+        return {};
+    // Appended piece by piece: "@" + a temporary inserts at its front, where g++ 12 at -O3 reports
+    // an overlapping copy that its inlining makes up (-Wrestrict).
+    std::string prefix = "@";
+    prefix.append(std::to_string(width * 2)).append("w");
+    return prefix;
 }
 
 std::optional<std::string> CommentMessageFiles::sendingImagePath(const std::string& fileId, int64_t width)

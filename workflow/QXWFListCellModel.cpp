@@ -18,11 +18,21 @@ std::string presentText(const Value& value)
     return QXCommonUtil::checkNotNull(value) ? value.stringValue() : std::string();
 }
 
-std::string replacingAll(std::string text, std::string_view from, std::string_view to)
+// Built into a new string rather than replaced in place: g++ 12 at -O3 reports an overlapping copy
+// inside std::string::replace that its inlining makes up (-Wrestrict).
+std::string replacingAll(const std::string& text, std::string_view from, std::string_view to)
 {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+    if (from.empty())
+        return text;
+    std::string result;
+    result.reserve(text.size());
+    size_t kept = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, kept)) {
+        result.append(text, kept, at - kept).append(to);
+        kept = at + from.size();
+    }
+    result.append(text, kept);
+    return result;
 }
 
 }

@@ -99,7 +99,10 @@ void BM_MuparserArithmeticEvaluateOnly(benchmark::State& state)
         char* end = nullptr;
         values.push_back(std::strtod(c, &end));
         c = end;
-        std::string name = "v" + std::to_string(values.size());
+        // Appended: "v" + a temporary inserts at its front, where g++ 12 at -O3 reports an
+        // overlapping copy that its inlining makes up (-Wrestrict).
+        std::string name = "v";
+        name += std::to_string(values.size());
         parser.DefineVar(name, &values.back());
         expression += name;
     }

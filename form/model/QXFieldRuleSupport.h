@@ -59,16 +59,23 @@ inline std::vector<std::string> split(const std::string& text, char separator)
     return split(text, std::string_view(&separator, 1));
 }
 
-inline std::string replaceAll(std::string text, std::string_view what, std::string_view with)
+// Built into a new string rather than replaced in place: g++ 12 at -O3 reports an overlapping copy
+// inside std::string::replace that its inlining makes up (-Wrestrict), and a new string copies each
+// byte once.
+inline std::string replaceAll(const std::string& text, std::string_view what, std::string_view with)
 {
     if (what.empty())
         return text;
-    size_t position = 0;
-    while ((position = text.find(what, position)) != std::string::npos) {
-        text.replace(position, what.size(), with);
-        position += with.size();
+    std::string result;
+    result.reserve(text.size());
+    size_t from = 0;
+    for (size_t found = text.find(what); found != std::string::npos; found = text.find(what, from)) {
+        result.append(text, from, found - from);
+        result.append(with);
+        from = found + what.size();
     }
-    return text;
+    result.append(text, from);
+    return result;
 }
 
 // The entries a rule table lists under a field id, or an empty list.

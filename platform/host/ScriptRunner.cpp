@@ -457,8 +457,10 @@ namespace {
         if (texts.empty())
             return "no text in sight";
         std::string list = "in sight:";
+        // Appended piece by piece: " " + a temporary inserts at its front, where g++ 12 at -O3
+        // reports an overlapping copy that its inlining makes up (-Wrestrict).
         for (auto& text : texts)
-            list += " " + quote(text);
+            list.append(" ").append(quote(text));
         if (texts.size() >= textsInSightListed)
             list += " ...";
         return list;

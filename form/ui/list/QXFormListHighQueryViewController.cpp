@@ -56,15 +56,24 @@ std::string queryText(const Value& value)
     return value.isString() ? value.asString() : value.description();
 }
 
+// "name(2)". Appended piece by piece: "(" + a temporary inserts at its front, where g++ 12 at -O3
+// reports an overlapping copy that its inlining makes up (-Wrestrict).
+std::string numbered(const std::string& name, int number)
+{
+    std::string result = name;
+    result.append("(").append(std::to_string(number)).append(")");
+    return result;
+}
+
 // Adds the name to the offered fields; a name taken already gets the next free number, so every
 // field can still be picked.
 void offer(QXConditionFields& fields, std::string name, const std::shared_ptr<QXFormFieldCellModel>& field)
 {
     if (fields.fields.count(name)) {
         int number = 2;
-        while (fields.fields.count(name + "(" + std::to_string(number) + ")"))
+        while (fields.fields.count(numbered(name, number)))
             ++number;
-        name += "(" + std::to_string(number) + ")";
+        name = numbered(name, number);
     }
     fields.fields[name] = field;
     fields.allkeys.push_back(name);
