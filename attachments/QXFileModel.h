@@ -62,6 +62,12 @@ public:
     // fetches.
     bool hasCurrentAddress() const { return m_hasCurrentAddress; }
     void setHasCurrentAddress(bool value) { m_hasCurrentAddress = value; }
+    // What made its last attempt fail, as the failing step told it (the transfer's error, the move
+    // into place, the server's answer that named no address), for whoever reports a run: the screens
+    // show only the status notice. A record without an address carries why from the answer on, since
+    // its attempt can only fail. Kept in memory only.
+    const std::string& failureReason() const { return m_failureReason; }
+    void setFailureReason(std::string value) { m_failureReason = std::move(value); }
     // The whole file's length where it is known ("fileLength" above 0), else none.
     std::optional<uint64_t> knownLength() const;
     DownloadState downloadState() const { return m_downloadState; }
@@ -92,4 +98,5 @@ private:
     qx::Value m_formId;
     DownloadState m_downloadState { DownloadState::Paused };
     bool m_hasCurrentAddress { false };
+    std::string m_failureReason;
 };

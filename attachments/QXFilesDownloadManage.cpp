@@ -7,6 +7,7 @@
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXSessionFolders.h"
 #include "net/QXInternetConnecter.h"
+#include "net/QXOutcome.h"
 #include "net/QXSessionState.h"
 #include "platform/base/Date.h"
 #include "platform/base/FileSystem.h"
@@ -119,6 +120,17 @@ std::string hostOf(const std::string& authority)
     if (!authority.empty() && authority.front() == '[')
         return authority.substr(0, authority.find(']') + 1);
     return authority.substr(0, authority.find(':'));
+}
+
+// Why a file has no address, for the one who reports the run: the server's own message when it
+// refused (an ended session's "请登录"), else what became of the question.
+std::string noAddressReason(const QXOutcome& outcome)
+{
+    if (outcome.wasRefused() && !outcome.message().isNoneOrNull() && !outcome.message().stringValue().empty())
+        return "the server named no address for the file: " + outcome.message().stringValue();
+    if (outcome.success() || outcome.wasRefused())
+        return "the server named no address for the file";
+    return "the server could not be asked for the file's address";
 }
 
 } // namespace
@@ -790,7 +802,7 @@ void QXFilesDownloadManage::fileMovedIntoPlace(const Record& record, const Reque
     }
     if (error) {
         qx::Log::warning("The download of " + record->shownName() + " could not be finished: " + *error);
-        failRecord(record, request, false);
+        failRecord(record, request, false, "the finished file could not be kept: " + *error);
         return;
     }
     QXDownloadQueueNotices::showStatus("已完成下载 - " + record->shownName(), 2.0);
@@ -843,7 +855,11 @@ void QXFilesDownloadManage::requestFailed(const Request& request)
         missing = error->systemCode == ENOENT || error->systemCode == ENOTDIR || error->systemCode == ENAMETOOLONG || error->systemCode == EINVAL;
     if (error && error->code == qx::HTTPError::Code::BadStatus)
         missing = request->responseStatusCode() == 404 || request->responseStatusCode() == 410;
-    failRecord(record, request, missing);
+    // A record without an address keeps why the server named none: the transfer could only say
+    // that it had no address.
+    if (!text(record->fileURL()).empty() || record->failureReason().empty())
+        record->setFailureReason(error ? error->message : std::string("the download failed"));
+    failRecord(record, request, missing, record->failureReason());
 }
 
 bool QXFilesDownloadManage::stillDownloadIn3G()
@@ -984,17 +1000,19 @@ void QXFilesDownloadManage::askForAddress(const std::shared_ptr<QXAttachmentsMod
     QXInternetConnecter::redirectRequestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
         qx::weakLambda(weakSelf, [attachment, batch, answered](QXFilesDownloadManage& self, const qx::HTTPHeaders& headers, const QXOutcome& outcome) {
+            // A refusal is an answer that named no address: the file is queued and fails with it.
             if (!std::exchange(*answered, true))
-                self.addressArrived(outcome.success() ? &headers : nullptr, attachment, batch);
+                self.addressArrived(outcome.success() || outcome.wasRefused() ? &headers : nullptr, outcome, attachment, batch);
         }));
 }
 
 void QXFilesDownloadManage::didReceiveRedirectResponseHeaders(const qx::HTTPHeaders& headers, const std::shared_ptr<QXAttachmentsModel>& attachment)
 {
-    addressArrived(&headers, attachment, nullptr);
+    addressArrived(&headers, QXOutcome::succeeded(), attachment, nullptr);
 }
 
-void QXFilesDownloadManage::addressArrived(const qx::HTTPHeaders* headers, const std::shared_ptr<QXAttachmentsModel>& attachment, const std::shared_ptr<Batch>& batch)
+void QXFilesDownloadManage::addressArrived(const qx::HTTPHeaders* headers, const QXOutcome& outcome, const std::shared_ptr<QXAttachmentsModel>& attachment,
+    const std::shared_ptr<Batch>& batch)
 {
     if (!headers) {
         // The server could not be asked: the file is not queued. The finding notice goes, and a batch
@@ -1013,8 +1031,11 @@ void QXFilesDownloadManage::addressArrived(const qx::HTTPHeaders* headers, const
     record->setHasCurrentAddress(true);
     if (auto address = acceptedAddress(location))
         record->setFileURL(Value(*address));
-    else if (!location.empty())
-        qx::Log::error("The server named no file address for " + text(attachment->fileName()) + ": " + location);
+    else {
+        if (!location.empty())
+            qx::Log::error("The server named no file address for " + text(attachment->fileName()) + ": " + location);
+        record->setFailureReason(noAddressReason(outcome));
+    }
     record->setTime(Value(nowText()));
     record->setLocalFileName(Value(QXAttachmentFileNames::name(*attachment)));
     if (auto target = attachmentTargetPath(*attachment))
@@ -1063,11 +1084,11 @@ void QXFilesDownloadManage::askForCurrentAddress(const Record& record)
         qx::weakOrNull(weakSelf, weakRecord,
             [answered](const std::shared_ptr<QXFilesDownloadManage>& self, const Record& record, const qx::HTTPHeaders& headers, const QXOutcome& outcome) {
                 if (self && record && !std::exchange(*answered, true))
-                    self->currentAddressArrived(record, outcome.success() ? &headers : nullptr);
+                    self->currentAddressArrived(record, outcome.success() ? &headers : nullptr, outcome);
             }));
 }
 
-void QXFilesDownloadManage::currentAddressArrived(const Record& record, const qx::HTTPHeaders* headers)
+void QXFilesDownloadManage::currentAddressArrived(const Record& record, const qx::HTTPHeaders* headers, const QXOutcome& outcome)
 {
     std::erase_if(m_askingAddress, [&](const std::weak_ptr<QXFileModel>& weak) { return weak.expired() || weak.lock() == record; });
     if (std::find(m_fileList.begin(), m_fileList.end(), record) == m_fileList.end())
@@ -1076,7 +1097,7 @@ void QXFilesDownloadManage::currentAddressArrived(const Record& record, const qx
     if (!address) {
         qx::Log::error("The server named no address for " + text(record->fileName()) + (headers ? ": " + headers->get("Location") : std::string()));
         auto known = m_requestOf.find(record.get());
-        failRecord(record, known != m_requestOf.end() ? known->second : nullptr, false);
+        failRecord(record, known != m_requestOf.end() ? known->second : nullptr, false, noAddressReason(outcome));
         return;
     }
     record->setFileURL(Value(*address));
@@ -1084,10 +1105,11 @@ void QXFilesDownloadManage::currentAddressArrived(const Record& record, const qx
     startLoad();
 }
 
-void QXFilesDownloadManage::failRecord(const Record& record, const Request& request, bool missing)
+void QXFilesDownloadManage::failRecord(const Record& record, const Request& request, bool missing, std::string reason)
 {
     record->setDownloadState(DownloadState::Paused);
     record->setError(true);
+    record->setFailureReason(std::move(reason));
     startLoad();
     if (request)
         tellUpdate(request);

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QXAttachmentsModel;
+class QXOutcome;
 
 // The one download queue of the process. It keeps the unfinished downloads as records in a queue
 // (newest first), gives each record one resumable file request, lets at most maxCount of them run,
@@ -168,9 +169,9 @@ private:
     void askForAddress(const std::shared_ptr<QXAttachmentsModel>&, std::shared_ptr<Batch>);
     // Asks the current server for the address of a record read back from disk, then runs it.
     void askForCurrentAddress(const Record&);
-    void currentAddressArrived(const Record&, const qx::HTTPHeaders*);
-    void failRecord(const Record&, const Request&, bool missing);
-    void addressArrived(const qx::HTTPHeaders*, const std::shared_ptr<QXAttachmentsModel>&, const std::shared_ptr<Batch>&);
+    void currentAddressArrived(const Record&, const qx::HTTPHeaders*, const QXOutcome&);
+    void failRecord(const Record&, const Request&, bool missing, std::string reason);
+    void addressArrived(const qx::HTTPHeaders*, const QXOutcome&, const std::shared_ptr<QXAttachmentsModel>&, const std::shared_ptr<Batch>&);
     void batchAnswerCounted(const std::shared_ptr<Batch>&);
     void askMobileData(std::function<void()> onContinue);
     void showRedownloadQuestion(const char* message);

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -92,8 +93,13 @@ int writeVoiceSample(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    constexpr const char* usage = "usage: qxbpm-devserver-voice OUT.amr\n";
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::cout << usage;
+        return 0;
+    }
     if (argc != 2) {
-        std::cerr << "usage: qxbpm-devserver-voice OUT.amr\n";
+        std::cerr << usage;
         return 2;
     }
     return writeVoiceSample(argv[1]);

@@ -441,6 +441,23 @@ std::string actionOf(const Value& params)
     return params.isDictionary() ? params.get("action").stringValue() : std::string();
 }
 
+// An answer of the redirect road: the road neither reads it as an envelope nor logs on again, but
+// an answer without an address that carries the server's refusal hands the caller that message.
+QXOutcome redirectOutcome(const Request& request)
+{
+    if (!request->responseHeaders().get("Location").empty())
+        return QXOutcome::succeeded();
+    Value answer = qx::JSONReader::read(request->responseData(), nullptr, request->maximumJSONValues());
+    if (!answer.isDictionary())
+        return QXOutcome::succeeded();
+    auto envelope = std::make_shared<QXNetDataModel>();
+    envelope->initWithDicData(answer);
+    Value message = envelope->message();
+    if (envelope->success().boolValue() || answer.get("success").boolValue() || !QXCommonUtil::checkNotNull(message))
+        return QXOutcome::succeeded();
+    return QXOutcome::refused(message);
+}
+
 } // namespace
 
 void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params, AnswerBlock done)
@@ -476,7 +493,7 @@ void QXInternetConnecter::redirectRequestWithBaseUrl(const std::string& baseUrl,
             if (auto block = std::exchange(*pending, nullptr))
                 block(headers, outcome);
         };
-        callbacks.completion = [finish](const Request& request) { finish(request->responseHeaders(), QXOutcome::succeeded()); };
+        callbacks.completion = [finish](const Request& request) { finish(request->responseHeaders(), redirectOutcome(request)); };
         callbacks.failed = [finish](const Request& request) { finish({}, outcomeWithoutAnswer(request)); };
         callbacks.giveUp = [finish](const Request&, const QXOutcome& outcome) { finish({}, outcome); };
     }

@@ -50,8 +50,10 @@ public:
     // transport failure, a lost answer of an upload that had gone out, an answer past its limit.
     using RequestFinishedBlock = std::function<void(const Request&, const QXOutcome&)>;
     // How a request of the redirect road ended: succeeded with the answer's headers (a redirect's
-    // "Location" among them, for the caller to judge) when an answer arrived; otherwise no headers
-    // and the failure, as for the upload road.
+    // "Location" among them, for the caller to judge) when an answer arrived; refused, with the
+    // headers and the server's message, when the answer names no "Location" and is an envelope that
+    // refuses (an ended session's "请登录"), so that the caller can tell why no address came;
+    // otherwise no headers and the failure, as for the upload road.
     using RedirectFinishedBlock = std::function<void(const qx::HTTPHeaders& headers, const QXOutcome&)>;
     // Whether a thing is followed (known only when the outcome succeeded), and how the check ended.
     using FocusCheckBlock = std::function<void(bool followed, const QXOutcome&)>;

@@ -88,12 +88,18 @@ public:
     // Reads the arguments after the program's name into the log-on options and the tool's own.
     // False for an option nobody takes, an option without its values or with values its reader
     // refuses, a word where none is taken, a log-on that lacks the server, tenant or user, and a line the
-    // tool's check refuses.
-    bool read(int argc, char** argv, LogOnOptions& logOn) const
+    // tool's check refuses. "--help" where an option may stand asks for the usage: false, with
+    // `helpAsked` set.
+    bool read(int argc, char** argv, LogOnOptions& logOn, bool* helpAsked = nullptr) const
     {
         std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
         for (size_t at = 0; at < arguments.size(); ++at) {
             const std::string& argument = arguments[at];
+            if (argument == "--help" && !find(argument)) {
+                if (helpAsked)
+                    *helpAsked = true;
+                return false;
+            }
             if (auto* field = logOn.field(argument)) {
                 if (at + 1 >= arguments.size())
                     return false;

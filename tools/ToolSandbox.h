@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -20,6 +21,14 @@
 #include <string>
 
 namespace qxtools {
+
+// A file-size limit (ulimit -f) makes the write that passes it fail (EFBIG), and the run reports that
+// file's failure and keeps its lists whole, instead of the signal ending the run without a word,
+// perhaps half-way through a list it writes.
+inline void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 // Makes a folder the Documents folder of the app's code in this process, keeping the session's
 // cookie there, and this thread the main thread.

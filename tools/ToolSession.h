@@ -6,10 +6,12 @@
 
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXOutcome.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolCommandLine.h"
+#include "tools/ToolFolderLock.h"
 #include "tools/ToolSandbox.h"
 
 #include <functional>
@@ -71,13 +73,20 @@ inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double
     return progress->loggedOn ? session : nullptr;
 }
 
-// The data of a session request's answer once it has come; none when the request failed or no
-// answer came within `seconds`.
-inline qx::Value requestData(const qx::Value& params, double seconds = 60)
+// How a session request ended, and the data of its answer when it succeeded.
+struct RequestedData {
+    QXOutcome outcome { QXOutcome::transportFailed(QXOutcome::Transport::NoAnswerInTime) };
+    qx::Value data;
+};
+
+// Sends a session request and waits for its answer. A request that failed, was refused or got no
+// answer within `seconds` says so in its outcome, so that a caller never takes a failed request for
+// an empty answer.
+inline RequestedData requestData(const qx::Value& params, double seconds = 60)
 {
     struct Answer {
         bool done { false };
-        qx::Value data;
+        RequestedData requested;
     };
     // Shared with the callbacks: an answer that comes after the wait has ended finds it still there.
     auto answer = std::make_shared<Answer>();
@@ -86,13 +95,14 @@ inline qx::Value requestData(const qx::Value& params, double seconds = 60)
         [answer](const QXEnvelopeAnswer& reply, const QXOutcome& outcome) {
             if (answer->done)
                 return;
+            answer->requested.outcome = outcome;
             if (outcome.success())
-                answer->data = reply.envelope->data();
+                answer->requested.data = reply.envelope->data();
             answer->done = true;
         });
     qx::RunLoop::main().runUntil([answer] { return answer->done; }, seconds);
     answer->done = true;
-    return answer->data;
+    return answer->requested;
 }
 
 // How a tool that logs on starts and ends.
@@ -107,23 +117,37 @@ struct ToolStart {
     double closeSeconds { 30 };
     // The Documents folder the caller chose on the command line, made when missing and kept with
     // what the tool leaves in it; without one, the run has a private folder that is gone when the
-    // tool ends.
+    // tool ends. The run claims the folder (ToolFolderLock): a second run into it is refused at once.
     const std::string* documents { nullptr };
 };
 
 // The start and end that every tool that logs on shares. Reads the command line (the usage and status
-// 2 when it does not read), makes the run's Documents folder and this thread the main run loop's,
+// 2 when it does not read; on standard output and status 0 when it asks for help), makes the run's Documents folder and this thread the main run loop's,
 // prints the notices, logs on (status 1 when the log-on fails), then runs the tool's own work with
 // the session and answers its status once the last requests have ended.
 inline int runLoggedOn(int argc, char** argv, const CommandLine& commandLine, LogOnOptions& logOnOptions, const ToolStart& start,
     const std::function<int(const std::shared_ptr<QXSessionState>&)>& work)
 {
-    if (!commandLine.read(argc, argv, logOnOptions)) {
-        std::cerr << start.usage;
-        return 2;
+    bool helpAsked = false;
+    if (!commandLine.read(argc, argv, logOnOptions, &helpAsked)) {
+        (helpAsked ? std::cout : std::cerr) << start.usage;
+        return helpAsked ? 0 : 2;
     }
+    ignoreFileSizeSignal();
     if (start.documents && !start.documents->empty()) {
         qx::FileSystem::createDirectories(*start.documents);
+        auto refusal = ToolFolderLock::Refusal::Unusable;
+        std::string reason;
+        // Held until the tool returns, past the last write into the folder.
+        auto lock = ToolFolderLock::claim(*start.documents, refusal, reason);
+        if (!lock) {
+            if (refusal == ToolFolderLock::Refusal::HeldByAnotherRun)
+                std::cerr << "another " << start.name << " run is downloading into " << qx::terminalText(*start.documents)
+                          << "; run again once it has ended\n";
+            else
+                std::cerr << qx::terminalText(reason) << "\n";
+            return 1;
+        }
         useDocumentsFolder(*start.documents);
         printNoticesOnStandardError(start.announce);
         auto session = logOn(logOnOptions);

@@ -745,6 +745,24 @@ TEST_F(SenderTest, RedirectAndDownloadRoadsHandBackHeadersAndBytes)
     server.clearFaults();
     EXPECT_EQ(dropped, (std::vector<std::pair<std::string, QXOutcome::Kind>> { { "", QXOutcome::Kind::TransportFailed } }));
 
+    // An answer without an address that refuses (the session ended) ends refused with the server's
+    // message, and the road logs on again for nobody.
+    size_t logOns = server.requestsForAction("logOn").size();
+    server.setFault(devserver::FaultKind::SessionRefused, { "downloadFileAttachments", 1 });
+    std::optional<QXOutcome> refused;
+    QXInternetConnecter::redirectRequestWithBaseUrl(dataEndpoint(),
+        Value::dictionary({ { "action", "downloadFileAttachments" }, { "formTplId", "F" }, { "fileId", "x" } }),
+        [&](const qx::HTTPHeaders& headers, const QXOutcome& outcome) {
+            EXPECT_TRUE(headers.get("Location").empty());
+            refused = outcome;
+        });
+    ASSERT_TRUE(waitFor([&] { return refused.has_value(); }));
+    settle();
+    EXPECT_TRUE(refused->wasRefused());
+    EXPECT_EQ(refused->message().stringValue(), devserver::DevServer::sessionExpiredMessage);
+    EXPECT_EQ(server.requestsForAction("logOn").size(), logOns);
+    EXPECT_TRUE(shown.alerts.empty());
+
     server.clearRequests();
     std::string received;
     bool completed = false;

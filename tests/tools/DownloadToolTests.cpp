@@ -18,7 +18,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,6 +41,41 @@ std::string readAll(const fs::path& path)
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// A shell command run to its end under a file-size limit set in its process before it starts, as
+// `ulimit -f` sets it, with what it wrote to standard output and standard error. A run ended by a
+// signal has the status -1 and says which.
+RunResult runWithFileSizeLimit(const std::string& command, rlim_t bytes)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return {};
+    pid_t child = ::fork();
+    if (child == 0) {
+        struct rlimit limit { bytes, bytes };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::dup2(pipeEnds[1], STDERR_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    RunResult result;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<size_t>(count));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.output += "\n(ended by signal " + std::to_string(WTERMSIG(status)) + ")";
+    return result;
 }
 
 class DownloadToolTest : public testing::Test {
@@ -168,29 +205,32 @@ TEST_F(DownloadToolTest, ARunKilledAnywhereIsFinishedByTheNextFromTheBytesOnDisk
     }
 }
 
-// A second run while the first still downloads the same file never writes into the first one's
-// partial file: it fails, saying so, and the first run ends with the whole file.
-TEST_F(DownloadToolTest, TwoRunsAtOnceNeverWriteOneFileTogether)
+// One folder has one writer: a second run into the Documents folder that a run is downloading into
+// is refused at once, saying so, before it logs on or touches a file; the first run is never failed
+// by it and ends with every file whole.
+TEST_F(DownloadToolTest, ASecondRunIntoTheFolderIsRefusedAtOnceAndTheFirstFinishes)
 {
     auto clean = root / "clean";
     ASSERT_EQ(runCommand(command(clean)).status, 0);
     std::string whole = readAll(filePath(clean, "Attachments"));
 
     auto documents = root / "both";
-    // The first run's download stops after its first slice until the second run has ended, however
-    // slow the machine.
-    server.setDownloadRateLimit(whole.size() / 3);
-    server.setDownloadsHeld(true);
+    // The first run's file stops after its first slice until the second run has ended, however slow
+    // the machine.
+    constexpr const char* priceAttachmentId = "3d79a28c-2351-5823-9348-92aa30a34c0b";
+    server.setDownloadHeld(priceAttachmentId, true);
     FILE* first = ::popen((command(documents) + " 2>&1").c_str(), "r");
     ASSERT_TRUE(first);
     auto partial = filePath(documents, "Temp");
     auto started = std::chrono::steady_clock::now();
-    while (!(fs::exists(partial) && fs::file_size(partial) > 0) && std::chrono::steady_clock::now() - started < std::chrono::seconds(60))
+    while (!(fs::exists(partial) && fs::file_size(partial) > 0) && std::chrono::steady_clock::now() - started < std::chrono::seconds(120))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(fs::exists(partial));
+    size_t logOns = server.requestsForAction("logOn").size();
 
     auto second = runCommand(command(documents));
-    server.setDownloadsHeld(false);
+    size_t logOnsAfterSecond = server.requestsForAction("logOn").size();
+    server.setDownloadHeld(priceAttachmentId, false);
     std::string firstOutput;
     char buffer[4096];
     size_t count;
@@ -199,11 +239,15 @@ TEST_F(DownloadToolTest, TwoRunsAtOnceNeverWriteOneFileTogether)
     int firstStatus = ::pclose(first);
 
     EXPECT_EQ(second.status, 1) << second.output;
-    EXPECT_NE(second.output.find("Another download is writing"), std::string::npos) << second.output;
-    // Its file is only queued, in the other run's hands: it never says that everything is here.
-    EXPECT_EQ(second.output.find("已经全部下载"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output, "another qxbpm-download run is downloading into " + documents.string() + "; run again once it has ended\n");
+    EXPECT_EQ(logOnsAfterSecond, logOns) << "the second run never logs on";
     EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstOutput;
+    EXPECT_EQ(firstOutput.find("failed:"), std::string::npos) << firstOutput;
     EXPECT_TRUE(readAll(filePath(documents, "Attachments")) == whole);
+
+    // The claim ends with its run: the next run into the folder finds the file there.
+    auto third = runCommand(command(documents));
+    EXPECT_EQ(third.status, 0) << third.output;
 }
 
 // Each file of the every-kind instance is listed with its size and ends with that many bytes.
@@ -315,6 +359,73 @@ TEST_F(DownloadToolTest, AFileThatFailsBesideFinishedOnesEndsTheRunCleanlyWithTh
     EXPECT_EQ(list.count(), 10u) << run.output;
     for (auto& record : list.items())
         EXPECT_TRUE(fs::exists(filePath(documents, "Attachments", expenseFormId, expenseInstanceId, record.get("fileName").stringValue())));
+}
+
+// A file that fails says why, whatever step failed: the server's answer for its address (the
+// session ended while the run went on: the server's "请登录", not the transfer's lack of an address)
+// or the move into its final place (not a bare "the download failed").
+TEST_F(DownloadToolTest, AFailedFileSaysWhatMadeItFail)
+{
+    struct Case {
+        const char* name;
+        // Readies the folder and the server before the run.
+        std::function<void(const fs::path& documents)> prepare;
+        std::string says;
+    } cases[] = {
+        { "the session ended before the address was asked",
+            [this](const fs::path&) { server.setFault(devserver::FaultKind::SessionRefused, { "downloadFileAttachments" }); },
+            "the server named no address for the file: 请登录" },
+        { "a folder stands at the final place of the file",
+            [](const fs::path& documents) { ASSERT_TRUE(fs::create_directories(filePath(documents, "Attachments") / "inside")); },
+            "the finished file could not be kept: it could not be moved to " },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearFaults();
+        auto documents = root / c.name;
+        c.prepare(documents);
+        auto run = runCommand(command(documents));
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("failed: ") + priceFileName + ": " + c.says), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("the download failed"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("all 1 files"), std::string::npos) << run.output;
+    }
+}
+
+// A run under a file-size limit (ulimit -f) is not ended by the signal: a file past the limit fails
+// with a "failed:" line that names the cause, the files under it are kept, and the finished list is
+// whole, written or left as it was; the next run without the limit finishes the rest.
+TEST_F(DownloadToolTest, AFileSizeLimitFailsTheFilesPastItAndKeepsTheListWhole)
+{
+    auto clean = root / "clean";
+    ASSERT_EQ(runCommand(command(clean, expenseFormId, expenseInstanceId)).status, 0);
+    auto whole = filesIn(clean / position / "Attachments" / expenseFormId / expenseInstanceId);
+    ASSERT_EQ(whole.size(), 11u);
+
+    for (rlim_t limit : { rlim_t(10 * 1024), rlim_t(12 * 1024) }) {
+        SCOPED_TRACE(limit);
+        auto documents = root / ("limit-" + std::to_string(limit));
+        auto limited = runWithFileSizeLimit(command(documents, expenseFormId, expenseInstanceId), limit);
+        EXPECT_EQ(limited.status, 1) << limited.output;
+        EXPECT_NE(limited.output.find("failed: "), std::string::npos) << limited.output;
+        EXPECT_NE(limited.output.find("File too large"), std::string::npos) << limited.output;
+        EXPECT_EQ(limited.output.find("AddressSanitizer"), std::string::npos) << limited.output;
+        // Every file the run kept is whole, and every file the list names is there.
+        auto kept = filesIn(documents / position / "Attachments" / expenseFormId / expenseInstanceId);
+        for (auto& [name, bytes] : kept)
+            EXPECT_TRUE(bytes == whole[name]) << name;
+        auto listPath = documents / position / "FinishPlist";
+        if (fs::exists(listPath)) {
+            std::string list = readAll(listPath);
+            EXPECT_TRUE(list.ends_with("</plist>\n")) << list;
+            for (auto& record : qx::PropertyList::readFile(listPath.string()).items())
+                EXPECT_TRUE(kept.contains(record.get("fileName").stringValue())) << record.get("fileName").stringValue();
+        }
+
+        auto again = runCommand(command(documents, expenseFormId, expenseInstanceId));
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_TRUE(filesIn(documents / position / "Attachments" / expenseFormId / expenseInstanceId) == whole);
+    }
 }
 
 // A finished list that cannot be written (the disk is full: here the process may write no file past

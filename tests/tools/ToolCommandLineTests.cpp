@@ -124,4 +124,45 @@ TEST(ToolCommandLine, EachToolAnswersALineItCannotReadWithItsUsageAndStatusTwo)
     }
 }
 
+// Asked for help, every program prints its usage on standard output and succeeds, whatever else is
+// on its line; the usage names the program, not the path it was started by.
+TEST(ToolCommandLine, EveryProgramAnswersHelpWithItsUsageOnStandardOutputAndStatusZero)
+{
+    const std::string logOn = " --server http://127.0.0.1:9 --tenant t --user u";
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string arguments;
+    } cases[] = {
+        { "qxbpm", QXBPM_PROGRAM, " --help" },
+        { "qxbpm-comment", QXBPM_COMMENT_PROGRAM, " --help" },
+        { "qxbpm-comment", QXBPM_COMMENT_PROGRAM, logOn + " --instance 1 --help" },
+        { "qxbpm-download", QXBPM_DOWNLOAD_PROGRAM, " --help" },
+        { "qxbpm-form", QXBPM_FORM_PROGRAM, " --help" },
+        { "qxbpm-form", QXBPM_FORM_PROGRAM, logOn + " --tpl 1 --help" },
+        { "qxbpm-report", QXBPM_REPORT_PROGRAM, " --help" },
+        { "qxbpm-workflow", QXBPM_WORKFLOW_PROGRAM, " --help" },
+        { "qxbpm-tool", QXBPM_TOOL_PROGRAM, " --help" },
+        { "qxbpm-formula", QXBPM_FORMULA_PROGRAM, " --help" },
+        { "qxbpm-devserver", QXBPM_DEVSERVER_PROGRAM, " --help" },
+        { "qxbpm-devserver-load", QXBPM_DEVSERVER_LOAD_PROGRAM, " --help" },
+        { "qxbpm-devserver-voice", QXBPM_DEVSERVER_VOICE_PROGRAM, " --help" },
+        { "qxbpm-weak-captures", QXBPM_WEAK_CAPTURES_PROGRAM, " --help" },
+        { "qxbpm-layers", QXBPM_LAYERS_PROGRAM, " --help" },
+        { "qxbpm-gallery", QXBPM_GALLERY_PROGRAM, " --help" },
+        { "qxbpm-predraw", QXBPM_PREDRAW_PROGRAM, " --help" },
+    };
+    for (auto& c : cases) {
+        if (c.program.empty())
+            continue;
+        SCOPED_TRACE(c.program + c.arguments);
+        // Standard error goes nowhere: what comes back is standard output alone.
+        auto run = runCommand("(ASAN_OPTIONS=detect_leaks=0 '" + c.program + "'" + c.arguments + " 2>/dev/null)");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.rfind(std::string("usage: ") + c.name + " ", 0), 0u) << run.output;
+        std::string folder = c.program.substr(0, c.program.rfind('/') + 1);
+        EXPECT_EQ(run.output.find(folder), std::string::npos) << run.output;
+    }
+}
+
 } // namespace

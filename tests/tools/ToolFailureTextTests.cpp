@@ -83,6 +83,58 @@ TEST(ToolFailureText, EachToolSaysWhetherTheServerAnsweredSomethingElseOrCouldNo
     std::filesystem::remove_all(documents);
 }
 
+// Looking for an instance, the comment and workflow tools read the to-do list, the user's templates
+// and their instances: a list that could not be read is told as itself, with status 1, never as an
+// instance that is not there.
+TEST(ToolFailureText, AListThatCouldNotBeReadIsToldAsItselfNotAsAMissingInstance)
+{
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    std::string logOn = std::string(" --server ") + server.baseUrl() + " --tenant " + devserver::DevServer::demoTenant + " --user "
+        + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword;
+    const std::string dropped = "the server closed the connection without answering\n";
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string arguments;
+        const char* action;
+        // A refusal with this message; none drops the connection instead.
+        const char* refusal;
+        std::string expected;
+    } cases[] = {
+        { "comment, to-do list refused", QXBPM_COMMENT_PROGRAM, " --instance wfi-expense-2 list", "getDetailToDoList", "待办查询暂停",
+            "the to-do list could not be read: 待办查询暂停\n" },
+        { "workflow, to-do list dropped", QXBPM_WORKFLOW_PROGRAM, " open wfi-expense-2", "getDetailToDoList", nullptr,
+            "the to-do list could not be read: " + dropped },
+        { "workflow, templates refused", QXBPM_WORKFLOW_PROGRAM, " open no-such-instance", "getStartOrActorWFTemplate", "模板查询暂停",
+            "the user's workflow templates could not be read: 模板查询暂停\n" },
+        { "comment, templates dropped", QXBPM_COMMENT_PROGRAM, " --instance no-such-instance list", "getStartOrActorWFTemplate", nullptr,
+            "the user's workflow templates could not be read: " + dropped },
+        { "workflow, a template's instances refused", QXBPM_WORKFLOW_PROGRAM, " open no-such-instance --tpl 83968ca8-1c62-56a9-bbc3-855097c98400",
+            "getListWorkflowData", "实例查询暂停", "the instances of template 83968ca8-1c62-56a9-bbc3-855097c98400 could not be listed: 实例查询暂停\n" },
+        { "comment, a template's instances dropped", QXBPM_COMMENT_PROGRAM, " --instance no-such-instance list", "getListWorkflowData", nullptr,
+            " could not be listed: " + dropped },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearCannedAnswers();
+        server.clearFaults();
+        if (c.refusal) {
+            devserver::CannedAnswer refused;
+            refused.target = c.action;
+            refused.body = std::string(R"({"dto":{"success":false,"message":")") + c.refusal + "\"}}";
+            server.setCannedAnswer(refused);
+        } else
+            server.setFault(devserver::FaultKind::DropConnection, { c.action });
+        auto run = runCommand("ASAN_OPTIONS=detect_leaks=0 '" + c.program + "'" + logOn + c.arguments);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("no instance"), std::string::npos) << run.output;
+    }
+    server.stop();
+}
+
 // Each way a request can end without an answer reads differently: a server that trickles its
 // answer, closes the connection or breaks off is not one that cannot be reached.
 TEST(ToolFailureText, EachWayWithoutAnAnswerSaysWhatHappened)

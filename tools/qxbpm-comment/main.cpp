@@ -31,7 +31,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
 #include "tools/ToolSession.h"
-#include "workflow/QXWFDataProcessor.h"
+#include "tools/WorkflowInstanceFinder.h"
 #include "workflow/QXWFListCellModel.h"
 
 #include <iostream>
@@ -124,10 +124,18 @@ public:
 
     int run()
     {
-        std::string tpl = m_options.tpl.empty() ? findTemplate() : m_options.tpl;
+        std::string tpl = m_options.tpl;
         if (tpl.empty()) {
-            std::cerr << "no instance " << m_options.instance << " among the user's workflows (name its template with --tpl)\n";
-            return 1;
+            auto found = qxtools::WorkflowInstanceFinder(m_options.instance).find();
+            if (found.failure) {
+                std::cerr << qx::terminalText(*found.failure) << "\n";
+                return 1;
+            }
+            if (!found.item) {
+                std::cerr << "no instance " << qx::terminalText(m_options.instance) << " among the user's workflows (name its template with --tpl)\n";
+                return 1;
+            }
+            tpl = text(found.item->WFTplId());
         }
         QXDataService::createClientConfigCache();
         QXDataService::getClientConfigWithFunctionName(QXCommentThread::configName);
@@ -173,59 +181,6 @@ public:
     }
 
 private:
-    std::string findInTemplate(const std::string& tplId)
-    {
-        auto processor = QXWFDataProcessor::create();
-        processor->setWFTplId(tplId);
-        for (bool first = true;; first = false) {
-            bool done = false;
-            bool ok = false;
-            auto block = [&](const QXOutcome& outcome) {
-                ok = outcome.success();
-                done = true;
-            };
-            int64_t before = processor->listDataCount();
-            if (first)
-                processor->loadWFInstanceListDataWithFinishedBlock(block);
-            else
-                processor->appendWFInstanceListDataWithFinishedBlock(block);
-            if (!await([&] { return done; }) || !ok)
-                return {};
-            for (auto& item : processor->listModelArray()) {
-                if (text(item->Id()) == m_options.instance)
-                    return tplId;
-            }
-            if (processor->listDataCount() >= processor->listTotalNum() || (!first && processor->listDataCount() == before))
-                return {};
-        }
-    }
-
-    std::string findTemplate()
-    {
-        for (int start = 0;; start += 15) {
-            Value rows = qxtools::requestData(Value::dictionary({ { "action", "getDetailToDoList" }, { "start", start }, { "limit", 15 } }));
-            for (auto& row : rows.items()) {
-                if (text(row.get("Id")) == m_options.instance)
-                    return text(row.get("WFTplId"));
-            }
-            if (rows.count() < 15)
-                break;
-        }
-        std::vector<std::string> seen;
-        for (const char* isStart : { "true", "false" }) {
-            Value templates = qxtools::requestData(Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }));
-            for (auto& tpl : templates.items()) {
-                std::string id = text(tpl.get("Id"));
-                if (id.empty() || std::find(seen.begin(), seen.end(), id) != seen.end())
-                    continue;
-                seen.push_back(id);
-                if (!findInTemplate(id).empty())
-                    return id;
-            }
-        }
-        return {};
-    }
-
     // Fetches a message's file, so that the list shows what the thread would.
     std::string fileOf(CommentChatMessage& message)
     {

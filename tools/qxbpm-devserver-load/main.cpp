@@ -153,22 +153,36 @@ void runClient(const std::string& base, int index, std::chrono::steady_clock::ti
 
 } // namespace
 
+constexpr const char* usage = "usage: qxbpm-devserver-load [--server PROGRAM] [--clients N] [--seconds S] [--port PORT]\n";
+
 int main(int argc, char** argv)
 {
     std::string program = "qxbpm-devserver";
     int clients = 20;
     int seconds = 30;
     int fixedPort = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
+        if (option == "--help") {
+            std::cout << usage;
+            return 0;
+        }
+        // Every option takes a value: one without it, or an option nobody takes, would start a load
+        // that was not asked for.
+        bool known = option == "--server" || option == "--clients" || option == "--seconds" || option == "--port";
+        if (!known || i + 1 >= argc) {
+            std::cerr << usage;
+            return 2;
+        }
+        std::string value = argv[++i];
         if (option == "--server")
-            program = argv[i + 1];
+            program = value;
         else if (option == "--clients")
-            clients = std::atoi(argv[i + 1]);
+            clients = std::atoi(value.c_str());
         else if (option == "--seconds")
-            seconds = std::atoi(argv[i + 1]);
-        else if (option == "--port")
-            fixedPort = std::atoi(argv[i + 1]);
+            seconds = std::atoi(value.c_str());
+        else
+            fixedPort = std::atoi(value.c_str());
     }
     int port = fixedPort ? fixedPort : freePort();
     pid_t server = fork();

@@ -8,8 +8,9 @@
 // show it) and exits 0 once every file is finished and listed, naming the files kept under a name of
 // their own (one of two named alike, or a name too long for the file system); 1 with a line for each
 // file that failed, once the others have ended, and when the list of finished files could not be
-// written. Run again with the same Documents folder after the process was killed, it reads the queue
-// back and resumes every partial file.
+// written, each saying what made it fail. Run again with the same Documents folder after the process
+// was killed, it reads the queue back and resumes every partial file. One run at a time writes into a
+// Documents folder: a second run into it says so at once and exits 1.
 
 #include "attachments/QXAttachmentFileNames.h"
 #include "attachments/QXAttachmentsModel.h"
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -91,17 +93,13 @@ std::string sizeText(const Value& value)
     return text.empty() ? "0" : text;
 }
 
-// Prints a record's line whenever it reads differently, and keeps the reason of each failure.
+// Prints a record's line whenever it reads differently.
 class Printer final : public QXFilesDownloadDelegate {
 public:
     void updateCellProgress(const qx::HTTPRequest::Pointer& request) override
     {
-        auto record = QXFilesDownloadManage::recordOf(request);
-        if (!record)
-            return;
-        print(*record, stateName(*record));
-        if (record->error() && request->error())
-            m_failures[record.get()] = record->shownName() + ": " + request->error()->message;
+        if (auto record = QXFilesDownloadManage::recordOf(request))
+            print(*record, stateName(*record));
     }
 
     void finishedDownload() override
@@ -130,17 +128,9 @@ public:
         std::cout << line << std::endl;
     }
 
-    // The reason of the failed record's last failure; none when it has not failed here.
-    std::optional<std::string> failure(const QXFileModel& record) const
-    {
-        auto found = m_failures.find(&record);
-        return found == m_failures.end() ? std::nullopt : std::optional(found->second);
-    }
-
 private:
     std::unordered_map<const QXFileModel*, std::string> m_lines;
     std::unordered_set<const QXFileModel*> m_finished;
-    std::unordered_map<const QXFileModel*, std::string> m_failures;
 };
 
 // Lists the instance's attachments, queues them and waits until every file is finished or one failed.
@@ -230,7 +220,7 @@ int run(const Options& options, QXSessionState& session)
     std::vector<std::string> failures;
     for (auto& record : queue->fileList()) {
         if (record->error())
-            failures.push_back(printer->failure(*record).value_or(record->shownName() + ": the download failed"));
+            failures.push_back(record->shownName() + ": " + (record->failureReason().empty() ? std::string("the download failed") : record->failureReason()));
     }
     bool downloaded = allDownloaded();
     if (!downloaded && failures.empty()) {

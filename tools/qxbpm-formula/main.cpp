@@ -16,7 +16,8 @@
 
 int main(int argc, char** argv)
 {
-    const char* name = argc ? argv[0] : "qxbpm-formula";
+    // The usage names the program, not the path it was started by.
+    const char* name = "qxbpm-formula";
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s 'EXPRESSION'\n", name);
         return 2;

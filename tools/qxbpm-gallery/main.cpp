@@ -672,10 +672,12 @@ std::optional<std::filesystem::path> makeFolder(const char* name)
     return folder;
 }
 
-int usage(const char* program)
+// The usage on standard error and status 2 for a line that does not read; on standard output and
+// status 0 when it was asked for. It names the program, not the path it was started by.
+int usage(bool asked = false)
 {
-    std::fprintf(stderr, "usage: %s OUT_DIR\n       %s --window [--screenshots SHOT_DIR] [OUT_DIR]\n", program, program);
-    return 2;
+    std::fputs("usage: qxbpm-gallery OUT_DIR\n       qxbpm-gallery --window [--screenshots SHOT_DIR] [OUT_DIR]\n", asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 } // namespace
@@ -687,6 +689,8 @@ int main(int argc, char** argv)
     const char* out = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
+        if (argument == "--help")
+            return usage(true);
         if (argument == "--window")
             window = true;
         else if (argument == "--screenshots" && i + 1 < argc)
@@ -694,10 +698,10 @@ int main(int argc, char** argv)
         else if (!argument.starts_with("-") && !out)
             out = argv[i];
         else
-            return usage(argv[0]);
+            return usage();
     }
     if (!window && (!out || screenshots))
-        return usage(argv[0]);
+        return usage();
 
     std::optional<std::filesystem::path> folder;
     std::optional<std::filesystem::path> screenshotFolder;

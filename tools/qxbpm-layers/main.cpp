@@ -428,10 +428,12 @@ private:
     size_t m_includes { 0 };
 };
 
-int usage()
+// The usage on standard error and status 2 for a line that does not read; on standard output and
+// status 0 when it was asked for.
+int usage(bool asked = false)
 {
-    std::cerr << "usage: qxbpm-layers --root DIR --manifest FILE\n";
-    return 2;
+    (asked ? std::cout : std::cerr) << "usage: qxbpm-layers --root DIR --manifest FILE\n";
+    return asked ? 0 : 2;
 }
 
 } // namespace
@@ -442,6 +444,8 @@ int main(int argc, char** argv)
     std::optional<fs::path> manifest;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
+        if (argument == "--help")
+            return usage(true);
         if (argument == "--root" && i + 1 < argc)
             root = argv[++i];
         else if (argument == "--manifest" && i + 1 < argc)

@@ -18,14 +18,20 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using qx::Image;
 
 int main(int argc, char** argv)
 {
+    constexpr const char* usage = "usage: qxbpm-predraw OUT_DIR SCALE STAMP PICTURE.svg ...\n";
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: qxbpm-predraw OUT_DIR SCALE STAMP PICTURE.svg ...\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     std::filesystem::path folder = argv[1];

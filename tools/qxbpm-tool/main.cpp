@@ -25,13 +25,15 @@ using qx::Value;
 
 namespace {
 
-int usage()
+// The usage on standard error and status 2 for a line that does not read; on standard output and
+// status 0 when it was asked for.
+int usage(bool asked = false)
 {
     std::fputs("usage: qxbpm-tool remembered-users decode FILE [--key TEXT]\n"
                "       qxbpm-tool remembered-users encode JSON_FILE OUT [--key TEXT]\n"
                "       qxbpm-tool photo small|middle|large IN OUT [--watermark TEXT]\n",
-        stderr);
-    return 2;
+        asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 int fail(const std::string& message)
@@ -99,6 +101,8 @@ int main(int argc, char** argv)
     std::string watermark;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
+        if (argument == "--help")
+            return usage(true);
         if (argument == "--watermark") {
             if (++i >= argc)
                 return usage();

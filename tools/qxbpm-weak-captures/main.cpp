@@ -68,7 +68,10 @@ std::string blankCommentsAndLiterals(const std::string& text)
             size_t open = text.find('(', i + 2);
             if (open == std::string::npos)
                 break;
-            std::string closing = ")" + text.substr(i + 2, open - i - 2) + "\"";
+            // Appended piece by piece: ")" + a temporary inserts at its front, where g++ 12 at -O3
+            // reports an overlapping copy that its inlining makes up (-Wrestrict).
+            std::string closing = ")";
+            closing.append(text, i + 2, open - i - 2).append("\"");
             size_t end = text.find(closing, open);
             end = end == std::string::npos ? n : end + closing.size();
             blank(i + 2, end - 1);
@@ -261,10 +264,12 @@ std::optional<std::map<std::string, size_t>> readKnown(const fs::path& file, std
     return known;
 }
 
-int usage()
+// The usage on standard error and status 2 for a line that does not read; on standard output and
+// status 0 when it was asked for.
+int usage(bool asked = false)
 {
-    std::cerr << "usage: qxbpm-weak-captures --root DIR [--known FILE] FOLDER...\n";
-    return 2;
+    (asked ? std::cout : std::cerr) << "usage: qxbpm-weak-captures --root DIR [--known FILE] FOLDER...\n";
+    return asked ? 0 : 2;
 }
 
 } // namespace
@@ -276,6 +281,8 @@ int main(int argc, char** argv)
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
+        if (argument == "--help")
+            return usage(true);
         if (argument == "--root" && i + 1 < argc)
             root = argv[++i];
         else if (argument == "--known" && i + 1 < argc)

@@ -33,6 +33,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
 #include "tools/ToolSession.h"
+#include "tools/WorkflowInstanceFinder.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFListCellModel.h"
@@ -153,9 +154,14 @@ public:
     {
         if (m_options.command == "list")
             return list();
-        auto item = findInstance();
+        auto found = qxtools::WorkflowInstanceFinder(m_options.target).find(m_options.tpl);
+        if (found.failure) {
+            std::cerr << qx::terminalText(*found.failure) << "\n";
+            return 1;
+        }
+        auto item = found.item;
         if (!item) {
-            std::cerr << "no instance " << m_options.target << " among the user's workflows\n";
+            std::cerr << "no instance " << qx::terminalText(m_options.target) << " among the user's workflows\n";
             return 1;
         }
         auto processor = open(item);
@@ -212,60 +218,6 @@ private:
         for (size_t i = first; i < processor->listModelArray().size(); ++i)
             printRow(*processor->listModelArray()[i]);
         return 0;
-    }
-
-    std::shared_ptr<QXWFListCellModel> findIn(const QXWFDataProcessor::ListItems& items)
-    {
-        for (auto& item : items) {
-            if (text(item->Id()) == m_options.target)
-                return item;
-        }
-        return nullptr;
-    }
-
-    std::shared_ptr<QXWFListCellModel> findInTemplate(const std::string& tplId)
-    {
-        auto processor = QXWFDataProcessor::create();
-        processor->setWFTplId(tplId);
-        if (!call([&](auto block) { processor->loadWFInstanceListDataWithFinishedBlock(block); }, "list"))
-            return nullptr;
-        while (true) {
-            if (auto item = findIn(processor->listModelArray()))
-                return item;
-            if (processor->listDataCount() >= processor->listTotalNum())
-                return nullptr;
-            auto before = processor->listDataCount();
-            if (!call([&](auto block) { processor->appendWFInstanceListDataWithFinishedBlock(block); }, "page") || processor->listDataCount() == before)
-                return nullptr;
-        }
-    }
-
-    std::shared_ptr<QXWFListCellModel> findInstance()
-    {
-        if (!m_options.tpl.empty())
-            return findInTemplate(m_options.tpl);
-        for (int start = 0;; start += 15) {
-            Value rows = qxtools::requestData(Value::dictionary({ { "action", "getDetailToDoList" }, { "start", start }, { "limit", 15 } }));
-            for (auto& row : rows.items()) {
-                if (text(row.get("Id")) == m_options.target)
-                    return QXBaseModel::modelWithDicData<QXWFListCellModel>(row);
-            }
-            if (rows.count() < 15)
-                break;
-        }
-        std::vector<std::string> seen;
-        for (const char* isStart : { "true", "false" }) {
-            Value templates = qxtools::requestData(Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }));
-            for (auto& tpl : templates.items()) {
-                std::string id = text(tpl.get("Id"));
-                if (std::find(seen.begin(), seen.end(), id) != seen.end())
-                    continue;
-                seen.push_back(id);
-                if (auto item = findInTemplate(id))
-                    return item;
-            }
-        }
-        return nullptr;
     }
 
     std::shared_ptr<QXWFDataProcessor> open(const std::shared_ptr<QXWFListCellModel>& item)
@@ -395,9 +347,11 @@ private:
         }
         std::cout << "answer: 成功\n";
         // The instance as the user's lists show it now; one that left them has ended for this user.
-        m_options.tpl = text(item->WFTplId());
-        if (auto now = findInTemplate(m_options.tpl))
-            std::cout << "node: " << text(now->currentNodeName()) << " | status: " << workflowStatusText(now->status()) << "\n";
+        auto now = qxtools::WorkflowInstanceFinder(m_options.target).findInTemplate(text(item->WFTplId()));
+        if (now.item)
+            std::cout << "node: " << text(now.item->currentNodeName()) << " | status: " << workflowStatusText(now.item->status()) << "\n";
+        else if (now.failure)
+            std::cerr << "the instance's new node could not be read: " << qx::terminalText(*now.failure) << "\n";
         else
             std::cout << "node: - | status: -\n";
         return 0;
