@@ -165,7 +165,8 @@ TEST_F(AttachmentFileTest, FailedDownloadsAreNeitherCachedNorReportedAsFiles)
              redirect.headers.emplace_back("Location", server.baseUrl() + "/BPMService/Files/no-such-file/x.png");
              server.setCannedAnswer(redirect);
          } },
-        { "answer without a file address", QXOutcome::Kind::Failed, [&] {
+        // The server's refusal reaches the caller as itself, with its message.
+        { "answer without a file address", QXOutcome::Kind::Refused, [&] {
              devserver::CannedAnswer refusal;
              refusal.target = "downloadFileAttachments";
              refusal.count = 1;
