@@ -468,9 +468,9 @@ void QXAttachmentsListViewController::deleteFormAttachments(const std::vector<st
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), Value(joinedIds(records)),
         qx::weakOrNull(weakField, [weakSelf, records](const std::shared_ptr<QXFormFieldCellModel>& field, const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
+            // The data service has told of every failure, the server's refusal with its message.
             if (!outcome.success()) {
                 QXProgressHUD::hudDismiss();
-                QXAlertView::initWithTitle("删除失败", Value(""), "确定", Value())->show();
                 return;
             }
             forgetLocalFiles(records);
@@ -481,7 +481,6 @@ void QXAttachmentsListViewController::deleteFormAttachments(const std::vector<st
                     [](const std::shared_ptr<QXAttachmentsListViewController>& screen, const std::shared_ptr<QXFormFieldCellModel>& field, const Value& list, const QXOutcome& outcome) {
                         if (!outcome.success()) {
                             QXProgressHUD::hudDismiss();
-                            QXAlertView::initWithTitle("刷新列表失败", Value(""), "确定", Value())->show();
                             return;
                         }
                         if (field)

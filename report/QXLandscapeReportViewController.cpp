@@ -798,10 +798,11 @@ void QXLandscapeReportViewController::inputDone()
             QXProgressHUD::hudCompleteWithTitle(Value("已加入查询历史"));
             return;
         }
-        // The title was shown before the save; a failed save puts the old one back and says why.
+        // The title was shown before the save; a failed save puts the old one back and says why,
+        // unless the sender has.
         self->setTitle(oldTitle);
         self->titleLabel()->setText(oldTitle);
-        QXProgressHUD::alertWithTitle(Value("保存失败"), outcome.message().isNone() ? Value("") : outcome.message());
+        QXFailureAlert::showUnlessTold("保存失败", outcome);
     });
     endEdit();
 }

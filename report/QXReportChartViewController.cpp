@@ -6,6 +6,7 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/QXFailureAlert.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/WeakCallback.h"
@@ -121,7 +122,7 @@ void QXReportChartViewController::viewDidLoad()
         }
         if (auto bar = customNavigationBar(self))
             bar->hideProgress();
-        QXProgressHUD::alertWithTitle(Value("加载失败"), outcome.message());
+        QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
     }));
 }
 

@@ -465,9 +465,10 @@ bool QXReportDataViewController::textFieldShouldReturn(TextField& field)
             QXProgressHUD::hudCompleteWithTitle(Value("已加入查询历史"));
             return;
         }
-        // A refused or lost save must not leave the busy indicator up with no word of what happened.
+        // A refused or lost save must not leave the busy indicator up with no word of what happened;
+        // a transport failure is the sender's to tell.
         QXProgressHUD::hudDismiss();
-        QXProgressHUD::alertWithTitle(Value("保存失败"), outcome.message());
+        QXFailureAlert::showUnlessTold("保存失败", outcome.success() ? QXOutcome::failed() : outcome);
     }));
     endEdit();
     return true;

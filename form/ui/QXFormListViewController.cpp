@@ -651,9 +651,11 @@ void QXFormListViewController::backToPages()
 void QXFormListViewController::runSearch(const Value& conditions, const std::string& backTitle)
 {
     dataProcessor()->instanceList().searchFormInstanceListDataWithQueryKeys(conditions, qx::weakLambda(this, [backTitle](QXFormListViewController& self, const QXOutcome& outcome) {
-        // A failed search keeps search mode and the rows shown.
-        if (!outcome.success())
+        // A failed search keeps search mode and the rows shown, and says why unless the sender has.
+        if (!outcome.success()) {
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
             return;
+        }
         self.whenSearchDone(backTitle);
         self.endSearch();
     }));

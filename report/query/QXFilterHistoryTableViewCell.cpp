@@ -3,6 +3,8 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXProgressHUD.h"
+#include "net/QXFailureAlert.h"
+#include "net/QXOutcome.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
@@ -67,8 +69,8 @@ void QXFilterHistoryTableViewCell::deleteFilterHistory(Button& sender)
         if (processor && outcome.success())
             QXProgressHUD::hudCompleteWithTitle(Value("已删除"));
         else {
-            Value message = outcome.message();
-            QXProgressHUD::alertWithTitle(Value("删除失败"), message.isString() ? message : Value(""));
+            // A transport failure is the sender's to tell.
+            QXFailureAlert::showUnlessTold("删除失败", outcome.success() ? QXOutcome::failed() : outcome);
         }
         if (table)
             table->reloadData();

@@ -243,10 +243,10 @@ void QXFilterRender::returnKeyPressed(TextField& field)
                 QXProgressHUD::hudCompleteWithTitle(Value("已加入查询历史"));
                 return;
             }
-            // A refused save must not leave the busy indicator up: it goes, and the reason shows.
+            // A failed save must not leave the busy indicator up: it goes, and a refusal's reason
+            // shows; a transport failure is the sender's to tell.
             QXProgressHUD::hudDismiss();
-            Value message = outcome.message();
-            QXProgressHUD::alertWithTitle(Value("保存失败"), message.isString() ? message : Value(""));
+            QXFailureAlert::showUnlessTold("保存失败", outcome.success() ? QXOutcome::failed() : outcome);
         }));
     }
     endEdit();

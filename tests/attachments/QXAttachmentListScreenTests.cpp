@@ -317,18 +317,48 @@ TEST_F(AttachmentListTest, BatchDeleteKeepsLocalCopiesUntilTheServerHasDeleted)
     m_window->tapView(*row(*table, indexOf(*screen, "报销说明.docx")));
     EXPECT_EQ(screen->deleteButton()->currentTitle(), "删除(2)");
 
-    // Refused: the server fails on the delete.
-    server.setFault(devserver::FaultKind::ServerError, devserver::FaultRule { "deleteFileAttatchments", 1, {} });
-    screen->deleteButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
-    ASSERT_TRUE(answerAlert("确定删除这2个附件吗？删除之后不可恢复哦！", 1));
-    ASSERT_TRUE(waitFor([&] { return alertTitled("删除失败"); }, 120));
-    EXPECT_TRUE(qx::FileSystem::exists(local)) << "a refused delete keeps the downloaded copy";
-    EXPECT_EQ(screen->attachments().size(), files);
-    EXPECT_TRUE(screen->selectedListModelArray().empty());
-    for (auto& alert : qx::AlertView::visibleAlerts())
-        alert->dismissWithClickedButtonIndex(0, false);
-    settle(QXAttachmentsListViewController::batchBarSeconds + 0.1);
-    EXPECT_FALSE(table->isEditing());
+    // Refused, failed on the server or dropped: the copy and the rows stay, and the user reads one
+    // message, the data service's (the server's refusal with its message) or the sender's. (The
+    // screen added its own "删除失败" to each.)
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        { "refused", [&] { server.setCannedAnswer({ "deleteFileAttatchments", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"附件已归档"}})", {} }); },
+            { "删除附件失败|附件已归档" } },
+        { "server error", [&] { server.setFault(devserver::FaultKind::ServerError, devserver::FaultRule { "deleteFileAttatchments", 1, {} }); },
+            { "服务器错误，HTTP状态码：500" } },
+        { "connection dropped", [&] { server.setFault(devserver::FaultKind::DropConnection, devserver::FaultRule { "deleteFileAttatchments", 1, {} }); },
+            { QXInternetConnecter::unknownOutcomeTitle } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!table->isEditing()) {
+            screen->beginDelete();
+            settle(QXAttachmentsListViewController::batchBarSeconds + 0.1);
+            m_window->tapView(*row(*table, indexOf(*screen, "差旅行程单.pdf")));
+            m_window->tapView(*row(*table, indexOf(*screen, "报销说明.docx")));
+        }
+        shown = {};
+        c.fail();
+        screen->deleteButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+        ASSERT_TRUE(answerAlert("确定删除这2个附件吗？删除之后不可恢复哦！", 1));
+        ASSERT_TRUE(waitFor([&] { return !shown.alerts.empty(); }, 120));
+        settle(0.5);
+        EXPECT_EQ(shown.alerts, c.alerts);
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            EXPECT_EQ(alert->message(), "确定删除这2个附件吗？删除之后不可恢复哦！") << "the screen added an alert of its own: " << alert->title();
+        EXPECT_TRUE(qx::FileSystem::exists(local)) << "a failed delete keeps the downloaded copy";
+        EXPECT_EQ(screen->attachments().size(), files);
+        EXPECT_TRUE(screen->selectedListModelArray().empty());
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+        settle(QXAttachmentsListViewController::batchBarSeconds + 0.1);
+        EXPECT_FALSE(table->isEditing());
+    }
 
     // Accepted: the copy goes and the rows are the field's new list.
     screen->beginDelete();

@@ -249,18 +249,29 @@ TEST_F(ReportChartScreenTest, AFollowedGraphsPageLoadsWithItsReportAndIsDrawnWhe
 
 TEST_F(ReportChartScreenTest, FailuresAlertAndStopTheProgress)
 {
-    // The report cannot be loaded: the server's message, and no page.
-    auto missing = std::make_shared<QXReportChartViewController>();
-    missing->setReportTplId(Value("no-such-report"));
-    missing->setGraphId(Value(monthlyGraph));
-    screen = missing;
-    window->setRootViewController(qx::NavigationController::create(missing));
-    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 120));
-    EXPECT_EQ(alertTexts(), std::vector<std::string> { "加载失败|报表模板不存在！" });
-    EXPECT_EQ(missing->webView()->superview(), nullptr) << "no page is shown";
-    for (auto& alert : qx::AlertView::visibleAlerts())
-        alert->dismissWithClickedButtonIndex(0, false);
-    settleAll();
+    // The report cannot be loaded: no page, and one message: the server's refusal in the screen's
+    // alert, a dropped connection in the sender's alert alone. (A dropped connection brought
+    // "加载失败" beside the sender's alert.)
+    for (bool refused : { true, false }) {
+        SCOPED_TRACE(refused ? "refused" : "connection dropped");
+        shown = {};
+        if (!refused)
+            server.setFault(devserver::FaultKind::DropConnection, { "getReportTemplate", -1 });
+        auto missing = std::make_shared<QXReportChartViewController>();
+        missing->setReportTplId(Value(refused ? "no-such-report" : salesReport));
+        missing->setGraphId(Value(monthlyGraph));
+        screen = missing;
+        window->setRootViewController(qx::NavigationController::create(missing));
+        ASSERT_TRUE(waitFor([&] { return !alertTexts().empty() || !shown.alerts.empty(); }, 120));
+        settleAll();
+        EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|报表模板不存在！" } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+        EXPECT_EQ(missing->webView()->superview(), nullptr) << "no page is shown";
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        settleAll();
+    }
 
     // The page cannot draw what it was given.
     auto chart = std::make_shared<QXReportChartViewController>();

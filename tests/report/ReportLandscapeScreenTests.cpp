@@ -379,19 +379,36 @@ TEST_F(ReportLandscapeScreenTest, ChartSwitchFollowsTheNamedGraphAndAlertsABroke
     EXPECT_TRUE(screen->sureButton()->isEnabled());
 }
 
-TEST_F(ReportLandscapeScreenTest, AFailedSaveRestoresTheTitleAndSaysWhy)
+// A failed save puts the old title back and says why once: a refusal in the screen's alert with the
+// server's message, a dropped connection in the sender's alert alone. (A dropped connection brought
+// "保存失败" beside the sender's alert.)
+TEST_F(ReportLandscapeScreenTest, AFailedSaveRestoresTheTitleAndSaysWhyOnce)
 {
     present(salesReport);
-    screen->onSaveReport();
-    ASSERT_EQ(screen->sureButton()->tag(), 2);
-    screen->inputTextField()->setText("我的查询");
-    server.setCannedAnswer({ "saveReportInstance", -1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"名称重复"}})", {} });
-    screen->inputDone();
-    EXPECT_EQ(screen->title(), "我的查询") << "the title shows while the save runs";
-    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 120));
-    EXPECT_EQ(alertTexts(), std::vector<std::string> { "保存失败|名称重复" });
-    EXPECT_EQ(screen->title(), "销售业绩统计");
-    EXPECT_EQ(screen->titleLabel()->text(), "销售业绩统计");
+    for (bool refused : { true, false }) {
+        SCOPED_TRACE(refused ? "refused" : "connection dropped");
+        shown = {};
+        screen->onSaveReport();
+        ASSERT_EQ(screen->sureButton()->tag(), 2);
+        screen->inputTextField()->setText("我的查询");
+        if (refused)
+            server.setCannedAnswer({ "saveReportInstance", -1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"名称重复"}})", {} });
+        else
+            server.setFault(devserver::FaultKind::DropConnection, { "saveReportInstance", -1 });
+        screen->inputDone();
+        EXPECT_EQ(screen->title(), "我的查询") << "the title shows while the save runs";
+        ASSERT_TRUE(waitFor([&] { return !alertTexts().empty() || !shown.alerts.empty(); }, 120));
+        settleAll();
+        EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "保存失败|名称重复" } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+        EXPECT_EQ(screen->title(), "销售业绩统计");
+        EXPECT_EQ(screen->titleLabel()->text(), "销售业绩统计");
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+        settleAll();
+    }
 }
 
 TEST_F(ReportLandscapeScreenTest, AFirstLoadFailureIsShownAndDataLinksOpenTheirScreens)

@@ -716,12 +716,26 @@ TEST_F(ReportPortraitScreenTest, TheBarMenuCountsWorkflowDraftsByWorkflowTemplat
     EXPECT_EQ(count.field("queryKey"), R"([{"id":"status","value1":"0","value2":""}])");
     EXPECT_EQ(screen->draftMenuItem()->title.rfind("草稿箱(", 0), 0u) << screen->draftMenuItem()->title;
 
-    // A refused save takes the busy indicator down and says why.
-    server.setCannedAnswer({ "saveReportInstance", -1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"名称重复"}})", {} });
-    screen->inputTextField()->setText("我的查询");
-    screen->textFieldShouldReturn(*screen->inputTextField());
-    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 120));
-    settleAll();
-    EXPECT_EQ(alertTexts(), std::vector<std::string> { "保存失败|名称重复" });
-    EXPECT_TRUE(screen->view()->findViewsWithText("正在执行").empty()) << "the busy indicator is gone";
+    // A failed save takes the busy indicator down and says why once: a refusal in the screen's alert
+    // with the server's message, a dropped connection in the sender's alert alone.
+    for (bool refused : { true, false }) {
+        SCOPED_TRACE(refused ? "refused" : "connection dropped");
+        shown = {};
+        if (refused)
+            server.setCannedAnswer({ "saveReportInstance", -1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"名称重复"}})", {} });
+        else
+            server.setFault(devserver::FaultKind::DropConnection, { "saveReportInstance", -1 });
+        screen->inputTextField()->setText("我的查询");
+        screen->textFieldShouldReturn(*screen->inputTextField());
+        ASSERT_TRUE(waitFor([&] { return !alertTexts().empty() || !shown.alerts.empty(); }, 120));
+        settleAll();
+        EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "保存失败|名称重复" } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+        EXPECT_TRUE(screen->view()->findViewsWithText("正在执行").empty()) << "the busy indicator is gone";
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+        settleAll();
+    }
 }

@@ -577,11 +577,11 @@ TEST_F(ReportQuerySheetTest, HistoryRerunsDeletesAndClears)
     EXPECT_EQ(hudText(), "筛选完成");
 }
 
-// A filter from the sheet, a rerun and a clearing from the history that fail say why once and keep
-// their screen: a refusal in the screen's alert with the server's message, a dropped connection in
-// the sender's alert alone (the clearing's, a change sent once, as the unknown result). The busy
-// notice goes either way. (A dropped connection brought "筛选失败" or "清空失败" beside the sender's
-// alert.)
+// A filter or a save from the sheet, a rerun, a deletion or a clearing from the history that fails
+// says why once and keeps its screen: a refusal in the screen's alert with the server's message, a
+// dropped connection in the sender's alert alone (a save's, a deletion's and a clearing's, changes sent
+// once, as the unknown result). The busy notice goes either way. (A dropped connection brought
+// "筛选失败", "保存失败", "删除失败" or "清空失败" beside the sender's alert.)
 TEST_F(ReportQuerySheetTest, FailedFiltersAndClearingsSayWhyOnce)
 {
     loadReport(salesReport);
@@ -618,6 +618,34 @@ TEST_F(ReportQuerySheetTest, FailedFiltersAndClearingsSayWhyOnce)
                 tapAlertButton(1);
             },
             "清空失败", QXInternetConnecter::unknownOutcomeTitle },
+        { "deleting an entry of the history", "deleteReportInstance",
+            [&] {
+                // A dropped change reads the history again; the entry to delete is saved anew.
+                if (processor->historyListData().empty()) {
+                    bool again = false;
+                    processor->saveReportDataWithTitle(Value("北辰的单"), [&](const QXOutcome&) { again = true; });
+                    ASSERT_TRUE(waitFor([&] { return again; }));
+                    settleAll();
+                }
+                openHistory();
+            },
+            [&] {
+                auto render = historyScreen->dataRender();
+                render->setFrame(qx::Rect(0, 0, 320, 460));
+                render->layoutIfNeeded();
+                auto table = render->tableView();
+                table->layoutIfNeeded();
+                auto cell = std::static_pointer_cast<QXFilterHistoryTableViewCell>(table->cellForRow(qx::IndexPath(0, 0)));
+                ASSERT_TRUE(cell);
+                tapButton(cell->deleteButton());
+            },
+            "删除失败", QXInternetConnecter::unknownOutcomeTitle },
+        { "saving the sheet's query", "saveReportInstance", [&] { presentSheet(); },
+            [&] {
+                tapButton(panel->saveButton());
+                typeAndReturn("西部客户");
+            },
+            "保存失败", QXInternetConnecter::unknownOutcomeTitle },
     };
     for (auto& c : cases) {
         for (bool refused : { true, false }) {

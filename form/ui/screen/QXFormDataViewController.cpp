@@ -298,17 +298,6 @@ void QXFormDataViewController::saveFormButtonClicked()
     saveWithStatus(false);
 }
 
-namespace {
-
-// A load of the form's values that failed: the server's message under "加载失败", or that alone.
-void showLoadFailure(const Value& message)
-{
-    bool hasMessage = message.isString() && !message.asString().empty();
-    QXProgressHUD::alertWithTitle(Value("加载失败"), hasMessage ? message : Value(""));
-}
-
-} // namespace
-
 void QXFormDataViewController::fillWithInstance(const Value& instanceId, bool announceSuccess)
 {
     bool valuesMissing = !dataProcessor()->holdsInstanceValues();
@@ -318,7 +307,7 @@ void QXFormDataViewController::fillWithInstance(const Value& instanceId, bool an
             self.createUI();
         self.dataRender()->viewRefresh();
         if (!outcome.success())
-            showLoadFailure(outcome.message());
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
         else if (announceSuccess)
             QXProgressHUD::hudCompleteWithTitle(Value("数据更新成功"));
     }));

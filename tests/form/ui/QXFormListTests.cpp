@@ -658,6 +658,53 @@ TEST_F(FormListTest, DeleteModeChangesTheListsOnlyAfterTheServerAccepts)
     EXPECT_DOUBLE_EQ(list->deleteContentView()->frame().height(), 0);
 }
 
+// A search that fails says why, once, and keeps the rows shown: a refusal in its own alert with the
+// server's message, a dropped connection in the sender's alert alone. Both the title search and the
+// advanced query. (Both showed nothing after a refusal.)
+TEST_F(FormListTest, AFailedSearchSaysWhyOnce)
+{
+    open(customerFormId);
+    size_t rows = list->shownRows().size();
+    ASSERT_GT(rows, 0u);
+    for (bool advanced : { false, true }) {
+        for (bool refused : { true, false }) {
+            SCOPED_TRACE(std::string(advanced ? "advanced query, " : "title search, ") + (refused ? "refused" : "connection dropped"));
+            shown = {};
+            if (refused)
+                server.setCannedAnswer({ "getListFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"查询服务暂停"}})", {} });
+            else
+                server.setFault(devserver::FaultKind::DropConnection, { "getListFormData", -1 });
+            if (advanced) {
+                list->highQuery();
+                run();
+                auto query = presented<QXFormListHighQueryViewController>();
+                ASSERT_TRUE(query);
+                query->queryBlcok()(Value::array({ Value::dictionary({ { "id", "creator" }, { "value1", "刘洋" }, { "value2", "" } }) }));
+                query->dismissViewControllerAnimated(false);
+            } else {
+                list->searchBar()->setText("华南");
+                list->commonQuery();
+            }
+            ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty() || !shown.alerts.empty(); }));
+            run();
+            EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|查询服务暂停" } : std::vector<std::string> {});
+            EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+            EXPECT_FALSE(list->searchDone());
+            EXPECT_EQ(list->shownRows().size(), rows);
+            if (refused && !advanced) {
+                window->layoutNow();
+                std::filesystem::create_directories("snapshots");
+                EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-list-search-refused.png"));
+            }
+            for (auto& alert : AlertView::visibleAlerts())
+                alert->dismissWithClickedButtonIndex(0, false);
+            server.clearFaults();
+            server.clearCannedAnswers();
+            run();
+        }
+    }
+}
+
 TEST_F(FormListTest, DeletingSearchResultsTakesThemOutOnlyOnSuccess)
 {
     open(customerFormId);

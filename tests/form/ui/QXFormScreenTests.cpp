@@ -642,8 +642,6 @@ TEST_F(FormScreenTest, SubmitReloadAndCopyReportTheirOutcomes)
     EXPECT_FALSE(presented());
 }
 
-// A reload, or a copy of another instance, that fails says so, with the server's message when there
-// is one, and never that the data were updated.
 // A record whose values are refused, or whose connection drops, as the screen opens: the progress
 // ends and the user reads why (a refusal in the screen's alert, a dropped connection in the sender's
 // alone) instead of taking the fields without values for the record.
@@ -773,6 +771,9 @@ TEST_F(FormScreenTest, ARecordWhoseValuesDidNotComeIsNotWrittenUntilAReloadBring
     }
 }
 
+// A reload, or a copy of another instance, that fails says so once and never that the data were
+// updated: a refusal in the screen's alert with the server's message, a dropped connection in the
+// sender's alert alone. (A dropped connection brought "加载失败" beside the sender's alert.)
 TEST_F(FormScreenTest, FailedReloadOrCopyShowsTheFailure)
 {
     struct Case {
@@ -790,6 +791,7 @@ TEST_F(FormScreenTest, FailedReloadOrCopyShowsTheFailure)
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         open(Value("inst-1001"), row(false, false), rights(false, false));
+        shown = {};
         std::shared_ptr<QXFormListViewController> list;
         if (c.copy) {
             screen->fillFromOtherForm();
@@ -814,9 +816,8 @@ TEST_F(FormScreenTest, FailedReloadOrCopyShowsTheFailure)
         }
         run(0.5);
         EXPECT_FALSE(windowShows("数据更新成功"));
-        auto alerts = AlertView::visibleAlerts();
-        EXPECT_TRUE(std::any_of(alerts.begin(), alerts.end(), [&](auto& alert) { return alert->title() == "加载失败" && alert->message() == c.message; }))
-            << alerts.size() << " alerts, " << (alerts.empty() ? std::string() : alerts.back()->title() + "|" + alerts.back()->message());
+        EXPECT_EQ(screenAlertTexts(), c.refused ? std::vector<std::string> { "加载失败|" + c.message } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, c.refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
         for (auto& alert : AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
         server.clearCannedAnswers();
