@@ -97,31 +97,9 @@ std::string rootRelationships(const std::string& part)
         + part + "\"/></Relationships>";
 }
 
-std::string pdf()
+std::string demonstrationPdf()
 {
-    std::string text = "BT /F1 18 Tf 72 720 Td (QXBPM demonstration document) Tj ET";
-    std::vector<std::string> objects {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return DemoFiles::pdf({ "BT /F1 18 Tf 72 720 Td (QXBPM demonstration document) Tj ET" });
 }
 
 std::string gif()
@@ -208,7 +186,7 @@ std::optional<std::string> DemoFiles::small(const std::string& marker)
 {
     std::string kind = marker.rfind("generated:", 0) == 0 ? marker.substr(10) : std::string();
     if (kind == "pdf")
-        return pdf();
+        return demonstrationPdf();
     if (kind == "docx") {
         return zipOf({ { "[Content_Types].xml", contentTypes("word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml") },
             { "_rels/.rels", rootRelationships("word/document.xml") },
@@ -301,6 +279,40 @@ std::optional<std::string> DemoFiles::reducedJpeg(const std::string& picture, in
     tjFree(buffer);
     tjDestroy(encoder);
     return bytes;
+}
+
+std::string DemoFiles::pdf(const std::vector<std::string>& pages)
+{
+    // Objects: the catalog, the page tree, then each page and its content, then the one font.
+    size_t fontObject = 3 + 2 * pages.size();
+    std::string kids;
+    for (size_t page = 0; page < pages.size(); ++page)
+        kids += (page ? " " : "") + std::to_string(3 + 2 * page) + " 0 R";
+    std::vector<std::string> objects {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>",
+    };
+    for (const std::string& text : pages) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(objects.size() + 2)
+            + " 0 R /Resources << /Font << /F1 " + std::to_string(fontObject) + " 0 R >> >> >>");
+        objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    }
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
 }
 
 } // namespace devserver

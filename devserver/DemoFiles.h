@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace devserver {
 
@@ -23,6 +24,10 @@ public:
     // The bytes of a small generated file: "generated:" followed by pdf, docx, xlsx, pptx, jpg, gif,
     // mp4 or zip. None for any other marker.
     static std::optional<std::string> small(const std::string& marker);
+
+    // A PDF document of US-letter pages in Helvetica (font /F1), a page for each content stream
+    // (PDF text operators such as "BT /F1 18 Tf 72 720 Td (Text) Tj ET").
+    static std::string pdf(const std::vector<std::string>& pages);
 
     // Bytes [offset, offset + count) of a computed file (all of them share one byte sequence): the same for every call and every run.
     static void largeFileBytes(uint64_t offset, char* out, size_t count);

@@ -19,6 +19,7 @@
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/QXFilesDownloadManage.h"
 #include "attachments/QXFirstDownloadHint.h"
+#include "devserver/DemoFiles.h"
 #include "foundation/QXBaseModel.h"
 #include "foundation/QXAlertView.h"
 #include "foundation/QXFirstUseGuide.h"
@@ -386,29 +387,14 @@ protected:
 // A document of three pages, each with lines of text down its length.
 std::string longPdf()
 {
-    std::vector<std::string> objects { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>" };
+    std::vector<std::string> pages;
     for (int page = 0; page < 3; ++page) {
         std::string text;
         for (int line = 0; line < 30; ++line)
             text += "BT /F1 18 Tf " + std::to_string(72 + (line % 5) * 40) + " " + std::to_string(750 - line * 24) + " Td (Page " + std::to_string(page + 1) + ", line " + std::to_string(line + 1) + ") Tj ET\n";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(objects.size() + 2) + " 0 R /Resources << /Font << /F1 9 0 R >> >> >>");
-        objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "endstream");
+        pages.push_back(text);
     }
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return devserver::DemoFiles::pdf(pages);
 }
 
 // Puts the bytes where the expense instance's attachment of that id and name is kept once downloaded,
