@@ -78,6 +78,12 @@ protected:
     int m_taps { 0 };
 };
 
+// Counts the loads a page has finished, so that a test waits for a load to end.
+struct FinishDelegate : WebViewDelegate {
+    void webViewDidFinishLoad(WebView&) override { ++finished; }
+    int finished { 0 };
+};
+
 TEST_F(GtkHostTest, ClickArrivesAsATapAndTheScreenshotShowsTheWindow)
 {
     ASSERT_TRUE(m_host->simulateClick({ 160, 230 }));
@@ -330,10 +336,6 @@ TEST_F(GtkHostTest, ViewsInFrontOfAPageShowInTheTreesOrderAndTakeTheirClicks)
     auto* page = static_cast<GtkWidget*>(webView->engine().nativeWidget());
     ASSERT_NE(page, nullptr);
     window().addSubview(webView);
-    struct FinishDelegate : WebViewDelegate {
-        void webViewDidFinishLoad(WebView&) override { ++finished; }
-        int finished { 0 };
-    };
     auto delegate = std::make_shared<FinishDelegate>();
     webView->setDelegate(delegate);
     webView->loadHTMLString("<html><body style=\"margin: 0; height: 300px; background: #0000ff\""
@@ -445,10 +447,6 @@ TEST_F(GtkHostTest, ADragOnAPageScrollsItAndAShortPressTapsIt)
     auto webView = std::make_shared<WebView>(Rect(0, 100, 320, 400));
     ASSERT_NE(webView->engine().nativeWidget(), nullptr);
     window().addSubview(webView);
-    struct FinishDelegate : WebViewDelegate {
-        void webViewDidFinishLoad(WebView&) override { ++finished; }
-        int finished { 0 };
-    };
     auto delegate = std::make_shared<FinishDelegate>();
     webView->setDelegate(delegate);
     // Lines of text to select, and a click that names the point clicked.
@@ -539,10 +537,6 @@ TEST_F(GtkHostTest, TurnedWebViewsShowTheirPagesTurnedAndTakeClicks)
     ASSERT_NE(page, nullptr);
     turned->addSubview(webView);
     window().addSubview(turned);
-    struct FinishDelegate : WebViewDelegate {
-        void webViewDidFinishLoad(WebView&) override { ++finished; }
-        int finished { 0 };
-    };
     auto delegate = std::make_shared<FinishDelegate>();
     webView->setDelegate(delegate);
     // The page's left half red, its right half blue; turned a quarter clockwise, red stands above blue.
@@ -696,10 +690,6 @@ TEST_F(GtkHostTest, APageCoveredByAPageInFrontLeavesTheViewsBesideItVisible)
     ASSERT_TRUE(chart && grid);
     ASSERT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(grid) && gtk_widget_get_mapped(grid); }, 120)) << "the front page never showed";
     // Both pages white, as the report's blank chart and its grid are.
-    struct FinishDelegate : WebViewDelegate {
-        void webViewDidFinishLoad(WebView&) override { ++finished; }
-        int finished { 0 };
-    };
     auto delegate = std::make_shared<FinishDelegate>();
     for (auto& page : { screen->chart, screen->grid }) {
         page->setDelegate(delegate);
