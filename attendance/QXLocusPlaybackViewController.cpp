@@ -56,8 +56,16 @@ void QXLocusPlaybackViewController::viewDidLoad()
     ViewController::viewDidLoad();
     view()->setBackgroundColor(Color::whiteColor());
     auto bar = ownBar(*this);
-    if (bar && bar->leftButton())
+    if (bar && bar->leftButton()) {
         bar->leftButton()->setImage(ImageCatalog::named("icon_close_filter"));
+        // The bar stays in front of the text input and its cover: a value being typed reaches its
+        // condition before the screen goes.
+        bar->leftButton()->addAction(ControlEventTouchUpInside, weakLambda(this, [](QXLocusPlaybackViewController& self, Control& sender) {
+            self.finishTextInput();
+            if (auto bar = customNavigationBar(self))
+                bar->backAction(static_cast<Button&>(sender));
+        }));
+    }
 
     if (!QXCommonUtil::checkNotNull(m_configInstanceId))
         return;
@@ -149,18 +157,21 @@ std::shared_ptr<ReportQueryEditors> QXLocusPlaybackViewController::editors()
         // A list stays under the bar and above the screen's bottom edge.
         options.menuTopMargin = barHeight + 5;
         options.menuBottomMargin = 5;
-        options.returnKey = qx::weakLambda(this, [](QXLocusPlaybackViewController& self, TextField&) {
-            if (!self.m_editors)
-                return;
-            self.m_editors->writeText();
-            self.m_editors->endEdit();
-        });
+        options.returnKey = qx::weakLambda(this, [](QXLocusPlaybackViewController& self, TextField&) { self.finishTextInput(); });
         options.operatorCode = qx::weakLambda(this, [](QXLocusPlaybackViewController& self, const std::string& label) {
             return self.queryProcessor()->operatorsMap().get(label);
         });
         m_editors = ReportQueryEditors::create(std::move(options));
     }
     return m_editors;
+}
+
+void QXLocusPlaybackViewController::finishTextInput()
+{
+    if (!m_editors || !m_editors->inputWindow()->superview())
+        return;
+    m_editors->writeText();
+    m_editors->endEdit();
 }
 
 void QXLocusPlaybackViewController::editCondition(std::shared_ptr<View> control, const std::string& headerName, const Value& oldValue, int editType,

@@ -59,6 +59,9 @@ public:
     std::shared_ptr<qx::View> filterWindow() const { return m_filterWindow; }
     std::shared_ptr<qx::TableView> queryColumnsTableView() const;
     std::shared_ptr<ReportQueryEditors> editors();
+    // Hands a value being typed to its condition and closes the input, as the return key does; the
+    // input stays open when the keyboard goes, so the bar's way back finishes it before it leaves.
+    void finishTextInput();
 
     void filterBegin();
     void hideFilterWindow();

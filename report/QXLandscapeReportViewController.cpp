@@ -174,6 +174,7 @@ std::shared_ptr<SegmentedControl> QXLandscapeReportViewController::segment()
         m_segment->setSelectedSegmentIndex(0);
         m_segment->addAction(ControlEventValueChanged, qx::weakLambda(this, [](QXLandscapeReportViewController& self, Control& sender) {
             sender.setUserInteractionEnabled(false);
+            self.finishTextInput();
             self.segmentChange(static_cast<SegmentedControl&>(sender).selectedSegmentIndex());
             sender.setUserInteractionEnabled(true);
         }));
@@ -188,10 +189,20 @@ std::shared_ptr<SegmentedControl> QXLandscapeReportViewController::segment()
         sender.setUserInteractionEnabled(true);                                       \
     })
 
+// The bar stays in front of the text input and its cover, so its controls take taps while a text
+// is typed: such a tap finishes the input first, as the return key does, and then acts.
+#define QX_LANDSCAPE_BAR_ACTION(call)                                                 \
+    qx::weakLambda(this, [](QXLandscapeReportViewController& self, Control& sender) { \
+        sender.setUserInteractionEnabled(false);                                      \
+        self.finishTextInput();                                                       \
+        self.call;                                                                    \
+        sender.setUserInteractionEnabled(true);                                       \
+    })
+
 std::shared_ptr<Button> QXLandscapeReportViewController::focusButton()
 {
     if (!m_focusButton) {
-        m_focusButton = imageButton(Rect(landscapeSize().width - 191, 20, 44, 33), "icon_focus1", "icon_focus0", this, QX_LANDSCAPE_ACTION(onFocusChange()));
+        m_focusButton = imageButton(Rect(landscapeSize().width - 191, 20, 44, 33), "icon_focus1", "icon_focus0", this, QX_LANDSCAPE_BAR_ACTION(onFocusChange()));
         m_focusButton->setTag(0);
     }
     return m_focusButton;
@@ -200,7 +211,7 @@ std::shared_ptr<Button> QXLandscapeReportViewController::focusButton()
 std::shared_ptr<Button> QXLandscapeReportViewController::saveButton()
 {
     if (!m_saveButton)
-        m_saveButton = imageButton(Rect(landscapeSize().width - 142, 20, 44, 33), "icon_save1", "icon_save0", this, QX_LANDSCAPE_ACTION(onSaveReport()));
+        m_saveButton = imageButton(Rect(landscapeSize().width - 142, 20, 44, 33), "icon_save1", "icon_save0", this, QX_LANDSCAPE_BAR_ACTION(onSaveReport()));
     return m_saveButton;
 }
 
@@ -217,7 +228,7 @@ std::shared_ptr<Button> QXLandscapeReportViewController::moreOperatorButton()
 {
     if (!m_moreOperatorButton) {
         m_moreOperatorButton = imageButton(Rect(landscapeSize().width - 44, 20, 44, 33), "icon_more33_1", "icon_more33_0", this,
-            QX_LANDSCAPE_ACTION(showGridOperatorButtons()));
+            QX_LANDSCAPE_BAR_ACTION(showGridOperatorButtons()));
         m_moreOperatorButton->setEnabled(false);
     }
     return m_moreOperatorButton;
@@ -226,7 +237,7 @@ std::shared_ptr<Button> QXLandscapeReportViewController::moreOperatorButton()
 std::shared_ptr<Button> QXLandscapeReportViewController::backButton()
 {
     if (!m_backButton) {
-        m_backButton = QXUIFactory::buttonWithFrame(Rect(0, 15, 44, 44), { .image = "icon_close_filter" }, this, QX_LANDSCAPE_ACTION(backAction()));
+        m_backButton = QXUIFactory::buttonWithFrame(Rect(0, 15, 44, 44), { .image = "icon_close_filter" }, this, QX_LANDSCAPE_BAR_ACTION(backAction()));
         m_backButton->setTag(0);
     }
     return m_backButton;
@@ -335,7 +346,8 @@ void QXLandscapeReportViewController::viewDidAppear(bool animated)
     if (m_drawn)
         return;
     m_drawn = true;
-    showProgress();
+    m_gridPending = true;
+    updateProgress();
     m_navigationBar->addSubview(titleLabel());
     if (QXCommonUtil::checkNotNull(m_reportTplId)) {
         dataProcessor()->setReportTplId(m_reportTplId);
@@ -375,6 +387,13 @@ void QXLandscapeReportViewController::createUI()
         control->setCenter(Point(size.width / 2, barHeight - 7 - 10));
         m_navigationBar->addSubview(control);
         view()->addSubview(graphWebView());
+        // A query, a saved query or a reload from the first row brings other chart data: the
+        // page draws them, so that the chart never contradicts the query it stands under.
+        m_graphDataObserver = dataProcessor()->observeGraphData(qx::weakLambda(this, [](QXLandscapeReportViewController& self) {
+            if (self.m_graphPage == GraphPage::Loaded)
+                self.drawGraph();
+        }));
+        m_graphPage = GraphPage::Loading;
         loadPage(*graphWebView(), "mobileReportChart");
     }
     view()->addSubview(reportWebView());
@@ -428,10 +447,18 @@ void QXLandscapeReportViewController::loadPage(WebView& webView, const char* nam
     webView.loadData(bytes, "text/html", "UTF-8", WebPageBundle::pageURL(name));
 }
 
-void QXLandscapeReportViewController::showProgress()
+void QXLandscapeReportViewController::updateProgress()
 {
-    m_progressShown = true;
-    QXProgressHUD::showProgressOnParent(*m_navigationBar, 0);
+    // The bar's progress runs while the grid waits for its first drawing and while the chart, chosen
+    // before its page had loaded, waits for its page.
+    if (m_gridPending || m_graphAwaited) {
+        if (!m_progressShown) {
+            m_progressShown = true;
+            QXProgressHUD::showProgressOnParent(*m_navigationBar, 0);
+        }
+        return;
+    }
+    hideProgress();
 }
 
 void QXLandscapeReportViewController::hideProgress()
@@ -456,14 +483,33 @@ void QXLandscapeReportViewController::webViewDidFinishLoad(WebView& webView)
 {
     if (&webView != m_graphWebView.get())
         return;
-    auto processor = dataProcessor();
-    std::string answer = webView.stringByEvaluatingJavaScriptFromString(ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData()));
-    m_graphLoadSuccess = answer == ReportPageText::success;
+    m_graphPage = GraphPage::Loaded;
+    drawGraph();
+    m_graphAwaited = false;
+    updateProgress();
 }
 
-void QXLandscapeReportViewController::webViewDidFailLoad(WebView&)
+void QXLandscapeReportViewController::drawGraph()
 {
-    hideProgress();
+    auto processor = dataProcessor();
+    std::string answer = graphWebView()->stringByEvaluatingJavaScriptFromString(ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData()));
+    m_graphLoadSuccess = answer == ReportPageText::success;
+    if (!m_graphLoadSuccess && !m_isShowReportGrid)
+        QXProgressHUD::alertWithTitle(Value("图表数据已被破坏！"), Value());
+}
+
+void QXLandscapeReportViewController::webViewDidFailLoad(WebView& webView)
+{
+    if (&webView == m_graphWebView.get()) {
+        m_graphPage = GraphPage::Failed;
+        // The chart chosen while its page was loading will not be drawn.
+        if (m_graphAwaited && !m_isShowReportGrid)
+            QXProgressHUD::alertWithTitle(Value("图表数据已被破坏！"), Value());
+        m_graphAwaited = false;
+    }
+    // Either page failing stops the bar's progress.
+    m_gridPending = false;
+    updateProgress();
 }
 
 void QXLandscapeReportViewController::handleCommand(WebView& webView, const ReportPageCommand& command)
@@ -473,8 +519,10 @@ void QXLandscapeReportViewController::handleCommand(WebView& webView, const Repo
     case ReportPageCommand::Kind::LoadGrid:
         if (webView.stringByEvaluatingJavaScriptFromString(
                 ReportPageText::loadGrid(processor->reportTplData(), processor->reportData(), ReportPageText::gridCells(processor->pageRows())))
-            == ReportPageText::success)
-            hideProgress();
+            == ReportPageText::success) {
+            m_gridPending = false;
+            updateProgress();
+        }
         return;
     case ReportPageCommand::Kind::Detail:
         moreOperatorButton()->setEnabled(true);
@@ -731,9 +779,19 @@ void QXLandscapeReportViewController::segmentChange(long index)
         followStateFromCache(m_currentGraphId);
         view()->bringSubviewToFront(graphWebView().get());
         view()->bringSubviewToFront(m_navigationBar.get());
+        // A page still loading has not drawn yet: the bar's progress runs until it has.
+        if (m_graphPage == GraphPage::Loading) {
+            m_graphAwaited = true;
+            updateProgress();
+            return;
+        }
         if (!m_graphLoadSuccess)
             QXProgressHUD::alertWithTitle(Value("图表数据已被破坏！"), Value());
         return;
+    }
+    if (m_graphAwaited) {
+        m_graphAwaited = false;
+        updateProgress();
     }
     sureButton()->setEnabled(true);
     m_isShowReportGrid = true;
@@ -805,6 +863,12 @@ void QXLandscapeReportViewController::inputDone()
         QXFailureAlert::showUnlessTold("保存失败", outcome);
     });
     endEdit();
+}
+
+void QXLandscapeReportViewController::finishTextInput()
+{
+    if (m_conditionEditors && m_conditionEditors->inputWindow()->superview())
+        inputDone();
 }
 
 void QXLandscapeReportViewController::endEdit()
@@ -989,6 +1053,8 @@ void QXLandscapeReportViewController::backAction()
         hiddeConditionInputView();
         return;
     }
+    // The chart leaves with the screen: the reload's chart data are not drawn on it.
+    m_graphDataObserver.cancel();
     dataProcessor()->reloadDataWithFinishedBlock(nullptr);
     setModalTransitionStyle(ModalTransitionStyle::PartialCurl);
     dismissViewControllerAnimated(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
@@ -90,6 +91,8 @@ public:
     // State.
     bool isShowReportGrid() const { return m_isShowReportGrid; }
     bool graphLoadSuccess() const { return m_graphLoadSuccess; }
+    // Whether the chart page has loaded (and so has drawn the processor's chart data).
+    bool graphPageLoaded() const { return m_graphPage == GraphPage::Loaded; }
     const qx::Value& selectedFiled() const { return m_selectedFiled; }
     const qx::Value& lockedListDic() const { return m_lockedListDic; }
     const qx::Value& currentGraphId() const { return m_currentGraphId; }
@@ -122,6 +125,9 @@ public:
     void onSaveReport();
     // Finishes the title input of a saved query (or a condition value).
     void inputDone();
+    // Finishes the text input as the return key does, when one is open: a tap on a control of the
+    // bar acts after it, so that nothing typed is lost or left under what the tap brings up.
+    void finishTextInput();
     // The page list: fetches the page with that index (0 first).
     void selectPage(int64_t index);
     void lockGridList();
@@ -160,8 +166,9 @@ public:
     void hiddeConditionInputView();
     bool isConditionInputViewShown() const { return m_conditionInputShown; }
 
-    // Whether the bar's progress indicator runs for this screen (from the first appearance until the
-    // grid page has drawn or a page failed to load).
+    // Whether the bar's progress indicator runs for this screen: from the first appearance until the
+    // grid page has drawn or a page failed to load, and while the chart, chosen before its page had
+    // loaded, waits for it.
     bool isShowingProgress() const { return m_progressShown; }
 
     // Page reports (also what the web views' delegate calls).
@@ -171,6 +178,10 @@ public:
 
 private:
     class PageDelegate;
+
+    // Where the chart page stands: it draws the processor's chart data once loaded, and again each
+    // time they change.
+    enum class GraphPage { None, Loading, Loaded, Failed };
 
     // Draws the screen after the first load, whose outcome says what to tell the user.
     void drawRender(const QXOutcome& loaded);
@@ -190,13 +201,16 @@ private:
     void reloadThenLoadData(const std::function<void(QXReportDataProcessor&)>& set);
     void setFullScreen(bool on);
     void updatePagingButtons();
-    void showProgress();
+    void updateProgress();
     void beginInput(const std::string& declaration);
     // The condition editors, shared with the portrait query sheet: over this view, the text input
     // under the bar (finished by the bar's button), a chosen date at the picker's time.
     std::shared_ptr<ReportQueryEditors> conditionEditors();
     void coverTapped();
     void hideProgress();
+    // Draws the processor's chart data on the loaded chart page; with the chart in front, a drawing
+    // that fails is told at once.
+    void drawGraph();
 
     qx::Value m_reportTplId;
     qx::Value m_reportInstanceId;
@@ -205,6 +219,12 @@ private:
 
     bool m_isShowReportGrid { true };
     bool m_graphLoadSuccess { false };
+    GraphPage m_graphPage { GraphPage::None };
+    // The chart was chosen while its page was loading: the bar's progress runs until it has drawn.
+    bool m_graphAwaited { false };
+    // The grid page has not drawn its first rows yet, and no page failed to load.
+    bool m_gridPending { false };
+    qx::Subscription m_graphDataObserver;
     bool m_drawn { false };
     bool m_progressShown { false };
     qx::Value m_selectedFiled;

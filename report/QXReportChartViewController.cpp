@@ -105,6 +105,11 @@ void QXReportChartViewController::viewDidLoad()
     bar->showProgress();
     if (auto back = bar->leftButton())
         back->setImage(ImageCatalog::named("icon_close_filter"));
+    // The processor may be the report screen's, which a query changes while the charts are shown.
+    m_graphDataObserver = dataProcessor()->observeGraphData(qx::weakLambda(this, [](QXReportChartViewController& self) {
+        if (self.m_pageShown && !self.m_closedAfterShown && self.m_page == PageState::Loaded)
+            self.drawGraphs();
+    }));
 
     if (!QXCommonUtil::checkNotNull(m_graphId)) {
         loadWebView();
@@ -131,11 +136,13 @@ void QXReportChartViewController::viewWillAppear(bool animated)
     ViewController::viewWillAppear(animated);
     // Shown again after it was closed: the report may have been queried meanwhile. A page that
     // failed meanwhile (its process ended, say) is loaded again and draws when it has loaded.
-    if (m_closedAfterShown && m_page == PageState::Loaded) {
-        m_closedAfterShown = false;
+    // A page still loading draws when it has loaded.
+    if (!m_closedAfterShown)
+        return;
+    m_closedAfterShown = false;
+    if (m_page == PageState::Loaded) {
         drawGraphs();
-    } else if (m_closedAfterShown && m_page == PageState::Failed) {
-        m_closedAfterShown = false;
+    } else if (m_page == PageState::Failed) {
         if (auto bar = customNavigationBar(*this))
             bar->showProgress();
         loadPage();

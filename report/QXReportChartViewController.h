@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
@@ -18,7 +19,9 @@ class ReportPageCommand;
 // its own processor, the page loading meanwhile, and draws that graph once both are there. The page
 // names the graph on show with "focus#", and the follow button then follows or unfollows that graph.
 // The report screen makes its menu's chart screen ahead and has it load its page before it is shown
-// (preparePage); each later showing draws the processor's graphs again in the page already loaded.
+// (preparePage); each later showing draws the processor's graphs again in the page already loaded,
+// and while it is shown, the page draws the processor's chart data again whenever they change (a
+// query's answer that came after the screen was opened).
 class QXReportChartViewController : public qx::ViewController {
 public:
     QXReportChartViewController();
@@ -87,4 +90,5 @@ private:
     bool m_pageShown { false };
     // Whether the screen went off screen after it was shown, so that showing it again draws again.
     bool m_closedAfterShown { false };
+    qx::Subscription m_graphDataObserver;
 };

@@ -244,14 +244,19 @@ void QXReportDataProcessor::getGraphDataWithFinishedDoneBlock(FinishedBlock bloc
                 // A pie of too many slices goes to the page as a reader can see it; the rest of the
                 // answer as it came.
                 Value configurations = self.m_reportTplModel ? self.m_reportTplModel->graphConfigurations() : Value();
+                Value graphData;
                 if (auto graphs = ReportPieSlices::groupedGraphs(answer.envelope->data(), configurations)) {
                     Value grouped = Value::fromJSON(answer.bytes).copy();
                     Value dto = grouped.get("dto").copy();
                     dto.set("data", *graphs);
                     grouped.set("dto", dto);
-                    self.m_graphData = Value(QXJavaScriptString::escape(grouped.toJSON()));
+                    graphData = Value(QXJavaScriptString::escape(grouped.toJSON()));
                 } else {
-                    self.m_graphData = pageText(answer.bytes);
+                    graphData = pageText(answer.bytes);
+                }
+                if (graphData != self.m_graphData) {
+                    self.m_graphData = std::move(graphData);
+                    self.m_graphDataChanged.emit();
                 }
             }
             if (block)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/QXOutcome.h"
+#include "platform/base/Signal.h"
 #include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "report/model/ReportSettingType.h"
@@ -124,6 +125,10 @@ public:
     void getReportTplDataWithFinishBlock(FinishedBlock);
     virtual void getReportInstanceDataWhithFinishBlock(FinishedBlock);
     void getGraphDataWithFinishedDoneBlock(FinishedBlock);
+    // Tells the listener each time the chart data change (the chart answer of a load, a reload or a
+    // query from the first row), before the request's block runs: a chart page drawn from the
+    // earlier data would otherwise stand under a query whose totals it contradicts.
+    [[nodiscard]] qx::Subscription observeGraphData(std::function<void()> listener) { return m_graphDataChanged.subscribe(std::move(listener)); }
 
     // Extensions of single steps of this one processor object (the comment thread's and the track
     // screens' own processors use them; every other processor has none). Each runs at its step
@@ -236,6 +241,7 @@ private:
     // a late answer to an earlier query can never replace newer rows.
     uint64_t m_queryGeneration { 0 };
     std::vector<qx::Subscription> m_observers;
+    qx::Signal<> m_graphDataChanged;
     // Every row this processor built that is still alive (the pages, and rows other screens keep).
     std::vector<std::weak_ptr<QXReportLineModel>> m_builtRows;
     // The cells of the template's columns, which every row of a page copies.

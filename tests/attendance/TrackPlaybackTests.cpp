@@ -10,9 +10,11 @@
 #include "attendance/TrackConfigRecord.h"
 #include "attendance/UIImageRotate.h"
 #include "foundation/QXColorMaker.h"
+#include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXImageView.h"
 #include "foundation/QXLabel.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/ViewControllerNewProperties.h"
 #include "net/QXDataService.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCatalog.h"
@@ -32,12 +34,14 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
 #include "report/model/QXReportQueryModel.h"
 #include "report/model/QXReportTplModel.h"
+#include "report/query/ReportQueryEditors.h"
 #include "tests/net/ServerTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -819,4 +823,25 @@ TEST_F(TrackServerTest, UnknownConfigurationRowLeavesTheScreenEmpty)
     auto screen = open<QXGDLocusPlaybackViewController>("no-such-row");
     EXPECT_TRUE(server.requestsForAction("doReportQuery").empty());
     EXPECT_FALSE(screen->filterWindow());
+}
+
+// The panel's text input stays open when the keyboard goes, under the bar, which stays in front of
+// it and its cover: the bar's way back finishes a value being typed, as the return key does, before
+// the screen goes. (The value was dropped.)
+TEST_F(TrackServerTest, TheWayBackWhileTypingFinishesTheValueFirst)
+{
+    auto screen = open<QXGDLocusPlaybackViewController>();
+    auto control = std::make_shared<View>(Rect(10, 300, 100, 30));
+    screen->view()->addSubview(control);
+    std::vector<Value> written;
+    screen->editors()->editCondition(control, "人员", Value(), ReportQueryEditors::EditText, Value(), [&](const Value& value, const Value&) { written.push_back(value); });
+    ASSERT_TRUE(screen->editors()->inputTextField()->isFirstResponder());
+    m_window->insertText("张伟");
+    auto bar = customNavigationBar(*screen);
+    ASSERT_TRUE(bar && bar->leftButton());
+    auto back = bar->leftButton();
+    m_window->tap(back->convertRectTo(back->bounds(), m_window.get()).center());
+    pass();
+    EXPECT_EQ(written, std::vector<Value> { Value("张伟") });
+    EXPECT_EQ(m_root->presentedViewController(), nullptr) << "the screen did not go";
 }

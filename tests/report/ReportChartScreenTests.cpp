@@ -283,3 +283,50 @@ TEST_F(ReportChartScreenTest, FailuresAlertAndStopTheProgress)
     EXPECT_FALSE(chart->graphLoadSuccess());
     EXPECT_EQ(alertTexts(), std::vector<std::string> { "图表数据已被破坏！|" });
 }
+
+// The charts opened from the report's menu share the report's processor, whose query may answer
+// while they are shown (a query run just before they were opened): the page draws the query's chart
+// data when they come, not only at the next showing, and a failing drawing of them alerts at once.
+// A query that leaves the chart data as they were draws nothing.
+TEST_F(ReportChartScreenTest, ShownChartsDrawTheSharedProcessorsNewChartDataWhenTheyCome)
+{
+    struct Case {
+        const char* what;
+        const char* query;
+        const char* answer;
+        size_t drawings;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        { "a query by the grade 优", R"([{"Id":"q-grade","Operator":"select","DestValue":"优"}])", "success", 2, {} },
+        { "a query whose chart data the page cannot draw", R"([{"Id":"q-grade","Operator":"select","DestValue":"优"}])", "failure: no data", 2, { "图表数据已被破坏！|" } },
+        { "a query that keeps the chart data", "[]", "success", 1, {} },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto processor = loadedProcessor();
+        ASSERT_TRUE(m_loaded.success());
+        auto chart = std::make_shared<QXReportChartViewController>();
+        chart->setDataProcessor(processor);
+        auto* engine = show(chart);
+        ASSERT_NE(engine, nullptr);
+        engine->setAnswerForPrefix("drawReportChart(", "success");
+        engine->finishLoad();
+        settleAll();
+        ASSERT_EQ(engine->scripts().size(), 1u);
+
+        engine->setAnswerForPrefix("drawReportChart(", test.answer);
+        processor->setQueryString(Value(test.query));
+        bool done = false;
+        processor->startFilterWithFinishedBlock([&](const QXOutcome&) { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }, 120));
+        settleAll();
+        ASSERT_EQ(engine->scripts().size(), test.drawings);
+        EXPECT_EQ(engine->scripts().back(), "drawReportChart('" + processor->graphData().stringValue() + "','" + processor->reportTplData().stringValue() + "')");
+        EXPECT_EQ(alertTexts(), test.alerts);
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        window->setRootViewController(nullptr);
+        screen.reset();
+        settleAll();
+    }
+}

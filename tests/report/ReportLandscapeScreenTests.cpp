@@ -742,3 +742,214 @@ TEST_F(ReportLandscapeScreenTest, AReportThatNeedsConditionsOpensTheQueryPanel)
     ASSERT_EQ(alertTexts().size(), 1u);
     EXPECT_EQ(alertTexts()[0].rfind("加载失败|请输入查询条件", 0), 0u) << alertTexts()[0];
 }
+
+// The chart page draws the processor's chart data again whenever they change: after a query by the
+// grade 优 it shows that query's totals, not every row's, whether the chart is chosen after the
+// answer came or stood in front when it came; new data the page cannot draw are told as the first
+// drawing's are. (The chart kept what it drew when its page loaded, under any later query.)
+TEST_F(ReportLandscapeScreenTest, TheChartDrawsTheChartDataOfTheQueryItStandsUnder)
+{
+    struct Case {
+        const char* what;
+        bool chartInFrontWhileAsked;
+        const char* answer;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        { "the chart chosen after the query's answer", false, "success", {} },
+        { "the chart in front when the answer came", true, "success", {} },
+        { "the chart in front when data it cannot draw came", true, "failure: no data", { "图表数据已被破坏！|" } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        present(salesReport);
+        auto& chart = engineOf(screen->graphWebView());
+        chart.setAnswerForPrefix("drawReportChart(", "success");
+        chart.finishLoad();
+        ASSERT_EQ(chart.scripts().size(), 1u);
+        auto processor = screen->dataProcessor();
+        const Value everyRow = processor->graphData();
+
+        processor->setQueryString(Value(R"([{"Id":"q-grade","Operator":"select","DestValue":"优"}])"));
+        size_t asked = server.requestsForAction("getGraphData").size();
+        screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+        qx::RunLoop::main().advance(0.3);
+        chart.setAnswerForPrefix("drawReportChart(", test.answer);
+        screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+        if (test.chartInFrontWhileAsked)
+            screen->segmentChange(1);
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getGraphData").size() > asked; }, 120));
+        settleAll();
+        EXPECT_NE(server.requestsForAction("getGraphData").back().field("queryString").find("优"), std::string::npos);
+        ASSERT_NE(processor->graphData(), everyRow) << "the query's chart data are every row's";
+        if (!test.chartInFrontWhileAsked) {
+            screen->segmentChange(1);
+            settleAll();
+        }
+        ASSERT_EQ(chart.scripts().size(), 2u) << "the chart was not drawn again";
+        EXPECT_EQ(chart.scripts().back(), "drawReportChart('" + processor->graphData().stringValue() + "','" + processor->reportTplData().stringValue() + "')");
+        EXPECT_EQ(screen->graphLoadSuccess(), std::string(test.answer) == "success");
+        EXPECT_EQ(alertTexts(), test.alerts);
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        opener->dismissViewControllerAnimated(false);
+        settleAll();
+    }
+}
+
+// 图表 tapped before the chart page has loaded (a busy machine, a quick tap) is no broken chart: the
+// bar's progress runs until the page has loaded and drawn the processor's chart data, and only a
+// drawing that then fails is told. (The switch alerted "图表数据已被破坏！" at once.)
+TEST_F(ReportLandscapeScreenTest, TheChartChosenBeforeItsPageHasLoadedIsDrawnWhenItHas)
+{
+    struct Case {
+        const char* what;
+        const char* answer;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        { "a drawing that succeeds", "success", {} },
+        { "a drawing that fails", "failure: no data", { "图表数据已被破坏！|" } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        present(salesReport);
+        auto& grid = engineOf(screen->reportWebView());
+        grid.setAnswerForPrefix("loadGrid(", "success");
+        EXPECT_FALSE(grid.navigate("command://LG"));
+        ASSERT_FALSE(screen->isShowingProgress());
+        auto& chart = engineOf(screen->graphWebView());
+        ASSERT_FALSE(screen->graphPageLoaded());
+
+        // A finger on the segment's right half, "图表".
+        auto segment = screen->segment();
+        qx::Rect shown = segment->convertRectTo(segment->bounds(), window.get());
+        window->tap(qx::Point(shown.x() + shown.width() * 0.75, shown.midY()));
+        settleAll();
+        ASSERT_FALSE(screen->isShowReportGrid());
+        EXPECT_TRUE(alertTexts().empty()) << "a chart page still loading was told as broken";
+        EXPECT_TRUE(screen->isShowingProgress());
+        EXPECT_TRUE(chart.scripts().empty());
+
+        chart.setAnswerForPrefix("drawReportChart(", test.answer);
+        chart.finishLoad();
+        settleAll();
+        ASSERT_EQ(chart.scripts().size(), 1u);
+        auto processor = screen->dataProcessor();
+        EXPECT_EQ(chart.scripts()[0], "drawReportChart('" + processor->graphData().stringValue() + "','" + processor->reportTplData().stringValue() + "')");
+        EXPECT_FALSE(screen->isShowingProgress());
+        EXPECT_EQ(alertTexts(), test.alerts);
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        opener->dismissViewControllerAnimated(false);
+        settleAll();
+    }
+}
+
+// The bar stands in front of the text input and its cover, so its controls take taps while a text is
+// typed. Each such tap finishes the input first, as the return key does, then acts: a condition's
+// value reaches its row, a title names the saved query, and nothing comes in front of an open input.
+// (Save emptied the field into a title input and dropped the value; the segment brought the chart
+// over the open input; follow, the column menu and close acted as if nothing were typed.)
+TEST_F(ReportLandscapeScreenTest, ATapOnTheBarWhileTypingFinishesTheInputThenActs)
+{
+    present(salesReport);
+    auto& chart = engineOf(screen->graphWebView());
+    chart.setAnswerForPrefix("drawReportChart(", "success");
+    chart.finishLoad();
+    auto control = std::make_shared<qx::View>(qx::Rect(100, 120, 200, 30));
+    screen->view()->addSubview(control);
+    std::vector<Value> written;
+    auto typeValue = [&] {
+        screen->editCondition(control, "客户", Value(), QXLandscapeReportViewController::EditText, Value(), [&](const Value& value, const Value&) { written.push_back(value); });
+    };
+    auto typeTitle = [&] { screen->saveButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside); };
+    auto centre = [&](const std::shared_ptr<qx::View>& view) { return view->convertRectTo(view->bounds(), window.get()).center(); };
+    auto followed = [&] {
+        EXPECT_TRUE(waitFor([&] { return server.requestsForAction("addPositionFocus").size() + server.requestsForAction("cancelPositionFocus").size() > 0; }, 120))
+            << "follow did not act";
+        settleAll();
+    };
+    auto savedAs = [&](const char* name) {
+        EXPECT_TRUE(waitFor([&] { return !server.requestsForAction("saveReportInstance").empty(); }, 120));
+        settleAll();
+        auto saves = server.requestsForAction("saveReportInstance");
+        EXPECT_FALSE(saves.empty() || saves.back().field("name") != name) << "the title typed was not saved";
+        EXPECT_EQ(screen->title(), name);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        const char* typed;
+        std::function<qx::Point()> tapped;
+        std::function<void(const char* typed)> acted;
+    } cases[] = {
+        { "save while a value is typed", typeValue, "华南", [&] { return centre(screen->saveButton()); },
+            [&](const char* typed) {
+                EXPECT_EQ(written, std::vector<Value> { Value(typed) });
+                EXPECT_EQ(screen->inputTextField()->tag(), 1) << "the title input did not open";
+                EXPECT_EQ(screen->inputTextField()->text(), "");
+                EXPECT_EQ(screen->sureButton()->tag(), 2);
+            } },
+        { "图表 while a value is typed", typeValue, "华北",
+            [&] {
+                qx::Rect shown = screen->segment()->convertRectTo(screen->segment()->bounds(), window.get());
+                return qx::Point(shown.x() + shown.width() * 0.75, shown.midY());
+            },
+            [&](const char* typed) {
+                EXPECT_EQ(written, std::vector<Value> { Value(typed) });
+                EXPECT_FALSE(screen->isShowReportGrid());
+                EXPECT_EQ(screen->coverView(), nullptr) << "the chart came in front of an open input";
+                EXPECT_FALSE(screen->inputTextField()->isFirstResponder());
+                screen->segment()->setSelectedSegmentIndex(0);
+                screen->segmentChange(0);
+            } },
+        { "follow while a value is typed", typeValue, "华东", [&] { return centre(screen->focusButton()); },
+            [&](const char* typed) {
+                EXPECT_EQ(written, std::vector<Value> { Value(typed) });
+                EXPECT_EQ(screen->coverView(), nullptr);
+                followed();
+            } },
+        { "follow while a title is typed", typeTitle, "华东客户", [&] { return centre(screen->focusButton()); },
+            [&](const char* typed) {
+                savedAs(typed);
+                followed();
+            } },
+        { "the column menu while a title is typed", typeTitle, "华东金额", [&] { return centre(screen->moreOperatorButton()); },
+            [&](const char* typed) {
+                savedAs(typed);
+                auto menu = screen->columnMenu();
+                EXPECT_TRUE(menu && menu->superview()) << "the column menu did not open";
+                if (menu)
+                    menu->removeFromSuperview();
+            } },
+        { "close while a value is typed in the query panel",
+            [&] {
+                screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+                qx::RunLoop::main().advance(0.3);
+                typeValue();
+            },
+            "华中", [&] { return centre(screen->backButton()); },
+            [&](const char* typed) {
+                EXPECT_EQ(written, std::vector<Value> { Value(typed) });
+                EXPECT_FALSE(screen->isConditionInputViewShown());
+                EXPECT_EQ(opener->presentedViewController(), screen);
+            } },
+    };
+    EXPECT_FALSE(engineOf(screen->reportWebView()).navigate("command://detail#QX@##QX$#dataIndex#QX@#Amount"));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        written.clear();
+        server.clearRequests();
+        test.open();
+        ASSERT_TRUE(screen->inputTextField()->isFirstResponder()) << "the input does not have the keyboard";
+        ASSERT_NE(screen->coverView(), nullptr);
+        window->insertText(test.typed);
+        window->tap(test.tapped());
+        settleAll();
+        test.acted(test.typed);
+        // Whatever the tap opened is left as a tap on the cover leaves it.
+        if (screen->coverView())
+            window->tap(qx::Point(300, 135));
+        QXProgressHUD::hudDismiss();
+        settleAll();
+    }
+}

@@ -1,0 +1,85 @@
+// The landscape report's chart under a query, in the desktop window: after a query by the grade 优,
+// 图表 shows that query's totals, which differ from every row's drawn before it and are the chart data
+// the processor holds. (The chart kept every row's totals, drawn when its page loaded, under the
+// query.) The window's pictures before and after stay in the build folder's walks/landscape-chart-query.
+
+#include "tests/app/window/AppWindowTestSupport.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
+#include "platform/web/WebView.h"
+#include "report/QXLandscapeReportViewController.h"
+#include "report/model/QXReportDataProcessor.h"
+#include "report/model/QXReportQueryModel.h"
+#include "report/query/QXReportQueryTableViewCell.h"
+
+#include <string>
+
+using namespace qx;
+
+namespace {
+
+QXLandscapeReportViewController* landscapeScreen()
+{
+    auto view = lastViewShown([](View& view) { return dynamic_cast<QXLandscapeReportViewController*>(view.viewController()) != nullptr; });
+    return view ? dynamic_cast<QXLandscapeReportViewController*>(view->viewController()) : nullptr;
+}
+
+// The labels and values of the graph the chart page shows.
+std::string drawnGraph(WebView& page)
+{
+    return page.stringByEvaluatingJavaScriptFromString(
+        "JSON.stringify(typeof graphs !== 'undefined' && graphs[current] ? { labels: graphs[current].labels, values: graphs[current].values } : null)");
+}
+
+// The labels and values of the first graph of the processor's chart data, read as the page reads them.
+std::string heldGraph(WebView& page, QXReportDataProcessor& processor)
+{
+    return page.stringByEvaluatingJavaScriptFromString("(function () { var graph = readGraphs('" + processor.graphData().stringValue() + "','"
+        + processor.reportTplData().stringValue() + "')[0]; return JSON.stringify({ labels: graph.labels, values: graph.values }); })()");
+}
+
+class LandscapeChartWindowTest : public AppWindowTest { };
+
+} // namespace
+
+TEST_F(LandscapeChartWindowTest, TheChartAfterAQueryShowsTheQuerysTotals)
+{
+    const std::string folder = "landscape-chart-query";
+    ASSERT_TRUE(walk(folder, { walktest::logOnSteps, "report/walks/open-landscape.txt" }));
+    auto* screen = landscapeScreen();
+    ASSERT_NE(screen, nullptr);
+    auto processor = screen->dataProcessor();
+    auto page = screen->graphWebView();
+    auto pictures = std::filesystem::current_path() / "walks" / folder;
+
+    ASSERT_TRUE(steps("tap \"图表\"\nwaitdrawn 0 80 568 200 120\nwaitstill 20\n"));
+    std::string everyRow;
+    ASSERT_TRUE(m_host->runUntil([&] { return (everyRow = drawnGraph(*page)) != "null"; }, 60)) << "the chart page drew nothing";
+    EXPECT_EQ(everyRow, heldGraph(*page, *processor));
+    settle();
+    windowPicture().writePNG(pictures / "every-row.png");
+
+    // The query panel from the grid side, the grade 优 chosen from its list, then the query run.
+    ASSERT_TRUE(steps("tap \"报表\"\nwaitstill 20\ntap 497 36\nwaitfor \"筛选\" 30\nwaitstill 20\n"));
+    auto table = screen->conditionInputView();
+    std::shared_ptr<View> gradeChoice;
+    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
+        auto cell = std::dynamic_pointer_cast<QXReportQueryTableViewCell>(table->cellForRow(IndexPath(row, 0)));
+        if (cell && cell->queryModel() && cell->queryModel()->Id() == Value("q-grade"))
+            gradeChoice = cell->pullDownButton();
+    }
+    ASSERT_TRUE(gradeChoice && gradeChoice->window()) << "the grade's list button is not in sight";
+    ASSERT_TRUE(m_script->tap(gradeChoice->convertRectTo(gradeChoice->bounds(), nullptr).center()));
+    ASSERT_TRUE(steps("waitfor \"优\" 30\nwaitstill 20\ntap \"优\"\nwaitstill 20\n"));
+    const Value chartDataBefore = processor->graphData();
+    ASSERT_TRUE(steps("tap 546 36\nwaitgone \"筛选\" 30\nwaitstill 20\n"));
+    ASSERT_TRUE(m_host->runUntil([&] { return processor->graphData() != chartDataBefore; }, 120)) << "the query's chart data did not come";
+
+    ASSERT_TRUE(steps("tap \"图表\"\nwaitdrawn 0 80 568 200 120\nwaitstill 20\n"));
+    settle();
+    std::string queried = drawnGraph(*page);
+    EXPECT_NE(queried, everyRow) << "the chart still shows every row's totals under the query";
+    EXPECT_EQ(queried, heldGraph(*page, *processor)) << "the chart does not show the processor's chart data";
+    windowPicture().writePNG(pictures / "grade-you.png");
+}
