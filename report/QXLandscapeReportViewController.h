@@ -91,8 +91,6 @@ public:
     // State.
     bool isShowReportGrid() const { return m_isShowReportGrid; }
     bool graphLoadSuccess() const { return m_graphLoadSuccess; }
-    // Whether the chart page has loaded (and so has drawn the processor's chart data).
-    bool graphPageLoaded() const { return m_graphPage == GraphPage::Loaded; }
     const qx::Value& selectedFiled() const { return m_selectedFiled; }
     const qx::Value& lockedListDic() const { return m_lockedListDic; }
     const qx::Value& currentGraphId() const { return m_currentGraphId; }

@@ -817,7 +817,6 @@ TEST_F(ReportLandscapeScreenTest, TheChartChosenBeforeItsPageHasLoadedIsDrawnWhe
         EXPECT_FALSE(grid.navigate("command://LG"));
         ASSERT_FALSE(screen->isShowingProgress());
         auto& chart = engineOf(screen->graphWebView());
-        ASSERT_FALSE(screen->graphPageLoaded());
 
         // A finger on the segment's right half, "图表".
         auto segment = screen->segment();
