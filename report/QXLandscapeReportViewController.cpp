@@ -387,8 +387,9 @@ void QXLandscapeReportViewController::createUI()
         control->setCenter(Point(size.width / 2, barHeight - 7 - 10));
         m_navigationBar->addSubview(control);
         view()->addSubview(graphWebView());
-        // A query, a saved query or a reload from the first row brings other chart data: the
-        // page draws them, so that the chart never contradicts the query it stands under.
+        // A query or a reload from the first row, here or on the portrait screen that shares the
+        // processor, brings other chart data: the page draws them, so that the chart never
+        // contradicts the query it stands under.
         m_graphDataObserver = dataProcessor()->observeGraphData(qx::weakLambda(this, [](QXLandscapeReportViewController& self) {
             if (self.m_graphPage == GraphPage::Loaded)
                 self.drawGraph();
