@@ -3,6 +3,7 @@
 #include "form/expression/FormulaCalendar.h"
 #include "form/expression/FormulaError.h"
 #include "form/expression/FormulaNumber.h"
+#include "form/expression/FormulaRoundingWatch.h"
 #include "form/expression/FormulaScanner.h"
 #include "form/expression/FormulaText.h"
 #include "platform/base/Regex.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,6 +56,78 @@ std::string printComputed(double result, std::string_view a, std::string_view op
     if (!std::isfinite(result))
         FormulaNumber::checkFinite(result, computationText(a, operatorText, b));
     return FormulaNumber::printResult(result);
+}
+
+// Whether x^y is exactly the double `result`: only a whole power of a number can be, and it is when
+// multiplying the number by itself loses nothing at any step.
+bool isExactPower(double x, double y, double result)
+{
+    constexpr double mostFactors = 1100;
+    if (y != std::trunc(y) || std::fabs(y) > mostFactors)
+        return false;
+    double power = 1;
+    for (double factor = 0; factor < std::fabs(y); ++factor) {
+        double next = power * x;
+        if (!std::isfinite(next) || std::fma(power, x, -next) != 0)
+            return false;
+        power = next;
+    }
+    if (y < 0) {
+        double inverse = 1 / power;
+        if (std::fma(inverse, power, -1) != 0)
+            return false;
+        power = inverse;
+    }
+    return power == result;
+}
+
+// Tells a watch on this thread that an arithmetic operation rounded its result: the exact sum,
+// difference, product or quotient of two doubles is told apart from the double by the exact
+// remainder that floating-point arithmetic gives of it.
+void noteArithmetic(int type, double x, double y, double result)
+{
+    if (!FormulaRoundingWatch::active() || !std::isfinite(result))
+        return;
+    bool exact = true;
+    switch (type) {
+    case FormulaToken::Plus:
+    case FormulaToken::Minus: {
+        double addend = type == FormulaToken::Plus ? y : -y;
+        double addendPart = result - x;
+        exact = (x - (result - addendPart)) + (addend - addendPart) == 0;
+        break;
+    }
+    case FormulaToken::Multiply:
+        exact = std::fma(x, y, -result) == 0;
+        break;
+    case FormulaToken::Divide:
+        exact = std::fma(result, y, -x) == 0;
+        break;
+    case FormulaToken::Power:
+        exact = isExactPower(x, y, result);
+        break;
+    default:
+        break;
+    }
+    if (!exact)
+        FormulaRoundingWatch::noteRounded(result);
+}
+
+double raised(double x, double y)
+{
+    return std::pow(x, y);
+}
+
+// An arithmetic operation of two operands, read from left to right, computed, told to a watch and
+// printed.
+template <typename Operation>
+std::string computeArithmetic(int type, std::string_view a, std::string_view b, Operation&& operation, std::string_view operatorText)
+{
+    double x = FormulaEngine::convertToDecimal(a);
+    double y = FormulaEngine::convertToDecimal(b);
+    double result = operation(x, y);
+    noteArithmetic(type, x, y, result);
+    return printComputed(result, a, operatorText, b);
 }
 
 bool equalOperands(std::string_view a, std::string_view b, bool isString, bool isDate)
@@ -507,19 +581,21 @@ qx::Value FormulaEngine::calculate(int type, const qx::Value& first, const qx::V
     case FormulaToken::Plus:
         if (isString || isDate)
             return qx::Value(quoted(FormulaText::stripOuterQuotes(a) + FormulaText::stripOuterQuotes(b)));
-        return qx::Value(printComputed(convertToDecimal(a) + convertToDecimal(b), a, "+", b));
+        return qx::Value(computeArithmetic(type, a, b, std::plus<>(), "+"));
     case FormulaToken::Minus:
         if (isString || isDate)
             return qx::Value(quoted(FormulaText::replaceAll(removeAll(a, '"'), removeAll(b, '"'), "")));
-        return qx::Value(printComputed(convertToDecimal(a) - convertToDecimal(b), a, "-", b));
+        return qx::Value(computeArithmetic(type, a, b, std::minus<>(), "-"));
     case FormulaToken::Multiply:
-        return qx::Value(printComputed(convertToDecimal(a) * convertToDecimal(b), a, "*", b));
+        return qx::Value(computeArithmetic(type, a, b, std::multiplies<>(), "*"));
     case FormulaToken::Divide: {
         double divisor = convertToDecimal(b);
         double dividend = convertToDecimal(a);
         if (divisor == 0)
             fail(computationText(a, "/", b) + "中除数为零");
-        return qx::Value(printComputed(dividend / divisor, a, "/", b));
+        double quotient = dividend / divisor;
+        noteArithmetic(type, dividend, divisor, quotient);
+        return qx::Value(printComputed(quotient, a, "/", b));
     }
     case FormulaToken::Remainder: {
         if (convertToDecimal(b) == 0)
@@ -533,7 +609,7 @@ qx::Value FormulaEngine::calculate(int type, const qx::Value& first, const qx::V
         return qx::Value(std::to_string(remainder));
     }
     case FormulaToken::Power:
-        return qx::Value(printComputed(std::pow(convertToDecimal(a), convertToDecimal(b)), a, "^", b));
+        return qx::Value(computeArithmetic(type, a, b, raised, "^"));
     case FormulaToken::ShiftLeft: {
         uint64_t value = static_cast<uint64_t>(toInteger(a));
         return qx::Value(std::to_string(value << (static_cast<uint64_t>(toInteger(b)) & 63)));

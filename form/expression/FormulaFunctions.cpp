@@ -3,7 +3,9 @@
 #include "form/expression/FormulaEngine.h"
 
 #include "form/expression/FormulaCalendar.h"
+#include "form/expression/FormulaError.h"
 #include "form/expression/FormulaNumber.h"
+#include "form/expression/FormulaRoundingWatch.h"
 #include "form/expression/FormulaScanner.h"
 #include "form/expression/FormulaText.h"
 #include "platform/base/Regex.h"
@@ -12,7 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,8 +34,7 @@ constexpr std::array<const char*, 10> moneyDigits { "零", "壹", "贰", "叁", 
 constexpr std::array<const char*, 3> moneyGroupUnits { "元", "万", "亿" };
 constexpr std::array<const char*, 9> moneyPlaceUnits { "", "拾", "佰", "仟", "万", "拾", "佰", "仟", "亿" };
 constexpr std::array<int, 3> moneyGroupSizes { 4, 4, 9 };
-// The 亿 group ends the amount: an amount of more integer places than the groups hold (10^17 and
-// more) has no words.
+// The places the groups hold: the 亿 group ends the amount.
 constexpr size_t moneyDigitLimit = 17;
 
 // Reads the argument of a one-date function; raises the function's message with the cleaned
@@ -73,25 +77,95 @@ bool testContains(std::string_view call, std::string_view separator)
     return FormulaText::contains(parts[0], parts[1]);
 }
 
-// The amount in decimal digits, rounded to the sixteen significant digits a double holds: ten
-// decimals for small amounts, fewer for large ones, and never fewer than the two that the 角 and
-// the 分 need. So the binary noise of both 4.56 and 1234567.89, which a double holds as
-// 1234567.8899999999, is rounded away.
-std::string printAmount(double value)
+// An amount as the words say it: its sign and its decimal digits.
+struct AmountDigits {
+    bool negative { false };
+    std::string integer;
+    std::string fraction;
+};
+
+bool isBlank(char c)
 {
-    constexpr int heldDigits = 16;
-    constexpr int mostDecimals = 10;
-    constexpr int leastDecimals = 2;
-    // The largest double has 309 integer digits, so this always holds the whole text.
-    char buffer[400];
-    std::snprintf(buffer, sizeof(buffer), "%.*f", mostDecimals, value);
-    int integerDigits = static_cast<int>(std::string_view(buffer).find('.'));
-    int decimals = std::clamp(heldDigits - integerDigits, leastDecimals, mostDecimals);
-    if (decimals < mostDecimals)
-        std::snprintf(buffer, sizeof(buffer), "%.*f", decimals, value);
-    return buffer;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The digits of a text's leading number, which is the number qx::Value reads from the text (after
+// blanks, a sign, digits, a point and digits; none is the amount 0), or nothing where that number
+// goes on with an exponent and so is no plain decimal.
+std::optional<AmountDigits> leadingDigits(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    AmountDigits amount;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        amount.negative = text[i++] == '-';
+    size_t start = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    amount.integer = text.substr(start, i - start);
+    if (i < text.size() && text[i] == '.') {
+        start = ++i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        amount.fraction = text.substr(start, i - start);
+    }
+    if (amount.integer.empty() && amount.fraction.empty())
+        return AmountDigits {};
+    bool exponent = i + 1 < text.size() && (text[i] == 'e' || text[i] == 'E')
+        && (isDigit(text[i + 1]) || (i + 2 < text.size() && (text[i + 1] == '+' || text[i + 1] == '-') && isDigit(text[i + 2])));
+    if (exponent)
+        return std::nullopt;
+    return amount;
+}
+
+// The digits of the amount that a money argument stands for. A number or a text that stands alone
+// in the argument gives its own digits, however many: a double would keep only some sixteen of
+// them. A computed amount gives the digits of the result's text form, which the computation wrote
+// in plain digits; it is refused where a rounding of its size may have changed the digits down to
+// the 分, since they would no longer be the amount the computation stands for.
+AmountDigits amountOf(std::string_view argument)
+{
+    // A double holds every decimal number of fifteen significant digits: below 10^13 the digits down
+    // to the 分 are held through any computation; at 10^13 and more they are held only where
+    // nothing was rounded.
+    constexpr double roundingLimit = 1e13;
+
+    FormulaRoundingWatch watch;
+    qx::Value result = FormulaEngine::eval(argument);
+    std::optional<FormulaToken> alone;
+    try {
+        std::vector<FormulaToken> tokens = FormulaEngine::parseExpression(argument);
+        if (tokens.size() == 1 && tokens.front().isOperand())
+            alone = std::move(tokens.front());
+    } catch (const FormulaError&) {
+        // The argument was rewritten before it was evaluated; it is a computation.
+    }
+    std::optional<AmountDigits> digits;
+    if (alone && alone->type() == FormulaToken::Number && result.isDouble()) {
+        digits = leadingDigits(alone->value());
+        const std::shared_ptr<const FormulaToken>& sign = alone->unitaryNode();
+        digits->negative = sign && sign->type() == FormulaToken::Minus;
+        return *digits;
+    }
+    std::string text = FormulaEngine::textForm(result);
+    bool alonePlainText = alone && alone->type() != FormulaToken::Number && text == FormulaText::stripOuterQuotes(alone->value());
+    if (!alonePlainText && watch.largestRounded() >= roundingLimit)
+        FormulaScanner::releasAssert(outOfRange(argument, moneyFunction));
+    digits = leadingDigits(text);
+    if (digits)
+        return *digits;
+    // A leading number with an exponent (a text such as 1e5) is read as the number it stands for.
+    double number = qx::Value(text).doubleValue();
+    if (!std::isfinite(number))
+        FormulaScanner::releasAssert(outOfRange(argument, moneyFunction));
+    return *leadingDigits(FormulaText::plainNumber(number));
+}
 } // namespace
 
 std::string FormulaEngine::dateDiff(std::string_view argument)
@@ -206,18 +280,19 @@ std::string FormulaEngine::getLocaleDayOfWeek(std::string_view argument)
 
 std::string FormulaEngine::getLocalMoney(std::string_view argument)
 {
-    double amount = evaluatedNumber(argument, moneyFunction);
-    std::string head = amount < 0 ? "欠" : "";
+    AmountDigits amount = amountOf(argument);
+    // An amount of more integer places than the groups hold (10^17 and more) has no words: dropping
+    // the places beyond the groups would say a different amount (10^17 would read 零元整).
+    size_t firstPlace = amount.integer.find_first_not_of('0');
+    std::string integerDigits = firstPlace == std::string::npos ? std::string() : amount.integer.substr(firstPlace);
+    if (integerDigits.size() > moneyDigitLimit)
+        FormulaScanner::releasAssert(outOfRange(argument, moneyFunction));
+    bool nonZero = !integerDigits.empty() || amount.fraction.find_first_not_of('0') != std::string::npos;
+    std::string head = amount.negative && nonZero ? "欠" : "";
 
-    // The amount is taken apart in decimal digits rather than by multiplying a double by 10 and
-    // 100, whose products can fall just short of a whole number and lose a 分. The digits after the
-    // 分 are dropped.
-    std::string digits = printAmount(std::fabs(amount));
-    size_t point = digits.find('.');
-    std::string integerDigits = digits.substr(0, point);
-    int tenths = digits[point + 1] - '0';
-    int hundredths = digits[point + 2] - '0';
-
+    // The digits after the 分 are dropped.
+    int tenths = amount.fraction.size() > 0 ? amount.fraction[0] - '0' : 0;
+    int hundredths = amount.fraction.size() > 1 ? amount.fraction[1] - '0' : 0;
     std::string fraction;
     if (tenths)
         fraction += std::string(moneyDigits[static_cast<size_t>(tenths)]) + "角";
@@ -226,10 +301,9 @@ std::string FormulaEngine::getLocalMoney(std::string_view argument)
     if (fraction.empty())
         fraction = "整";
 
-    // Dropping the places beyond the groups would say a different amount (10^17 would read 零元整).
-    if (integerDigits.size() > moneyDigitLimit)
-        FormulaScanner::releasAssert(outOfRange(argument, moneyFunction));
-    uint64_t number = std::stoull(integerDigits);
+    uint64_t number = 0;
+    for (char digit : integerDigits)
+        number = number * 10 + static_cast<uint64_t>(digit - '0');
 
     static const qx::Regex trailingZeros("(零.)*零$");
     static const qx::Regex zerosBeforeYuan("(零.)*零元");

@@ -1,5 +1,6 @@
 #include "form/expression/FormulaNumber.h"
 
+#include "form/expression/FormulaRoundingWatch.h"
 #include "form/expression/FormulaScanner.h"
 #include "form/expression/FormulaText.h"
 
@@ -43,6 +44,7 @@ double readNumber(std::string_view text)
     double value = FormulaText::parseDecimal(text);
     if (!std::isfinite(value))
         FormulaScanner::releasAssert("数值{" + shownInMessage(text) + "}超出数值范围");
+    FormulaRoundingWatch::noteRead(text, value);
     return value;
 }
 
@@ -67,26 +69,18 @@ std::optional<int64_t> truncatedInteger(double value)
 std::string printWhole(double value)
 {
     checkFinite(value, {});
+    std::string text;
     if (std::optional<int64_t> integer = truncatedInteger(value))
-        return std::to_string(*integer);
-    // Whole numbers beyond the 64-bit range keep all their digits.
-    return printFormatted("%.0f", value);
+        text = std::to_string(*integer);
+    else // Whole numbers beyond the 64-bit range keep all their digits.
+        text = printFormatted("%.0f", value);
+    FormulaRoundingWatch::notePrinted(value, text);
+    return text;
 }
 
 std::string printOperand(double value)
 {
-    std::string text = FormulaText::formatNumber(value);
-    if (!std::isfinite(value) || text.find('e') == std::string::npos)
-        return text;
-    // The number the exponent form stands for, written out in the fewest plain digits that read
-    // back as it: 1e+16 as 10000000000000000, 1e-20 as 0.00000000000000000001.
-    double shown = FormulaText::parseDecimal(text);
-    // The longest such text, that of the smallest subnormal number, has some 330 characters.
-    char buffer[400];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), shown, std::chars_format::fixed);
-    if (error != std::errc())
-        return text;
-    return std::string(buffer, end);
+    return FormulaText::plainNumber(value);
 }
 
 std::string printResult(double value)
@@ -94,7 +88,27 @@ std::string printResult(double value)
     checkFinite(value, {});
     if (value == std::trunc(value))
         return printWhole(value);
-    return printFormatted("%f", value);
+    // Six decimals, but no digit the number does not hold: the fewest digits that read back as the
+    // number, filled up with zeros to six decimals. Below 2^33 a double is finer than the sixth
+    // decimal, so that is what "%f" prints; above it "%f" would print the binary expansion's digits
+    // (123456789012345.64 as 123456789012345.640625). A number that needs more than six decimals
+    // is rounded to six.
+    char buffer[400];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
+    std::string text;
+    if (error == std::errc()) {
+        text.assign(buffer, end);
+        size_t point = text.find('.');
+        size_t decimals = point == std::string::npos ? 0 : text.size() - point - 1;
+        if (decimals <= 6)
+            text += std::string(6 - decimals, '0');
+        else
+            text.clear();
+    }
+    if (text.empty())
+        text = printFormatted("%f", value);
+    FormulaRoundingWatch::notePrinted(value, text);
+    return text;
 }
 
 } // namespace FormulaNumber

@@ -89,6 +89,29 @@ std::string formatNumber(double value)
     return std::string(buffer, end);
 }
 
+std::string plainNumber(double value)
+{
+    std::string text = formatNumber(value);
+    if (!std::isfinite(value))
+        return text;
+    // Most numbers print as they were written and read back unchanged (every whole number below
+    // 10^15 does); only the exponent form and the numbers whose 16 digits name another double are
+    // written out again.
+    bool whole = value == std::trunc(value);
+    if (whole && std::fabs(value) < 1e15)
+        return text;
+    if (text.find('e') == std::string::npos && parseDecimal(text) == value)
+        return text;
+    // The largest double has 309 integer digits, the smallest some 1070 decimals; a whole number
+    // prints all its digits, which it holds exactly.
+    char buffer[1100];
+    std::to_chars_result written = whole ? std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 0)
+                                         : std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
+    if (written.ec != std::errc())
+        return text;
+    return std::string(buffer, written.ptr);
+}
+
 std::string textForm(const qx::Value& value)
 {
     switch (value.type()) {
@@ -97,7 +120,7 @@ std::string textForm(const qx::Value& value)
     case qx::Value::Type::Integer:
         return std::to_string(value.asInteger());
     case qx::Value::Type::Double:
-        return formatNumber(value.asDouble());
+        return plainNumber(value.asDouble());
     case qx::Value::Type::String:
         return value.asString();
     case qx::Value::Type::None:

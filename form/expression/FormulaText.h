@@ -19,11 +19,18 @@ double parseDecimal(std::string_view);
 // The byte offset of the first "dddd-dd-dd" (ASCII digits), or npos.
 size_t findDatePattern(std::string_view);
 
-// The text form of an operand or result: a number with at most 16 significant digits and no
-// trailing zeros (exponent form only when very large or small), a boolean as "1" or "0", a text
-// unchanged, and nothing as the empty text.
+// The text form of an operand or result: a number as plainNumber() writes it, a boolean as "1" or
+// "0", a text unchanged, and nothing as the empty text.
 std::string textForm(const qx::Value&);
+// A number with at most 16 significant digits and no trailing zeros, in exponent form when very
+// large or small (printf's "%.16g").
 std::string formatNumber(double);
+// A number in plain digits that read back as the same number: formatNumber's text where it has no
+// exponent and reads back as the number, a whole number's integer digits (1e+16 is
+// 10000000000000000), and otherwise the fewest digits that read back as the number
+// (123456789012345.64 keeps its 17 digits, 1e-20 is 0.00000000000000000001). A number that is not
+// finite keeps formatNumber's text.
+std::string plainNumber(double);
 
 std::string removeAll(std::string_view text, char);
 std::string replaceAll(std::string_view text, std::string_view target, std::string_view replacement);

@@ -343,6 +343,13 @@ struct ColumnResultForm {
         // numbers and are written line after line, so they keep their text instead of a decoded copy.
         if (result.isString() && result.asString().find_first_of("@\\") == std::string::npos)
             return result;
+        // A number is written in plain digits, as the evaluator prints the numbers it computes:
+        // where the platform's printing takes the exponent form (1e+16), the evaluator's text
+        // form (10000000000000000) stands instead.
+        if (result.isDouble()) {
+            std::string text = result.description();
+            return Value(text.find('e') == std::string::npos ? std::move(text) : FormulaEngine::textForm(result));
+        }
         return QXCommonUtil::decodeFieldValueWithValue(result);
     }
     // A number as a number field stores it: with the field's fraction digits.

@@ -6,7 +6,8 @@
 #include "report/model/ReportText.h"
 
 #include <cctype>
-#include <charconv>
+#include <cmath>
+#include <string>
 
 using qx::Value;
 
@@ -81,16 +82,17 @@ std::string ReportConditionStyle::normalizedRule(std::string_view rule)
 
 std::optional<double> ReportConditionStyle::numberOperand(std::string_view text)
 {
-    // The evaluator reads a number token, prints it with at most 16 significant digits and reads
-    // that text again when it compares; a sign would make it an operator, so signed numbers and
-    // anything that does not print back as a plain number take the evaluator's own path.
+    // The evaluator reads a number token, prints it in plain digits that read back as the same
+    // number and reads that text again when it compares; a sign would make it an operator, so
+    // signed numbers and anything that does not print back as a plain number take the evaluator's
+    // own path.
     if (text.empty() || text.front() == '-' || text.front() == '+' || !FormulaToken::isNumerics(text))
         return std::nullopt;
-    // std::to_chars with a precision writes what printf's "%.16g" writes, without its cost.
-    char printed[40];
-    auto written = std::to_chars(printed, printed + sizeof(printed), FormulaText::parseDecimal(text), std::chars_format::general, 16);
-    std::string_view printedText(printed, static_cast<size_t>(written.ptr - printed));
-    if (written.ec != std::errc() || !FormulaToken::isNumerics(printedText))
+    double number = FormulaText::parseDecimal(text);
+    if (!std::isfinite(number))
+        return std::nullopt;
+    std::string printedText = FormulaText::plainNumber(number);
+    if (!FormulaToken::isNumerics(printedText))
         return std::nullopt;
     return FormulaText::parseDecimal(printedText);
 }

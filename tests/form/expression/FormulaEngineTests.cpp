@@ -2,7 +2,10 @@
 
 #include "form/expression/FormulaEngine.h"
 #include "form/expression/FormulaError.h"
+#include "form/expression/FormulaNumber.h"
 
+#include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Operands, FormulaOutcome,
         FormulaCase { "\"a\\\"b\"", "a\\\"b" },
         FormulaCase { "\"ab\"+\"cd\"", "abcd" },
         FormulaCase { "\"aXbX\"-\"X\"", "ab" },
-        FormulaCase { "12345678901234567890", "1.234567890123457e+19" },
+        FormulaCase { "12345678901234567890", "12345678901234567168" },
         FormulaCase { "10000000000*10000000000", "100000000000000000000" },
         FormulaCase { "100000000000000000000*1", "100000000000000000000" }));
 
@@ -167,6 +170,44 @@ INSTANTIATE_TEST_SUITE_P(ComputationsWithoutAFiniteResult, FormulaOutcome,
         FormulaCase { "(2^1000)*(2^100)", "error: {1071508607186267320948425049060001810561…(302 字节)}*{1267650600228229401496703205376}的结果超出数值范围" },
         FormulaCase { "(0-8)^0.5", "error: {-8}^{0.5}的结果不是实数" },
         FormulaCase { "(0-8)^(1/3)", "error: {-8}^{0.333333}的结果不是实数" }));
+
+// Numbers are printed in plain digits at every size, with no digit the number does not hold: a
+// long literal was printed in the exponent form (1e+16) while the same number computed was printed
+// in digits, an operand was carried to the next step with 16 significant digits (so that
+// 123456789012345.64*1 computed with 123456789012345.6), and a result's six decimals showed the
+// binary expansion's digits (123456789012345.593750).
+INSTANTIATE_TEST_SUITE_P(PlainDigits, FormulaOutcome,
+    testing::Values(
+        FormulaCase { "10000000000000000", "10000000000000000" },
+        FormulaCase { "-10000000000000000", "-10000000000000000" },
+        FormulaCase { "0.00000000000000000001", "0.00000000000000000001" },
+        FormulaCase { "123456789012345.64", "123456789012345.64" },
+        FormulaCase { "123456789012345.64*1", "123456789012345.640000" },
+        FormulaCase { "123456789012345.67*1", "123456789012345.670000" },
+        FormulaCase { "0-123456789012345.67", "-123456789012345.670000" },
+        FormulaCase { "123456789012345.64==123456789012345.6", "0" }));
+
+// Below 2^33 a double is finer than the sixth decimal, so a computed number prints exactly as "%f"
+// prints it, as results have always been printed and stored.
+TEST(FormulaEngine, ComputedNumbersBelowTwoToThe33PrintAsPrintfDoes)
+{
+    const double values[] = { 7.0 / 2, 0.1 + 0.2, 1.0 / 3, -2.0 / 3, 2.675, 1234.5678, 1e-7, 5e-7, -5e-7, 0.0000015, 4.56, 1234567.89,
+        8589934591.5, 8589934591.999999, -8589934591.123457, 123456789.0000005, 0.30000000000000004 };
+    for (double value : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof(expected), "%f", value);
+        EXPECT_EQ(FormulaNumber::printResult(value), expected) << value;
+    }
+    // And so does every number on a sweep through the range, in steps that land on all kinds of
+    // fractions.
+    for (double value = 1e-3; value < 8589934592.0; value = value * 1.01 + 0.000123) {
+        if (value == std::trunc(value))
+            continue;
+        char expected[64];
+        std::snprintf(expected, sizeof(expected), "%f", value);
+        ASSERT_EQ(FormulaNumber::printResult(value), expected) << value;
+    }
+}
 
 // A number beyond the doubles' range, as a literal, a quoted operand or a function's argument, fails
 // and names the number; the message shows its first digits and its length.

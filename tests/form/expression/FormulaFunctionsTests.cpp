@@ -166,6 +166,32 @@ INSTANTIATE_TEST_SUITE_P(MoneyOfTheHundredMillions, FunctionOutcome,
         FormulaCase { "GetLocalMoney(10001000000000000)", "壹亿零壹万亿元整" },
         FormulaCase { "GetLocalMoney(11000000000000000)", "壹亿壹仟万亿元整" }));
 
+// Amounts of more digits than a double holds. An amount written as digits, as a number or as a
+// field's text, is said from its own digits; a computed amount whose digits a rounding of its size
+// may have changed is refused as out of range, as 10^17 is. They used to be said as the amount
+// that the nearest double, or the result's 16 digits, made of them: 99999999999999990 as
+// …984, 9007199254740993 as …992, 123456789012345.64 as …伍角玖分.
+INSTANTIATE_TEST_SUITE_P(MoneyOfMoreDigitsThanADoubleHolds, FunctionOutcome,
+    testing::Values(
+        FormulaCase { "GetLocalMoney(99999999999999990)", "玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾元整" },
+        FormulaCase { "GetLocalMoney(-99999999999999990)", "欠玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾元整" },
+        FormulaCase { "GetLocalMoney(9007199254740993)", "玖仟零柒万壹仟玖佰玖拾贰亿伍仟肆佰柒拾肆万零玖佰玖拾叁元整" },
+        FormulaCase { "GetLocalMoney(123456789012345.64)", "壹佰贰拾叁万肆仟伍佰陆拾柒亿捌仟玖佰零壹万贰仟叁佰肆拾伍元陆角肆分" },
+        FormulaCase { "GetLocalMoney(123456789012345.67)", "壹佰贰拾叁万肆仟伍佰陆拾柒亿捌仟玖佰零壹万贰仟叁佰肆拾伍元陆角柒分" },
+        FormulaCase { "GetLocalMoney(\"123456789012345.67\")", "壹佰贰拾叁万肆仟伍佰陆拾柒亿捌仟玖佰零壹万贰仟叁佰肆拾伍元陆角柒分" },
+        FormulaCase { "GetLocalMoney(\" 9007199254740993元\")", "玖仟零柒万壹仟玖佰玖拾贰亿伍仟肆佰柒拾肆万零玖佰玖拾叁元整" },
+        FormulaCase { "GetLocalMoney(0.019999999999999999)", "壹分" },
+        FormulaCase { "GetLocalMoney(99999999999999990*1)", "error: 函数[GetLocalMoney(金额)]输入的参数99999999999999990*1超出数值范围" },
+        FormulaCase { "GetLocalMoney(9007199254740993+0)", "error: 函数[GetLocalMoney(金额)]输入的参数9007199254740993+0超出数值范围" },
+        FormulaCase { "GetLocalMoney(9007199254740993-9007199254740992)", "error: 函数[GetLocalMoney(金额)]输入的参数9007199254740993-9007199254740992超出数值范围" },
+        FormulaCase { "GetLocalMoney(10000000000000000+1)", "error: 函数[GetLocalMoney(金额)]输入的参数10000000000000000+1超出数值范围" },
+        FormulaCase { "GetLocalMoney(123456789012345.64+0.01)", "error: 函数[GetLocalMoney(金额)]输入的参数123456789012345.64+0.01超出数值范围" },
+        FormulaCase { "GetLocalMoney(\"9007199254740993\"*1)", "error: 函数[GetLocalMoney(金额)]输入的参数\"9007199254740993\"*1超出数值范围" },
+        // A computation that rounds nothing keeps every digit, however large its amount.
+        FormulaCase { "GetLocalMoney(10000000000000000*2)", "贰亿亿元整" },
+        FormulaCase { "GetLocalMoney(9007199254740992+2)", "玖仟零柒万壹仟玖佰玖拾贰亿伍仟肆佰柒拾肆万零玖佰玖拾肆元整" },
+        FormulaCase { "GetLocalMoney(12345678901234.5*2)", "贰拾肆万陆仟玖佰壹拾叁亿伍仟柒佰捌拾万贰仟肆佰陆拾玖元整" }));
+
 INSTANTIATE_TEST_SUITE_P(Rounding, FunctionOutcome,
     testing::Values(
         FormulaCase { "GetRoundValue(-2.5)", "-3" },

@@ -15,8 +15,9 @@ std::string printedWithPrintf(double value)
     return buffer;
 }
 
-// Every computed value passes through this text, and stored results and formula caches compare it:
-// it must stay exactly printf's "%.16g", exponent forms and rounding at the 16th digit included.
+// Every number that reads back from this text prints with it (FormulaText::plainNumber), and stored
+// results and formula caches compare it: it must stay exactly printf's "%.16g", exponent forms and
+// rounding at the 16th digit included.
 TEST(FormulaTextNumber, PrintsSixteenSignificantDigitsAsPrintfDoes)
 {
     const double values[] = { 0, -0.0, 1, -1, 7.0 / 2, 0.1 + 0.2, 1.0 / 3, -2.0 / 3, 123456789012345678.0, 1e15, 1e16, 1e17, 9999999999999999.0,

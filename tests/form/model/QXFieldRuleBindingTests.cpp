@@ -230,6 +230,9 @@ TEST_F(QXFieldRuleBindingTest, NumbersPastTheRangeComputeOrFailWithTheirReason)
         const char* value;
         const char* computed;
         const char* reason;
+        // A is a text field, which hands the formula its value as written, instead of a number
+        // field, which stores its value with its own fraction digits.
+        bool textField { false };
     } cases[] = {
         { "[A]*2", "2", "10000000000000000", "20000000000000000", nullptr },
         { "[A]+1", "2", "9999999999999999", "10000000000000000", nullptr },
@@ -237,6 +240,13 @@ TEST_F(QXFieldRuleBindingTest, NumbersPastTheRangeComputeOrFailWithTheirReason)
         { "GetLocalMoney([A])", "壹元整", "100000000000000000", nullptr, "函数[GetLocalMoney(金额)]输入的参数100000000000000000超出数值范围" },
         { "GetLocalMoney([A]^57)", "壹元整", "2", nullptr, "函数[GetLocalMoney(金额)]输入的参数2^57超出数值范围" },
         { "GetLocalMoney(([A]))", nullptr, "2", nullptr, "函数[GetLocalMoney(金额)]输入的参数(2)不合法" },
+        // Numbers in plain digits with no digit they do not hold, amounts said from the digits
+        // the field holds, and a computed amount whose digits were lost refused.
+        { "[A]", "1", "10000000000000000", "10000000000000000", nullptr },
+        { "[A]*1", "1", "123456789012345.64", "123456789012345.640000", nullptr, true },
+        { "GetLocalMoney([A])", "壹元整", "123456789012345.64", "壹佰贰拾叁万肆仟伍佰陆拾柒亿捌仟玖佰零壹万贰仟叁佰肆拾伍元陆角肆分", nullptr, true },
+        { "GetLocalMoney([A])", "壹元整", "99999999999999990", "玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾元整", nullptr, true },
+        { "GetLocalMoney([A]*1)", "壹元整", "9007199254740993", nullptr, "函数[GetLocalMoney(金额)]输入的参数\"9007199254740993\"*1超出数值范围", true },
     };
     struct LogCapture {
         LogCapture()
@@ -263,7 +273,7 @@ TEST_F(QXFieldRuleBindingTest, NumbersPastTheRangeComputeOrFailWithTheirReason)
     } log;
     for (const Case& c : cases) {
         RuleTestForm caseForm;
-        auto a = caseForm.add("A", { { "DataType", 1 } });
+        auto a = c.textField ? caseForm.add("A") : caseForm.add("A", { { "DataType", 1 } });
         auto result = caseForm.add("R", { { "PassiveValueType", 2 }, { "Formulation", c.formula } });
         RuleTestForm::link(caseForm.autoFillHash, "A", { "R" });
         caseForm.wire();

@@ -7,6 +7,7 @@
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXRuleQueue.h"
+#include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
 #include "form/ui/cells/QXFormAddressFieldCell.h"
 #include "form/ui/cells/QXFormDateFieldCell.h"
 #include "form/ui/cells/QXFormSelectFieldCell.h"
@@ -99,11 +100,13 @@ protected:
         settle();
     }
 
-    void open(const Value& instanceId)
+    void open(const Value& instanceId) { openForm("tpl-controls", "全部控件演示", instanceId); }
+
+    void openForm(const char* templateId, const char* title, const Value& instanceId)
     {
         screen = std::make_shared<QXFormDataViewController>();
-        screen->setTitle("全部控件演示");
-        screen->setFormTplId(Value("tpl-controls"));
+        screen->setTitle(title);
+        screen->setFormTplId(Value(templateId));
         screen->setFormInstanceId(instanceId);
         window->setRootViewController(NavigationController::create(screen));
         cellsSession->top = screen;
@@ -415,6 +418,23 @@ TEST_F(ValueCellsTest, DisabledSelectAndScannedCodes)
     cell->refreshWithFieldModel(level);
     EXPECT_FALSE(cell->openScanImage()->superview());
     EXPECT_DOUBLE_EQ(cell->showDataImage()->frame().x(), cell->valueLabel()->frame().maxX());
+}
+
+// The rules form's 金额 is its 单价 times its 数量, computed with every digit of the 单价: the
+// evaluator carried 16 digits from one step to the next and showed 123456789012345.59.
+TEST_F(ValueCellsTest, AComputedAmountKeepsEveryDigitOfItsPrice)
+{
+    openForm("tpl-rules", "规则演示", Value());
+    field("r-price")->setValue(Value("123456789012345.64"));
+    field("r-qty")->setValue(Value("1"));
+    run();
+    EXPECT_EQ(field("r-amount")->value(), Value("123456789012345.64"));
+    auto cell = cellOf<QXBaseFormFieldTableViewCell>("r-amount");
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->valueLabel()->text(), "123456789012345.64");
+    std::filesystem::create_directories("snapshots");
+    window->layoutNow();
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-rules-amount.png"));
 }
 
 TEST_F(ValueCellsTest, DateAndTimeHalvesEditThroughThePanelAndSave)
