@@ -62,13 +62,9 @@ qxtools::CommandLine commandLine(Options& options)
     line.option("--form", options.form)
         .option("--instance", options.instance)
         .option("--field", options.field)
-        .option("--max", 1,
-            [&options](std::span<const std::string> values) {
-                options.maxCount = std::atoll(values[0].c_str());
-                return true;
-            })
+        .option("--max", 1, [&options](std::span<const std::string> values) { return qxtools::readPositive(values[0], options.maxCount); })
         .option("--documents", options.documents)
-        .check([&options] { return !options.form.empty() && !options.instance.empty() && !options.documents.empty() && options.maxCount > 0; });
+        .check([&options] { return !options.form.empty() && !options.instance.empty() && !options.documents.empty(); });
     return line;
 }
 
