@@ -200,7 +200,8 @@ int main(int argc, char** argv)
         if (argument == "--help") {
             return usage(true);
         } else if (argument == "--port") {
-            auto number = numberAfter(i, uint16_t(1), std::numeric_limits<uint16_t>::max());
+            // Port 0 asks for any free port, which the server then prints.
+            auto number = numberAfter(i, uint16_t(0), std::numeric_limits<uint16_t>::max());
             if (!number)
                 return usage();
             port = *number;

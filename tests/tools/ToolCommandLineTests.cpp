@@ -133,7 +133,7 @@ TEST(ToolCommandLine, EachProgramAnswersALineItCannotReadWithItsUsageOnStandardE
         { QXBPM_DEVSERVER_PROGRAM, " --no-such-option", "usage: qxbpm-devserver [--port N]" },
         { QXBPM_DEVSERVER_PROGRAM, " --port abc", "usage: qxbpm-devserver " },
         { QXBPM_DEVSERVER_PROGRAM, " --port 99999", "usage: qxbpm-devserver " },
-        { QXBPM_DEVSERVER_PROGRAM, " --port 0", "usage: qxbpm-devserver " },
+        { QXBPM_DEVSERVER_PROGRAM, " --port -1", "usage: qxbpm-devserver " },
         { QXBPM_DEVSERVER_PROGRAM, " --port", "usage: qxbpm-devserver " },
         { QXBPM_DEVSERVER_PROGRAM, " --rate-limit -5", "usage: qxbpm-devserver " },
         { QXBPM_DEVSERVER_PROGRAM, " --delay 5x", "usage: qxbpm-devserver " },
