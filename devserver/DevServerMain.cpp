@@ -12,8 +12,8 @@
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
-#include <limits>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -28,18 +28,19 @@ namespace {
 // line that does not read.
 int usage(bool asked = false)
 {
-    (asked ? std::cout : std::cerr) << "usage: qxbpm-devserver [--port N] [--data DIR]\n"
-                 "                       [--server-error [ACTION]] [--drop-connection [ACTION]]\n"
-                 "                       [--delay MS [ACTION]] [--session-lifetime SECONDS]\n"
-                 "                       [--refuse-password] [--change-password USER NEW] [--require-captcha]\n"
-                 "                       [--captcha-text TEXT] [--rate-limit BYTES_PER_SECOND] [--ignore-ranges]\n"
-                 "                       [--length-lie BYTES] [--hostile KIND [ACTION]] [--object-storage-uploads]\n"
-                 "                       [--upload-error token|storage N] [--request-log-limit N]\n"
-                 "                       [--gis-provider baidu|amap]\n"
-                 "An ACTION of \"all\" or none applies the fault to every request.\n"
-                 "Hostile KINDs: endless (an answer that never ends), bomb (gzip that inflates to 256 MB),\n"
-                 "drip (a byte every 5 s), lost (the action runs, its answer is lost), session (every action\n"
-                 "answers the expired session although log-ons succeed).\n";
+    std::ostream& out = asked ? std::cout : std::cerr;
+    out << "usage: qxbpm-devserver [--port N] [--data DIR]\n"
+           "                       [--server-error [ACTION]] [--drop-connection [ACTION]]\n"
+           "                       [--delay MS [ACTION]] [--session-lifetime SECONDS]\n"
+           "                       [--refuse-password] [--change-password USER NEW] [--require-captcha]\n"
+           "                       [--captcha-text TEXT] [--rate-limit BYTES_PER_SECOND] [--ignore-ranges]\n"
+           "                       [--length-lie BYTES] [--hostile KIND [ACTION]] [--object-storage-uploads]\n"
+           "                       [--upload-error token|storage N] [--request-log-limit N]\n"
+           "                       [--gis-provider baidu|amap]\n"
+           "An ACTION of \"all\" or none applies the fault to every request.\n"
+           "Hostile KINDs: endless (an answer that never ends), bomb (gzip that inflates to 256 MB),\n"
+           "drip (a byte every 5 s), lost (the action runs, its answer is lost), session (every action\n"
+           "answers the expired session although log-ons succeed).\n";
     return asked ? 0 : 2;
 }
 

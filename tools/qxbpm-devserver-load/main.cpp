@@ -196,14 +196,21 @@ int main(int argc, char** argv)
             program = value;
             continue;
         }
-        int& target = option == "--clients" ? clients : option == "--seconds" ? seconds : fixedPort;
-        int most = option == "--clients" ? mostClients : option == "--seconds" ? longestSeconds : 65535;
+        int* target = &fixedPort;
+        int most = 65535;
+        if (option == "--clients") {
+            target = &clients;
+            most = mostClients;
+        } else if (option == "--seconds") {
+            target = &seconds;
+            most = longestSeconds;
+        }
         auto number = qx::wholeNumber(value, 1, most);
         if (!number) {
             std::cerr << usage;
             return 2;
         }
-        target = *number;
+        *target = *number;
     }
     int port = fixedPort ? fixedPort : freePort();
     pid_t server = fork();
