@@ -9,8 +9,12 @@
 #include "devserver/DevServer.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -154,6 +158,34 @@ TEST_F(CommentToolFailureTest, AnInstanceFoundInATemplatesRowsWithoutItsIdTakesT
     auto saves = server.requestsForAction("saveFormData");
     ASSERT_EQ(saves.size(), 1u) << run.output;
     EXPECT_NE(saves[0].field("JsonFormData").find("\"" + tplId + "\""), std::string::npos) << saves[0].field("JsonFormData");
+}
+
+// A comment configuration that names no report of the thread's messages is told as that at once,
+// not as a report that did not answer after a minute of waiting for a poll that never starts.
+TEST(CommentToolConfiguration, AConfigurationWithoutItsReportIsToldAsThat)
+{
+    namespace fs = std::filesystem;
+    auto data = fs::temp_directory_path() / ("qx-comment-configuration-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::copy(devserver::DevServer::defaultDataDirectory(), data, fs::copy_options::recursive);
+    auto configs = nlohmann::json::parse(std::ifstream(data / "clientConfigs.json"));
+    for (auto& item : configs["评论功能配置"]["ConfigData"]) {
+        for (auto& record : item["FormDatas"])
+            record.erase("评论消息报表");
+    }
+    std::ofstream(data / "clientConfigs.json") << configs.dump(2);
+
+    devserver::DevServer server(data.string());
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    auto run = runCommand(std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_COMMENT_PROGRAM + "' --server " + server.baseUrl()
+        + " --tenant qxdemo --user zhangwei --password qx2026 --instance " + devserver::DevServer::emptyThreadInstanceId + " --tpl "
+        + devserver::DevServer::emptyThreadTplId + " list");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("the comment configuration names no report of the thread's messages (评论消息报表)\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("did not answer"), std::string::npos) << run.output;
+    server.stop();
+    fs::remove_all(data);
 }
 
 } // namespace

@@ -166,6 +166,12 @@ public:
                       << "\n";
             return 1;
         }
+        // Without its report the thread has nothing to read its messages from: no poll would ever
+        // start, and the wait for one would end as a report that did not answer.
+        if (!m_thread->reportDataProcessor()) {
+            std::cerr << "the comment configuration names no report of the thread's messages (" << QXCommentThread::reportIdKey << ")\n";
+            return 1;
+        }
         // The first poll runs at once, or on the next idle second.
         if (!await([&] {
                 if (!polled && qx::HTTPClient::shared().operationCount() == 0)
