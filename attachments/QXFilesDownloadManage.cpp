@@ -237,6 +237,12 @@ bool QXFilesDownloadManage::isQueued(const QXAttachmentsModel& attachment)
     return path && qx::FileSystem::regularFileSize(QXDownloadQueueStore::sidecarPath(*path)).has_value() && !qx::FileSystem::hasLinkedFolder(*path);
 }
 
+std::optional<QXOutcome> QXFilesDownloadManage::addressFailure(const QXAttachmentsModel& attachment) const
+{
+    auto found = m_addressFailures.find(text(attachment.remoteFileName()));
+    return found == m_addressFailures.end() ? std::nullopt : std::optional(found->second);
+}
+
 QXFilesDownloadManage::Record QXFilesDownloadManage::recordOf(const Request& request)
 {
     if (!request)
@@ -1015,14 +1021,17 @@ void QXFilesDownloadManage::addressArrived(const qx::HTTPHeaders* headers, const
     const std::shared_ptr<Batch>& batch)
 {
     if (!headers) {
-        // The server could not be asked: the file is not queued. The finding notice goes, and a batch
-        // counts the file as done so that its question and pass still come.
+        // The server could not be asked: the file is not queued, and how the question ended is kept
+        // for whoever reports the run. The finding notice goes, and a batch counts the file as done
+        // so that its question and pass still come.
+        m_addressFailures.insert_or_assign(text(attachment->remoteFileName()), outcome);
         if (QXDownloadQueueNotices::statusText() == "正在查找 - " + text(attachment->fileName()))
             QXDownloadQueueNotices::dismissStatus();
         if (batch)
             batchAnswerCounted(batch);
         return;
     }
+    m_addressFailures.erase(text(attachment->remoteFileName()));
     bool mobileAllowed = stillDownloadIn3G();
     auto record = std::make_shared<QXFileModel>();
     record->initWithDicData(attachment->dictionary());

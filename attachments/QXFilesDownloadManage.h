@@ -3,6 +3,7 @@
 #include "attachments/QXDownloadQueueStore.h"
 #include "attachments/QXFileModel.h"
 #include "attachments/QXFilesDownloadDelegate.h"
+#include "net/QXOutcome.h"
 #include "platform/base/Value.h"
 #include "platform/net/HTTPRequest.h"
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 class QXAttachmentsModel;
-class QXOutcome;
 
 // The one download queue of the process. It keeps the unfinished downloads as records in a queue
 // (newest first), gives each record one resumable file request, lets at most maxCount of them run,
@@ -95,6 +95,10 @@ public:
     // Downloaded: a file lies at the finished path. Queued: a sidecar lies beside the partial path.
     static bool isDownloaded(const QXAttachmentsModel&);
     static bool isQueued(const QXAttachmentsModel&);
+    // How the question for an attachment's address ended when it named none and the file was
+    // therefore never queued (the request failed or its answer could not be read); none once the
+    // server was asked for it and answered.
+    std::optional<QXOutcome> addressFailure(const QXAttachmentsModel&) const;
 
     // Scheduling and requests.
     bool isExitDownloadingTask() const;
@@ -212,6 +216,9 @@ private:
     std::unordered_set<const QXFileModel*> m_movingIntoPlace;
     // The records whose address is being asked for again.
     std::vector<std::weak_ptr<QXFileModel>> m_askingAddress;
+    // How the last question for the address of each attachment never queued ended, by the
+    // attachment's remote file name.
+    std::unordered_map<std::string, QXOutcome> m_addressFailures;
     int64_t m_maxCount { defaultMaxCount };
     bool m_finishedListSaveScheduled { false };
     int64_t m_finishedSinceListWritten { 0 };

@@ -6,12 +6,14 @@
 
 #include "devserver/DevServer.h"
 #include "devserver/UploadActions.h"
+#include "platform/base/WholeNumber.h"
 
 #include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -22,20 +24,35 @@ using devserver::FaultRule;
 
 namespace {
 
-void printUsage()
+// The usage, on standard output when it was asked for and on standard error with status 2 for a
+// line that does not read.
+int usage(bool asked = false)
 {
-    std::cout << "usage: qxbpm-devserver [--port N] [--data DIR]\n"
-                 "                       [--server-error [ACTION]] [--drop-connection [ACTION]]\n"
-                 "                       [--delay MS [ACTION]] [--session-lifetime SECONDS]\n"
-                 "                       [--refuse-password] [--change-password USER NEW] [--require-captcha]\n"
-                 "                       [--captcha-text TEXT] [--rate-limit BYTES_PER_SECOND] [--ignore-ranges]\n"
-                 "                       [--length-lie BYTES] [--hostile KIND [ACTION]] [--object-storage-uploads]\n"
-                 "                       [--upload-error token|storage N] [--request-log-limit N]\n"
-                 "                       [--gis-provider baidu|amap]\n"
-                 "An ACTION of \"all\" or none applies the fault to every request.\n"
-                 "Hostile KINDs: endless (an answer that never ends), bomb (gzip that inflates to 256 MB),\n"
-                 "drip (a byte every 5 s), lost (the action runs, its answer is lost), session (every action\n"
-                 "answers the expired session although log-ons succeed).\n";
+    std::ostream& out = asked ? std::cout : std::cerr;
+    out << "usage: qxbpm-devserver [--port N] [--data DIR]\n"
+           "                       [--server-error [ACTION]] [--drop-connection [ACTION]]\n"
+           "                       [--delay MS [ACTION]] [--session-lifetime SECONDS]\n"
+           "                       [--refuse-password] [--change-password USER NEW] [--require-captcha]\n"
+           "                       [--captcha-text TEXT] [--rate-limit BYTES_PER_SECOND] [--ignore-ranges]\n"
+           "                       [--length-lie BYTES] [--hostile KIND [ACTION]] [--object-storage-uploads]\n"
+           "                       [--upload-error token|storage N] [--request-log-limit N]\n"
+           "                       [--gis-provider baidu|amap]\n"
+           "An ACTION of \"all\" or none applies the fault to every request.\n"
+           "Hostile KINDs: endless (an answer that never ends), bomb (gzip that inflates to 256 MB),\n"
+           "drip (a byte every 5 s), lost (the action runs, its answer is lost), session (every action\n"
+           "answers the expired session although log-ons succeed).\n";
+    return asked ? 0 : 2;
+}
+
+// The longest delay and session lifetime taken: a day. Nothing longer is of use for trying the app,
+// and a larger number is a typing error.
+constexpr int64_t longestDelayMilliseconds = 24 * 3600 * 1000;
+constexpr int64_t longestSessionSeconds = 24 * 3600;
+
+std::optional<std::chrono::milliseconds> delayOf(const std::string& text)
+{
+    auto milliseconds = qx::wholeNumber<int64_t>(text, 0, longestDelayMilliseconds);
+    return milliseconds ? std::optional(std::chrono::milliseconds(*milliseconds)) : std::nullopt;
 }
 
 // The hostile answers by the names the command line and the commands use.
@@ -69,10 +86,10 @@ std::string targetOf(const std::string& word)
 // The rule that makes one upload road answer 500 for its next N posts.
 std::optional<FaultRule> uploadErrorRule(const std::string& road, const std::string& count)
 {
-    int n = std::atoi(count.c_str());
-    if (n < 1 || (road != "token" && road != "storage"))
+    auto n = qx::wholeNumber<int>(count, 1, std::numeric_limits<int>::max());
+    if (!n || (road != "token" && road != "storage"))
         return std::nullopt;
-    return FaultRule { road == "token" ? "UploadFormAttachment" : devserver::objectStoragePath, n };
+    return FaultRule { road == "token" ? "UploadFormAttachment" : devserver::objectStoragePath, *n };
 }
 
 // A field's value as the printed request log shows it: passwords (the log-on's "password", the
@@ -103,8 +120,8 @@ void runCommand(DevServer& server, const std::string& line)
         server.setFault(FaultKind::ServerError, { targetOf(first) });
     } else if (command == "drop") {
         server.setFault(FaultKind::DropConnection, { targetOf(first) });
-    } else if (command == "delay" && !first.empty()) {
-        server.setFault(FaultKind::Delay, { targetOf(second), -1, std::chrono::milliseconds(std::atol(first.c_str())) });
+    } else if (command == "delay" && delayOf(first)) {
+        server.setFault(FaultKind::Delay, { targetOf(second), -1, *delayOf(first) });
     } else if (command == "hostile" && hostileKind(first)) {
         server.setFault(*hostileKind(first), { targetOf(second) });
     } else if (command == "clear") {
@@ -172,57 +189,78 @@ int main(int argc, char** argv)
         size_t requestLogLimit { DevServer::defaultRequestLogLimit };
     } switches;
 
+    // The number after an option, whole and in its range; none when it is missing or reads otherwise.
+    auto numberAfter = [&]<std::integral Integer>(size_t& i, Integer least, Integer most) -> std::optional<Integer> {
+        if (i + 1 >= arguments.size())
+            return std::nullopt;
+        return qx::wholeNumber<Integer>(arguments[++i], least, most);
+    };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         bool hasValue = i + 1 < arguments.size();
-        if (argument == "--port" && hasValue) {
-            port = static_cast<uint16_t>(std::atoi(arguments[++i].c_str()));
+        if (argument == "--help") {
+            return usage(true);
+        } else if (argument == "--port") {
+            // Port 0 asks for any free port, which the server then prints.
+            auto number = numberAfter(i, uint16_t(0), std::numeric_limits<uint16_t>::max());
+            if (!number)
+                return usage();
+            port = *number;
         } else if (argument == "--data" && hasValue) {
             data = arguments[++i];
         } else if (argument == "--server-error") {
             switches.faults.push_back({ FaultKind::ServerError, { optionalTarget(i) } });
         } else if (argument == "--drop-connection") {
             switches.faults.push_back({ FaultKind::DropConnection, { optionalTarget(i) } });
-        } else if (argument == "--delay" && hasValue) {
-            auto delay = std::chrono::milliseconds(std::atol(arguments[++i].c_str()));
+        } else if (argument == "--delay" && hasValue && delayOf(arguments[i + 1])) {
+            auto delay = *delayOf(arguments[++i]);
             switches.faults.push_back({ FaultKind::Delay, { optionalTarget(i), -1, delay } });
         } else if (argument == "--hostile" && hasValue && hostileKind(arguments[i + 1])) {
             FaultKind kind = *hostileKind(arguments[++i]);
             switches.faults.push_back({ kind, { optionalTarget(i) } });
-        } else if (argument == "--session-lifetime" && hasValue) {
-            switches.lifetime = std::chrono::seconds(std::atol(arguments[++i].c_str()));
+        } else if (argument == "--session-lifetime") {
+            auto seconds = numberAfter(i, int64_t(0), longestSessionSeconds);
+            if (!seconds)
+                return usage();
+            switches.lifetime = std::chrono::seconds(*seconds);
         } else if (argument == "--refuse-password") {
             switches.refuse = true;
         } else if (argument == "--require-captcha") {
             switches.captcha = true;
         } else if (argument == "--captcha-text" && hasValue) {
             switches.captchaText = arguments[++i];
-        } else if (argument == "--rate-limit" && hasValue) {
-            switches.rateLimit = std::strtoull(arguments[++i].c_str(), nullptr, 10);
+        } else if (argument == "--rate-limit") {
+            auto bytes = numberAfter(i, uint64_t(1), std::numeric_limits<uint64_t>::max());
+            if (!bytes)
+                return usage();
+            switches.rateLimit = *bytes;
         } else if (argument == "--ignore-ranges") {
             switches.ignoreRanges = true;
-        } else if (argument == "--length-lie" && hasValue) {
-            switches.lengthLie = std::strtoll(arguments[++i].c_str(), nullptr, 10);
+        } else if (argument == "--length-lie") {
+            auto bytes = numberAfter(i, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+            if (!bytes)
+                return usage();
+            switches.lengthLie = *bytes;
         } else if (argument == "--upload-error" && i + 2 < arguments.size()) {
             auto rule = uploadErrorRule(arguments[i + 1], arguments[i + 2]);
-            if (!rule) {
-                printUsage();
-                return 2;
-            }
+            if (!rule)
+                return usage();
             switches.faults.push_back({ FaultKind::ServerError, *rule });
             i += 2;
         } else if (argument == "--gis-provider" && hasValue && (arguments[i + 1] == "baidu" || arguments[i + 1] == "amap")) {
             switches.gisProvider = arguments[++i];
         } else if (argument == "--object-storage-uploads") {
             switches.objectStorage = true;
-        } else if (argument == "--request-log-limit" && hasValue) {
-            switches.requestLogLimit = std::strtoull(arguments[++i].c_str(), nullptr, 10);
+        } else if (argument == "--request-log-limit") {
+            auto limit = numberAfter(i, size_t(1), std::numeric_limits<size_t>::max());
+            if (!limit)
+                return usage();
+            switches.requestLogLimit = *limit;
         } else if (argument == "--change-password" && i + 2 < arguments.size()) {
             switches.passwords.emplace_back(arguments[i + 1], arguments[i + 2]);
             i += 2;
         } else {
-            printUsage();
-            return argument == "--help" ? 0 : 2;
+            return usage();
         }
     }
 

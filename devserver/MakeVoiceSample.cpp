@@ -76,13 +76,15 @@ int writeVoiceSample(const std::string& path)
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(amr->data()), std::streamsize(amr->size()));
+        // Closed here, so that a write the close fails to finish is told too.
+        out.close();
         if (!out) {
-            std::cerr << "qxbpm-devserver: cannot write " << temporary << "\n";
+            std::cerr << "qxbpm-devserver-voice: cannot write " << temporary << "\n";
             return 1;
         }
     }
     if (std::rename(temporary.c_str(), path.c_str())) {
-        std::cerr << "qxbpm-devserver: cannot write " << path << "\n";
+        std::cerr << "qxbpm-devserver-voice: cannot write " << path << "\n";
         return 1;
     }
     std::cout << "wrote " << path << " (" << amr->size() << " bytes)\n";
@@ -98,7 +100,8 @@ int main(int argc, char** argv)
         std::cout << usage;
         return 0;
     }
-    if (argc != 2) {
+    // An option is no file name: "./-name" writes a file whose name starts with a dash.
+    if (argc != 2 || std::string_view(argv[1]).empty() || std::string_view(argv[1]).starts_with("-")) {
         std::cerr << usage;
         return 2;
     }

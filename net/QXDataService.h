@@ -76,7 +76,9 @@ public:
     static std::optional<MenuList> getMenuListDataWithArray(const qx::Value& array);
 
     // Client configuration.
-    static void getClientConfigWithFunctionName(const std::string& functionName);
+    // Reads a configuration into the cache; `finished`, when given, hears how the read ended, so that
+    // a caller can tell a configuration that could not be read from one the server does not have.
+    static void getClientConfigWithFunctionName(const std::string& functionName, std::function<void(const QXOutcome&)> finished = {});
     static ClientConfigLookup getClientConfigInstancesWithFunctionName(const std::string& functionName,
         const qx::Value& configItemName, const qx::Value& configFormTplId, const qx::Value& configInstanceId,
         const qx::Value& options);

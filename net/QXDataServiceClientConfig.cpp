@@ -89,23 +89,24 @@ void QXDataService::resetClientConfigCache()
     s_cache.reset();
 }
 
-void QXDataService::getClientConfigWithFunctionName(const std::string& functionName)
+void QXDataService::getClientConfigWithFunctionName(const std::string& functionName, std::function<void(const QXOutcome&)> finished)
 {
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getFullClientConfigByNameInCaptionValue" }, { "configName", functionName } }),
-        [functionName](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        [functionName, finished](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             // A failed request stores nothing: the configuration is not known to be absent, and the
             // entry read before, if any, stays.
-            if (!outcome.success())
-                return;
-            const Value& data = answer.envelope->data();
-            if (!QXCommonUtil::checkNotNull(data)) {
-                auto nothing = std::make_shared<ConfigEntry>();
-                nothing->isNull = true;
-                storeEntry(functionName, std::move(nothing));
-                return;
+            if (outcome.success()) {
+                const Value& data = answer.envelope->data();
+                if (!QXCommonUtil::checkNotNull(data)) {
+                    auto nothing = std::make_shared<ConfigEntry>();
+                    nothing->isNull = true;
+                    storeEntry(functionName, std::move(nothing));
+                } else
+                    storeEntry(functionName, entryFromData(data, templateFactoryForConfigs()));
             }
-            storeEntry(functionName, entryFromData(data, templateFactoryForConfigs()));
+            if (finished)
+                finished(outcome);
         });
 }
 

@@ -442,14 +442,19 @@ std::string actionOf(const Value& params)
 }
 
 // An answer of the redirect road: the road neither reads it as an envelope nor logs on again, but
-// an answer without an address that carries the server's refusal hands the caller that message.
+// an answer without an address that carries the server's refusal hands the caller that message. A
+// redirect without an address names none; any other answer that is no envelope (a gateway's error
+// page, a 500) could not be read, and is told as that rather than as a server that named no address.
 QXOutcome redirectOutcome(const Request& request)
 {
     if (!request->responseHeaders().get("Location").empty())
         return QXOutcome::succeeded();
+    int status = request->responseStatusCode();
+    if (status / 100 == 3)
+        return QXOutcome::succeeded();
     Value answer = qx::JSONReader::read(request->responseData(), nullptr, request->maximumJSONValues());
     if (!answer.isDictionary())
-        return QXOutcome::succeeded();
+        return QXOutcome::unreadableAnswer(status);
     auto envelope = std::make_shared<QXNetDataModel>();
     envelope->initWithDicData(answer);
     Value message = envelope->message();

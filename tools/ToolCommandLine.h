@@ -3,6 +3,8 @@
 // The command line of a tool that logs on to a server: the log-on options every such tool takes,
 // and the tool's own options, flags and words, each read the same way in every tool.
 
+#include "platform/base/WholeNumber.h"
+
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -144,20 +146,15 @@ private:
     std::function<bool()> m_check;
 };
 
-// A whole number of at least 1 in the decimal text (a page number): false for any other text and
-// for a number the target cannot hold.
+// A whole number of at least 1 in the decimal text (a page number): false for any other text ("1x",
+// "+1", " 1") and for a number the target cannot hold.
 template <typename Integer>
 bool readPositive(const std::string& text, Integer& target)
 {
-    long long number = 0;
-    try {
-        number = std::stoll(text);
-    } catch (...) {
+    auto number = qx::wholeNumber<Integer>(text, 1, std::numeric_limits<Integer>::max());
+    if (!number)
         return false;
-    }
-    if (number < 1 || number > static_cast<long long>(std::numeric_limits<Integer>::max()))
-        return false;
-    target = static_cast<Integer>(number);
+    target = *number;
     return true;
 }
 

@@ -3,7 +3,9 @@
 // Finds a workflow instance by its id where the user meets it: among the to-do rows, then among the
 // instances of the templates the user started or handled, or in the one template named. A list that
 // could not be read ends the search with its failure: the instance may be in it, so the search never
-// reports an instance missing that it could not look for.
+// reports an instance missing that it could not look for. The instance's workflow template is the
+// one whose instances held it, or the one its to-do row names; a to-do row that names none ends the
+// search with that failure rather than an instance of no template.
 
 #include "net/QXOutcome.h"
 #include "platform/runtime/RunLoop.h"
@@ -27,6 +29,8 @@ public:
         std::shared_ptr<QXWFListCellModel> item;
         // What failed, as the tool prints it; none when every list was read.
         std::optional<std::string> failure;
+        // The id of the instance's workflow template, with the item.
+        std::string tplId;
     };
 
     explicit WorkflowInstanceFinder(std::string instanceId)
@@ -44,8 +48,12 @@ public:
             if (!rows.outcome.success())
                 return failed("the to-do list could not be read", rows.outcome);
             for (auto& row : rows.data.items()) {
-                if (text(row.get("Id")) == m_instanceId)
-                    return { QXBaseModel::modelWithDicData<QXWFListCellModel>(row), std::nullopt };
+                if (text(row.get("Id")) != m_instanceId)
+                    continue;
+                std::string tplId = text(row.get("WFTplId"));
+                if (tplId.empty())
+                    return { nullptr, "the to-do row of instance " + m_instanceId + " names no workflow template (WFTplId): name it with --tpl", {} };
+                return { QXBaseModel::modelWithDicData<QXWFListCellModel>(row), std::nullopt, tplId };
             }
             if (rows.data.count() < static_cast<size_t>(pageSize))
                 break;
@@ -88,7 +96,7 @@ public:
                 return failed("the instances of template " + tplId + " could not be listed", outcome);
             for (auto& item : processor->listModelArray()) {
                 if (text(item->Id()) == m_instanceId)
-                    return { item, std::nullopt };
+                    return { item, std::nullopt, tplId };
             }
             if (processor->listDataCount() >= processor->listTotalNum() || (!first && processor->listDataCount() == before))
                 return {};
@@ -100,7 +108,7 @@ private:
 
     static std::string text(const qx::Value& value) { return value.isNoneOrNull() ? std::string() : value.stringValue(); }
 
-    static Found failed(const std::string& what, const QXOutcome& outcome) { return { nullptr, what + ": " + failureText(outcome) }; }
+    static Found failed(const std::string& what, const QXOutcome& outcome) { return { nullptr, what + ": " + failureText(outcome), {} }; }
 
     std::string m_instanceId;
 };

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,13 +47,20 @@ std::string readAll(const fs::path& path)
 
 // A shell command run to its end under a file-size limit set in its process before it starts, as
 // `ulimit -f` sets it, with what it wrote to standard output and standard error. A run ended by a
-// signal has the status -1 and says which.
+// signal has the status -1 and says which; one that could not be started has the status -1 and says
+// why.
 RunResult runWithFileSizeLimit(const std::string& command, rlim_t bytes)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
-        return {};
+        return { -1, std::string("no pipe: ") + std::strerror(errno) };
     pid_t child = ::fork();
+    if (child < 0) {
+        int error = errno;
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return { -1, std::string("no process: ") + std::strerror(error) };
+    }
     if (child == 0) {
         struct rlimit limit { bytes, bytes };
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -362,8 +371,10 @@ TEST_F(DownloadToolTest, AFileThatFailsBesideFinishedOnesEndsTheRunCleanlyWithTh
 }
 
 // A file that fails says why, whatever step failed: the server's answer for its address (the
-// session ended while the run went on: the server's "请登录", not the transfer's lack of an address)
-// or the move into its final place (not a bare "the download failed").
+// session ended while the run went on: the server's "请登录", not the transfer's lack of an address),
+// the request for its address that failed (its status, the connection dropped, an answer that is no
+// JSON: not a server that named no address) or the move into its final place (not a bare "the
+// download failed").
 TEST_F(DownloadToolTest, AFailedFileSaysWhatMadeItFail)
 {
     struct Case {
@@ -375,6 +386,21 @@ TEST_F(DownloadToolTest, AFailedFileSaysWhatMadeItFail)
         { "the session ended before the address was asked",
             [this](const fs::path&) { server.setFault(devserver::FaultKind::SessionRefused, { "downloadFileAttachments" }); },
             "the server named no address for the file: 请登录" },
+        { "the request for the address failed",
+            [this](const fs::path&) { server.setFault(devserver::FaultKind::ServerError, { "downloadFileAttachments" }); },
+            "the request for the file's address failed: the server's answer could not be read (HTTP status 500)" },
+        { "the request for the address was dropped",
+            [this](const fs::path&) { server.setFault(devserver::FaultKind::DropConnection, { "downloadFileAttachments" }); },
+            "the request for the file's address failed: the server closed the connection without answering" },
+        { "the answer for the address is no JSON",
+            [this](const fs::path&) {
+                devserver::CannedAnswer page;
+                page.target = "downloadFileAttachments";
+                page.contentType = "text/html";
+                page.body = "<html><body>Gateway</body></html>";
+                server.setCannedAnswer(page);
+            },
+            "the request for the file's address failed: the server's answer could not be read\n" },
         { "a folder stands at the final place of the file",
             [](const fs::path& documents) { ASSERT_TRUE(fs::create_directories(filePath(documents, "Attachments") / "inside")); },
             "the finished file could not be kept: it could not be moved to " },
@@ -382,6 +408,7 @@ TEST_F(DownloadToolTest, AFailedFileSaysWhatMadeItFail)
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.clearFaults();
+        server.clearCannedAnswers();
         auto documents = root / c.name;
         c.prepare(documents);
         auto run = runCommand(command(documents));
@@ -389,6 +416,7 @@ TEST_F(DownloadToolTest, AFailedFileSaysWhatMadeItFail)
         EXPECT_NE(run.output.find(std::string("failed: ") + priceFileName + ": " + c.says), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("the download failed"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("all 1 files"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(std::string(priceFileName) + ": the server named no address for the file\n"), std::string::npos) << run.output;
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -71,6 +73,11 @@ TEST(ToolCommandLine, ReadsTheLogOnAndTheToolsOwnOptionsAndRefusesWhatItCannotRe
         { "page 0", with({ "--tpl", "7", "--page", "0" }), false, false },
         { "a page that is no number", with({ "--tpl", "7", "--page", "x" }), false, false },
         { "a page past the target's range", with({ "--tpl", "7", "--page", "99999999999" }), false, false },
+        { "a page with more after its digits", with({ "--tpl", "7", "--page", "3x" }), false, false },
+        { "a page of a fraction", with({ "--tpl", "7", "--page", "3.0" }), false, false },
+        { "a page with a sign", with({ "--tpl", "7", "--page", "+3" }), false, false },
+        { "a page after a blank", with({ "--tpl", "7", "--page", " 3" }), false, false },
+        { "a negative page", with({ "--tpl", "7", "--page", "-3" }), false, false },
         { "a log-on option without its value", { "--tpl", "7", "--server", "http://s", "--tenant", "t", "--user" }, false, false },
         { "no user", { "--server", "http://s", "--tenant", "t", "--tpl", "7" }, false, false },
         { "what the tool's check refuses", with({ "--list" }), false, false },
@@ -93,7 +100,11 @@ TEST(ToolCommandLine, ReadsTheLogOnAndTheToolsOwnOptionsAndRefusesWhatItCannotRe
     EXPECT_EQ(read.words, (std::vector<std::string> { "open", "x" }));
 }
 
-TEST(ToolCommandLine, EachToolAnswersALineItCannotReadWithItsUsageAndStatusTwo)
+// Every program answers a line it cannot read (an unknown option, a number that is no whole number
+// or lies outside its range) with its usage on standard error and status 2, before it touches the
+// network or starts a server. A program that took such a line would start: the time limit ends a
+// server that runs on, as status 124.
+TEST(ToolCommandLine, EachProgramAnswersALineItCannotReadWithItsUsageOnStandardErrorAndStatusTwo)
 {
     // Nothing listens at the server: a tool that got past its command line would fail with status 1.
     const std::string logOn = " --server http://127.0.0.1:9 --tenant t --user u --password p";
@@ -109,6 +120,7 @@ TEST(ToolCommandLine, EachToolAnswersALineItCannotReadWithItsUsageAndStatusTwo)
         { QXBPM_REPORT_PROGRAM, logOn + " --tpl 1 --sort a up", "usage: qxbpm-report --server URL --tenant T --user U --password P --tpl REPORT_TPL_ID\n" },
         { QXBPM_REPORT_PROGRAM, logOn + " --tpl 1 --condition a", "usage: qxbpm-report " },
         { QXBPM_REPORT_PROGRAM, logOn + " --tpl 1 word", "usage: qxbpm-report " },
+        { QXBPM_REPORT_PROGRAM, logOn + " --tpl 1 --page 2x", "usage: qxbpm-report " },
         { QXBPM_WORKFLOW_PROGRAM, logOn + " act 1 77", "usage: qxbpm-workflow --server URL --tenant T --user U --password P COMMAND\n  list WF_TPL_ID" },
         { QXBPM_WORKFLOW_PROGRAM, logOn + " list 1 --page 0", "usage: qxbpm-workflow " },
         { QXBPM_WORKFLOW_PROGRAM, logOn + " list", "usage: qxbpm-workflow " },
@@ -116,12 +128,60 @@ TEST(ToolCommandLine, EachToolAnswersALineItCannotReadWithItsUsageAndStatusTwo)
         { QXBPM_COMMENT_PROGRAM, logOn + " --instance 1 send", "usage: qxbpm-comment " },
         { QXBPM_DOWNLOAD_PROGRAM, logOn + " --form 1 --instance 2", "usage: qxbpm-download --server URL --tenant T --user U --password P --form FORM_TPL_ID\n" },
         { QXBPM_DOWNLOAD_PROGRAM, logOn + " --form 1 --instance 2 --documents /nowhere --max 0", "usage: qxbpm-download " },
+        { QXBPM_DOWNLOAD_PROGRAM, logOn + " --form 1 --instance 2 --documents /nowhere --max 1x", "usage: qxbpm-download " },
+        { QXBPM_DOWNLOAD_PROGRAM, logOn + " --form 1 --instance 2 --documents /nowhere --max -1", "usage: qxbpm-download " },
+        { QXBPM_DEVSERVER_PROGRAM, " --no-such-option", "usage: qxbpm-devserver [--port N]" },
+        { QXBPM_DEVSERVER_PROGRAM, " --port abc", "usage: qxbpm-devserver " },
+        { QXBPM_DEVSERVER_PROGRAM, " --port 99999", "usage: qxbpm-devserver " },
+        { QXBPM_DEVSERVER_PROGRAM, " --port -1", "usage: qxbpm-devserver " },
+        { QXBPM_DEVSERVER_PROGRAM, " --port", "usage: qxbpm-devserver " },
+        { QXBPM_DEVSERVER_PROGRAM, " --rate-limit -5", "usage: qxbpm-devserver " },
+        { QXBPM_DEVSERVER_PROGRAM, " --delay 5x", "usage: qxbpm-devserver " },
+        { QXBPM_DEVSERVER_PROGRAM, " --session-lifetime -1", "usage: qxbpm-devserver " },
+        { QXBPM_DEVSERVER_PROGRAM, " --length-lie 3k", "usage: qxbpm-devserver " },
+        { QXBPM_DEVSERVER_PROGRAM, " --request-log-limit 0", "usage: qxbpm-devserver " },
+        { QXBPM_DEVSERVER_PROGRAM, " --upload-error token 2x", "usage: qxbpm-devserver " },
+        { QXBPM_DEVSERVER_LOAD_PROGRAM, " --clients abc", "usage: qxbpm-devserver-load " },
+        { QXBPM_DEVSERVER_LOAD_PROGRAM, " --clients 0", "usage: qxbpm-devserver-load " },
+        { QXBPM_DEVSERVER_LOAD_PROGRAM, " --seconds -1", "usage: qxbpm-devserver-load " },
+        { QXBPM_DEVSERVER_LOAD_PROGRAM, " --port 70000", "usage: qxbpm-devserver-load " },
+        { QXBPM_PREDRAW_PROGRAM, " /nowhere 2.5 /nowhere/stamp picture.svg", "usage: qxbpm-predraw " },
+        { QXBPM_PREDRAW_PROGRAM, " /nowhere x /nowhere/stamp picture.svg", "usage: qxbpm-predraw " },
     };
     for (auto& c : cases) {
-        auto run = runCommand("ASAN_OPTIONS=detect_leaks=0 '" + c.program + "'" + c.arguments);
-        EXPECT_EQ(run.status, 2) << c.program << c.arguments << "\n" << run.output;
-        EXPECT_EQ(run.output.rfind(c.usage, 0), 0u) << c.program << c.arguments << "\n" << run.output;
+        SCOPED_TRACE(c.program + c.arguments);
+        ASSERT_FALSE(c.program.empty()) << "this build made no such program";
+        // What comes back is standard error alone.
+        auto run = runCommand("(ASAN_OPTIONS=detect_leaks=0 timeout 20 '" + c.program + "'" + c.arguments + " 2>&1 >/dev/null </dev/null)");
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_EQ(run.output.rfind(c.usage, 0), 0u) << run.output;
     }
+}
+
+// The voice sample maker takes an option for no file name: it writes nothing and answers with its
+// usage and status 2.
+TEST(ToolCommandLine, TheVoiceSampleMakerWritesNoFileNamedByAnOption)
+{
+    ASSERT_FALSE(std::string(QXBPM_DEVSERVER_VOICE_PROGRAM).empty()) << "this build made no qxbpm-devserver-voice";
+    auto folder = std::filesystem::temp_directory_path() / ("qx-voice-options-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto run = runCommand("cd '" + folder.string() + "' && (ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_DEVSERVER_VOICE_PROGRAM + "' --no-such-option 2>&1 >/dev/null)");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_EQ(run.output.rfind("usage: qxbpm-devserver-voice ", 0), 0u) << run.output;
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::filesystem::remove_all(folder);
+}
+
+// The load program starts the development server built beside it, from whatever folder it is
+// started in.
+TEST(ToolCommandLine, TheLoadProgramStartsTheServerBesideItFromAnyFolder)
+{
+    ASSERT_FALSE(std::string(QXBPM_DEVSERVER_LOAD_PROGRAM).empty()) << "this build made no qxbpm-devserver-load";
+    auto run = runCommand("cd / && ASAN_OPTIONS=detect_leaks=0 '" + std::string(QXBPM_DEVSERVER_LOAD_PROGRAM) + "' --clients 1 --seconds 1 </dev/null");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("clients 1, "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" 0 errors\n"), std::string::npos) << run.output;
 }
 
 // Asked for help, every program prints its usage on standard output and succeeds, whatever else is
@@ -153,9 +213,12 @@ TEST(ToolCommandLine, EveryProgramAnswersHelpWithItsUsageOnStandardOutputAndStat
         { "qxbpm-predraw", QXBPM_PREDRAW_PROGRAM, " --help" },
     };
     for (auto& c : cases) {
-        if (c.program.empty())
-            continue;
         SCOPED_TRACE(c.program + c.arguments);
+        // A program this build did not make is a failure, never a case passed over.
+        if (c.program.empty()) {
+            ADD_FAILURE() << c.name << " was not made by this build";
+            continue;
+        }
         // Standard error goes nowhere: what comes back is standard output alone.
         auto run = runCommand("(ASAN_OPTIONS=detect_leaks=0 '" + c.program + "'" + c.arguments + " 2>/dev/null)");
         EXPECT_EQ(run.status, 0) << run.output;

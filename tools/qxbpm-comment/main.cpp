@@ -35,6 +35,8 @@
 #include "workflow/QXWFListCellModel.h"
 
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,11 +82,6 @@ qxtools::CommandLine commandLine(Options& options)
     qxtools::CommandLine line;
     line.option("--instance", options.instance).option("--tpl", options.tpl).words(options.words).check([&options] { return readCommand(options); });
     return line;
-}
-
-std::string text(const Value& value)
-{
-    return value.isNoneOrNull() ? std::string() : value.stringValue();
 }
 
 bool await(const std::function<bool()>& done, double seconds = 60)
@@ -135,19 +132,28 @@ public:
                 std::cerr << "no instance " << qx::terminalText(m_options.instance) << " among the user's workflows (name its template with --tpl)\n";
                 return 1;
             }
-            tpl = text(found.item->WFTplId());
+            tpl = found.tplId;
         }
+        // A configuration that could not be read is told as that, never as one the server lacks.
         QXDataService::createClientConfigCache();
-        QXDataService::getClientConfigWithFunctionName(QXCommentThread::configName);
+        // Shared with the block: an answer that comes after the wait has ended finds it still there.
+        auto configRead = std::make_shared<std::optional<QXOutcome>>();
+        QXDataService::getClientConfigWithFunctionName(QXCommentThread::configName, [configRead](const QXOutcome& outcome) { *configRead = outcome; });
+        await([configRead] { return configRead->has_value(); });
         settle();
+        QXOutcome configOutcome = configRead->value_or(QXOutcome::transportFailed(QXOutcome::Transport::NoAnswerInTime));
+        if (!configOutcome.success()) {
+            std::cerr << "the comment configuration could not be read: " << qx::terminalText(qxtools::failureText(configOutcome)) << "\n";
+            return 1;
+        }
 
         m_stack = std::make_unique<QXCoreDataStack>();
         m_thread = QXCommentThread::create(Value(tpl), Value(m_options.instance), m_stack->managedObjectContext());
         bool polled = false;
-        bool pollSucceeded = false;
+        QXOutcome pollOutcome = QXOutcome::succeeded();
         m_thread->setPollFinishedBlock([&](const QXOutcome& outcome, size_t) {
             polled = true;
-            pollSucceeded = outcome.success();
+            pollOutcome = outcome;
         });
         bool started = false;
         QXCommentThread::StartOutcome outcome {};
@@ -160,6 +166,12 @@ public:
                       << "\n";
             return 1;
         }
+        // Without its report the thread has nothing to read its messages from: no poll would ever
+        // start, and the wait for one would end as a report that did not answer.
+        if (!m_thread->reportDataProcessor()) {
+            std::cerr << "the comment configuration names no report of the thread's messages (" << QXCommentThread::reportIdKey << ")\n";
+            return 1;
+        }
         // The first poll runs at once, or on the next idle second.
         if (!await([&] {
                 if (!polled && qx::HTTPClient::shared().operationCount() == 0)
@@ -170,8 +182,8 @@ public:
             return 1;
         }
         settle();
-        if (!pollSucceeded) {
-            std::cerr << "the thread could not be read\n";
+        if (!pollOutcome.success()) {
+            std::cerr << "the thread could not be read: " << qx::terminalText(qxtools::failureText(pollOutcome)) << "\n";
             return 1;
         }
 
@@ -239,6 +251,13 @@ private:
             return 1;
         }
         settle();
+        // The save went out and its answer was lost: the server may have stored the message, and
+        // sending it again could store it twice.
+        if (sent->status() == QXSendingConmmentMessage::Status::Unknown) {
+            std::cerr << "the message may have been stored: its answer was lost after it was sent; list the thread to see "
+                         "whether it is there before sending it again\n";
+            return 1;
+        }
         if (sent->status() != QXSendingConmmentMessage::Status::Sent) {
             std::cerr << "the message was not sent" << (sent->failureReason().empty() ? std::string() : ": " + qx::terminalText(sent->failureReason())) << "\n";
             return 1;

@@ -1,9 +1,12 @@
 // Loads a development server on this machine with many clients at once and reports whether every
 // request was answered and how the server's memory went:
-//   qxbpm-devserver-load [--server PROGRAM] [--clients N] [--seconds S]
-// It starts the server program on a free loopback port, lets each client log on and then read the
+//   qxbpm-devserver-load [--server PROGRAM] [--clients N] [--seconds S] [--port PORT]
+// It starts the server program (by default the qxbpm-devserver beside this program, wherever it is
+// started from) on a free loopback port or the one given, lets each client log on and then read the
 // menu, the to-do list and form lists and save forms in turn, and reads the server's resident memory
 // before, at the end of the load and after a short rest. Loopback only; the load ends on its own.
+
+#include "platform/base/WholeNumber.h"
 
 #include <curl/curl.h>
 #include <httplib.h>
@@ -15,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -155,9 +159,22 @@ void runClient(const std::string& base, int index, std::chrono::steady_clock::ti
 
 constexpr const char* usage = "usage: qxbpm-devserver-load [--server PROGRAM] [--clients N] [--seconds S] [--port PORT]\n";
 
+// The most clients and seconds a load takes: more is no load this machine can give, and a typing error.
+constexpr int mostClients = 1000;
+constexpr int longestSeconds = 24 * 3600;
+
+// The development server built beside this program, found from the program's own file rather than
+// the folder it was started from.
+std::string serverBesideThisProgram()
+{
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("qxbpm-devserver") : (self.parent_path() / "qxbpm-devserver").string();
+}
+
 int main(int argc, char** argv)
 {
-    std::string program = "qxbpm-devserver";
+    std::string program = serverBesideThisProgram();
     int clients = 20;
     int seconds = 30;
     int fixedPort = 0;
@@ -175,17 +192,32 @@ int main(int argc, char** argv)
             return 2;
         }
         std::string value = argv[++i];
-        if (option == "--server")
+        if (option == "--server") {
             program = value;
-        else if (option == "--clients")
-            clients = std::atoi(value.c_str());
-        else if (option == "--seconds")
-            seconds = std::atoi(value.c_str());
-        else
-            fixedPort = std::atoi(value.c_str());
+            continue;
+        }
+        int* target = &fixedPort;
+        int most = 65535;
+        if (option == "--clients") {
+            target = &clients;
+            most = mostClients;
+        } else if (option == "--seconds") {
+            target = &seconds;
+            most = longestSeconds;
+        }
+        auto number = qx::wholeNumber(value, 1, most);
+        if (!number) {
+            std::cerr << usage;
+            return 2;
+        }
+        *target = *number;
     }
     int port = fixedPort ? fixedPort : freePort();
     pid_t server = fork();
+    if (server < 0) {
+        std::perror("qxbpm-devserver-load: cannot start the server");
+        return 1;
+    }
     if (server == 0) {
         execl(program.c_str(), program.c_str(), "--port", std::to_string(port).c_str(), static_cast<char*>(nullptr));
         std::perror("qxbpm-devserver-load: cannot start the server");
@@ -194,13 +226,19 @@ int main(int argc, char** argv)
     std::string base = "http://127.0.0.1:" + std::to_string(port);
     httplib::Client probe(base);
     bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
+    // A server that ended (a program that could not be started, a port in use) is not waited for.
+    bool ended = false;
+    for (int i = 0; i < 100 && !up && !ended; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         up = static_cast<bool>(probe.Get("/pages/none"));
+        ended = !up && waitpid(server, nullptr, WNOHANG) == server;
     }
     if (!up) {
-        std::cerr << "qxbpm-devserver-load: the server did not start\n";
-        kill(server, SIGTERM);
+        std::cerr << "qxbpm-devserver-load: the server " << program << " did not start\n";
+        if (!ended) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
         return 1;
     }
     long before = residentKilobytes(server);

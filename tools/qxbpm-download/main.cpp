@@ -62,13 +62,9 @@ qxtools::CommandLine commandLine(Options& options)
     line.option("--form", options.form)
         .option("--instance", options.instance)
         .option("--field", options.field)
-        .option("--max", 1,
-            [&options](std::span<const std::string> values) {
-                options.maxCount = std::atoll(values[0].c_str());
-                return true;
-            })
+        .option("--max", 1, [&options](std::span<const std::string> values) { return qxtools::readPositive(values[0], options.maxCount); })
         .option("--documents", options.documents)
-        .check([&options] { return !options.form.empty() && !options.instance.empty() && !options.documents.empty() && options.maxCount > 0; });
+        .check([&options] { return !options.form.empty() && !options.instance.empty() && !options.documents.empty(); });
     return line;
 }
 
@@ -225,8 +221,12 @@ int run(const Options& options, QXSessionState& session)
     bool downloaded = allDownloaded();
     if (!downloaded && failures.empty()) {
         for (auto& attachment : attachments) {
-            if (!QXFilesDownloadManage::isDownloaded(*attachment) && !QXFilesDownloadManage::isQueued(*attachment))
-                failures.push_back(QXAttachmentFileNames::shownName(*attachment) + ": the server named no address for the file");
+            if (QXFilesDownloadManage::isDownloaded(*attachment) || QXFilesDownloadManage::isQueued(*attachment))
+                continue;
+            // A request that failed is told as its failure, never as a server that named no address.
+            auto failure = queue->addressFailure(*attachment);
+            failures.push_back(QXAttachmentFileNames::shownName(*attachment) + ": "
+                + (failure ? "the request for the file's address failed: " + qxtools::failureText(*failure) : std::string("the server named no address for the file")));
         }
         if (failures.empty())
             failures.push_back(QXDownloadQueueNotices::statusText().value_or("a download did not finish"));

@@ -9,13 +9,14 @@
 // same pictures are removed. STAMP is written last, when every picture was drawn. The program fails,
 // naming the picture, when one cannot be read or drawn.
 
+#include "platform/base/WholeNumber.h"
 #include "platform/gfx/Image.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,12 +31,14 @@ int main(int argc, char** argv)
         std::fputs(usage, stdout);
         return 0;
     }
-    if (argc < 4) {
+    // The app draws at a whole scale from 1 to 4.
+    auto wholeScale = argc < 4 ? std::nullopt : qx::wholeNumber(std::string_view(argv[2]), 1, 4);
+    if (!wholeScale) {
         std::fputs(usage, stderr);
         return 2;
     }
     std::filesystem::path folder = argv[1];
-    double scale = std::atof(argv[2]);
+    double scale = *wholeScale;
     std::filesystem::path stamp = argv[3];
     std::error_code error;
     std::filesystem::create_directories(folder, error);

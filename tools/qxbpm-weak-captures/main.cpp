@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -29,6 +30,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -259,7 +261,15 @@ std::optional<std::map<std::string, size_t>> readKnown(const fs::path& file, std
             error = file.string() + ":" + std::to_string(lineNumber) + ": expected \"file count\"";
             return std::nullopt;
         }
-        known[match[1]] = std::stoul(match[2]);
+        // The count's digits are whole by the pattern; one past what a count holds is a wrong line
+        // too, never an exception that ends the check.
+        std::string digits = match[2];
+        size_t count = 0;
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), count).ec != std::errc()) {
+            error = file.string() + ":" + std::to_string(lineNumber) + ": the count " + digits + " is too large";
+            return std::nullopt;
+        }
+        known[match[1]] = count;
     }
     return known;
 }

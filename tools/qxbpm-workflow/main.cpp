@@ -164,6 +164,7 @@ public:
             std::cerr << "no instance " << qx::terminalText(m_options.target) << " among the user's workflows\n";
             return 1;
         }
+        m_tplId = found.tplId;
         auto processor = open(item);
         if (!processor)
             return 1;
@@ -223,7 +224,7 @@ private:
     std::shared_ptr<QXWFDataProcessor> open(const std::shared_ptr<QXWFListCellModel>& item)
     {
         auto processor = QXWFDataProcessor::create();
-        processor->setWFTplId(item->WFTplId());
+        processor->setWFTplId(Value(m_tplId));
         processor->setWfTitle(item->title());
         processor->setCurrentNodeId(item->currentNodeId());
         processor->setWfInstanceId(item->Id());
@@ -347,7 +348,7 @@ private:
         }
         std::cout << "answer: 成功\n";
         // The instance as the user's lists show it now; one that left them has ended for this user.
-        auto now = qxtools::WorkflowInstanceFinder(m_options.target).findInTemplate(text(item->WFTplId()));
+        auto now = qxtools::WorkflowInstanceFinder(m_options.target).findInTemplate(m_tplId);
         if (now.item)
             std::cout << "node: " << text(now.item->currentNodeName()) << " | status: " << workflowStatusText(now.item->status()) << "\n";
         else if (now.failure)
@@ -358,6 +359,8 @@ private:
     }
 
     Options m_options;
+    // The workflow template of the instance opened, as the search found it.
+    std::string m_tplId;
     std::shared_ptr<QXFormDataProcessor> m_mainForm;
 };
 
