@@ -17,9 +17,11 @@
 #include "report/model/QXReportQueryModel.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportOperator.h"
+#include "report/model/ReportPageGroups.h"
 #include "report/model/ReportPieSlices.h"
 #include "report/model/ReportText.h"
 
+#include <set>
 #include <unicode/utf8.h>
 
 using qx::Value;
@@ -173,8 +175,11 @@ void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock 
     if (ReportText::isPresent(m_currentGroupField))
         params.set("groupBy", m_currentGroupField);
     uint64_t generation = ++m_queryGeneration;
+    // The page's place in the result and its grouping are those the query was sent with.
+    int64_t start = m_reportDataCount;
+    Value groupField = m_currentGroupField;
     sendHearingEveryEnd(params,
-        [block, generation](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        [block, generation, start, groupField](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (generation != self.m_queryGeneration) {
                 // A newer query has been sent: this answer is out of date and changes nothing.
                 if (block)
@@ -195,6 +200,7 @@ void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock 
             self.m_totalReportDataCount = answer.envelope->total().integerValue();
             auto rows = self.packageReportData(answer.envelope->data());
             self.m_pageRows = rows;
+            self.m_pageGroups = ReportPageGroups::groups(answer.envelope->data(), groupField, start, self.m_totalReportDataCount);
             if (self.m_reportDataCount != 0) {
                 self.m_reportDataArray.insert(self.m_reportDataArray.end(), rows.begin(), rows.end());
                 self.m_reportDataCount += self.m_limit.integerValue();
