@@ -581,6 +581,14 @@ void QXReportDataProcessor::getReportTempFolderItemsWithFinishedBlock(FinishedBl
         Value::dictionary({ { "action", "getReportTempFolderItems" }, { "reportTplId", m_reportTplId } }), block,
         [block](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
             self.m_tempFolderData = answer.envelope->data();
+            // The rows' marks follow the folder: an item that has left it (a form made from the
+            // folder cleared it, or another screen took it out) marks no row any more.
+            std::set<std::string> held;
+            for (auto& item : self.m_tempFolderData.items()) {
+                if (ReportText::isPresent(item.get("Id")))
+                    held.insert(item.get("Id").stringValue());
+            }
+            self.forgetTempFolderItems([&held](const Value& id) { return !held.contains(id.stringValue()); });
             if (block)
                 block(QXOutcome::succeeded());
         });
@@ -610,9 +618,13 @@ void QXReportDataProcessor::deleteReportTempFolderItemsWithData(const std::share
     std::weak_ptr<QXReportLineModel> weakRow = row;
     send(
         params, block,
-        qx::weakOrNull(weakRow, [block](const std::shared_ptr<QXReportLineModel>& line, QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
+        qx::weakOrNull(weakRow, [block, params](const std::shared_ptr<QXReportLineModel>& line, QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
             if (line)
                 line->setId(Value());
+            // The folder screen's rows are not the report's own: the report's row of that item
+            // leaves the folder too.
+            Value removed = params.get("ids");
+            self.forgetTempFolderItems([&removed](const Value& id) { return id == removed; });
             self.m_tempFolderCount = answer.envelope->total().integerValue();
             qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportTempFolderChange, Value("remove"));
             if (block)
@@ -626,9 +638,19 @@ void QXReportDataProcessor::clearReportTempFolderItemsWithFinishedBlock(Finished
         Value::dictionary({ { "action", "clearReportTempFolderItems" }, { "reportTplId", m_reportTplId } }), block,
         [block](QXReportDataProcessor& self, const QXEnvelopeAnswer&) {
             self.m_tempFolderCount = 0;
+            self.forgetTempFolderItems([](const Value&) { return true; });
             if (block)
                 block(QXOutcome::succeeded());
         });
+}
+
+void QXReportDataProcessor::forgetTempFolderItems(const std::function<bool(const Value& id)>& gone)
+{
+    for (auto& weakRow : m_builtRows) {
+        auto row = weakRow.lock();
+        if (row && ReportText::isPresent(row->Id()) && gone(row->Id()))
+            row->setId(Value());
+    }
 }
 
 // MARK: - Follow state

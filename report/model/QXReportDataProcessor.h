@@ -201,6 +201,8 @@ private:
     // Listens, once, for the hide and highlight choices posted from this processor and applies them
     // to its rows.
     void observeColumnChoices();
+    // Takes the folder's mark (its item id) off every row of this processor whose item is gone.
+    void forgetTempFolderItems(const std::function<bool(const qx::Value& id)>& gone);
 
     bool m_isModify { false };
     StepHooks m_stepHooks;
