@@ -3,7 +3,6 @@
 #include "platform/base/Value.h"
 
 #include <cstdint>
-#include <string>
 
 // The groups of one page of report rows, as the grid page shows them: the rows of each value of the
 // group field under one line that names the value and counts its rows. The server sorts a grouped
@@ -25,7 +24,4 @@ public:
     // list) when there is no group field or no row has it. `start` is the place of the page's first
     // row in the whole result, `total` the result's size.
     static qx::Value groups(const qx::Value& rows, const qx::Value& groupField, int64_t start, int64_t total);
-
-    // The text of a group's line.
-    static std::string title(const qx::Value& value, int64_t rowsOnPage, bool wholeGroup);
 };
