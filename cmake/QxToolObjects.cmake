@@ -33,6 +33,7 @@ set(QX_TOOL_OBJECTS
     report/model/ReportConditionStyle.cpp
     report/model/ReportNumberFormatter.cpp
     report/model/ReportOperator.cpp
+    report/model/ReportPageGroups.cpp
     report/model/ReportPieSlices.cpp
     report/model/ReportText.cpp
     workflow/QXWFDataInstanceModel.cpp

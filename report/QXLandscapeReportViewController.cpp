@@ -519,7 +519,7 @@ void QXLandscapeReportViewController::handleCommand(WebView& webView, const Repo
     switch (command.kind()) {
     case ReportPageCommand::Kind::LoadGrid:
         if (webView.stringByEvaluatingJavaScriptFromString(
-                ReportPageText::loadGrid(processor->reportTplData(), processor->reportData(), ReportPageText::gridCells(processor->pageRows())))
+                ReportPageText::loadGrid(processor->reportTplData(), processor->reportData(), ReportPageText::gridCells(processor->pageRows()), processor->pageGroups()))
             == ReportPageText::success) {
             m_gridPending = false;
             updateProgress();
@@ -614,7 +614,7 @@ void QXLandscapeReportViewController::loadData()
     auto processor = dataProcessor();
     if (m_reportWebView)
         m_reportWebView->stringByEvaluatingJavaScriptFromString(
-            ReportPageText::loadData(processor->reportData(), processor->currentGroupField(), ReportPageText::gridCells(processor->pageRows())));
+            ReportPageText::loadData(processor->reportData(), processor->currentGroupField(), ReportPageText::gridCells(processor->pageRows()), processor->pageGroups()));
     updatePagingButtons();
 }
 

@@ -360,6 +360,15 @@ void QXReportDataViewController::tempFolderCleared()
     processor->setTempFolderLines({});
     auto tpl = processor->reportTplModel();
     tempFolderItem()->title = tpl ? dataText(tpl->tempFolderText()) : std::string();
+    // A form saved from the folder's rows has taken its items out of the server's folder: the rows
+    // that were put into it lose their marks as the folder is read again, and show them whenever
+    // the report shows again, or at once when it is in front.
+    processor->getReportTempFolderItemsWithFinishedBlock(qx::weakLambda(this, [](QXReportDataViewController& self, const QXOutcome& outcome) {
+        if (outcome.success())
+            self.dataRender()->reportTableView()->reloadData();
+        else
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
+    }));
 }
 
 void QXReportDataViewController::showTempFolder()

@@ -14,6 +14,12 @@ bool isMissing(const Value& value)
     return value.isNone() || value.isNull();
 }
 
+// A list the app made for the page, as a script argument; anything else goes as an empty list.
+std::string jsonList(const Value& list)
+{
+    return QXJavaScriptString::escape(list.isArray() ? list.toJSON() : std::string("[]"));
+}
+
 } // namespace
 
 std::string ReportPageText::pageText(const Value& text)
@@ -57,18 +63,17 @@ std::string ReportPageText::drawReportChart(const Value& graphText, const Value&
     return "drawReportChart('" + pageText(graphText) + "','" + pageText(templateText) + "','" + argument(graphId) + "')";
 }
 
-std::string ReportPageText::loadGrid(const Value& templateText, const Value& dataText, const Value& cells)
+std::string ReportPageText::loadGrid(const Value& templateText, const Value& dataText, const Value& cells, const Value& groups)
 {
-    std::string cellsText = QXJavaScriptString::escape(cells.isArray() ? cells.toJSON() : std::string("[]"));
+    std::string lists = "'" + jsonList(cells) + "', '" + jsonList(groups) + "')";
     if (isMissing(dataText))
-        return "loadGrid('" + pageText(templateText) + "', null, '" + cellsText + "')";
-    return "loadGrid('" + pageText(templateText) + "', '" + pageText(dataText) + "', '" + cellsText + "')";
+        return "loadGrid('" + pageText(templateText) + "', null, " + lists;
+    return "loadGrid('" + pageText(templateText) + "', '" + pageText(dataText) + "', " + lists;
 }
 
-std::string ReportPageText::loadData(const Value& dataText, const Value& groupField, const Value& cells)
+std::string ReportPageText::loadData(const Value& dataText, const Value& groupField, const Value& cells, const Value& groups)
 {
-    return "loadData('" + pageText(dataText) + "', '" + argument(groupField) + "', '"
-        + QXJavaScriptString::escape(cells.isArray() ? cells.toJSON() : std::string("[]")) + "')";
+    return "loadData('" + pageText(dataText) + "', '" + argument(groupField) + "', '" + jsonList(cells) + "', '" + jsonList(groups) + "')";
 }
 
 Value ReportPageText::gridCells(const std::vector<std::shared_ptr<QXReportLineModel>>& rows)

@@ -29,8 +29,10 @@ public:
     // that text, look and link and works out none of its own, so the grid shows a cell as the
     // portrait rows do.
     // The cells go in as JSON through `QXJavaScriptString`, like any other text of the server.
-    static std::string loadGrid(const qx::Value& templateText, const qx::Value& dataText, const qx::Value& cells);
-    static std::string loadData(const qx::Value& dataText, const qx::Value& groupField, const qx::Value& cells);
+    // So do the rows' groups (`QXReportDataProcessor::pageGroups`, none when not grouped): the page
+    // draws each group's line as it is handed, over its rows, on the first page as on any other.
+    static std::string loadGrid(const qx::Value& templateText, const qx::Value& dataText, const qx::Value& cells, const qx::Value& groups = {});
+    static std::string loadData(const qx::Value& dataText, const qx::Value& groupField, const qx::Value& cells, const qx::Value& groups = {});
     // The rows' cells: a list with one object per row, in the rows' order, that names each cell by
     // its column's field map: "t" the text the row shows, "c" its colour, "i" and "u" italic and
     // underline when set, "k" the target of its data link when it has one.

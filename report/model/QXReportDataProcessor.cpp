@@ -17,9 +17,11 @@
 #include "report/model/QXReportQueryModel.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportOperator.h"
+#include "report/model/ReportPageGroups.h"
 #include "report/model/ReportPieSlices.h"
 #include "report/model/ReportText.h"
 
+#include <set>
 #include <unicode/utf8.h>
 
 using qx::Value;
@@ -173,8 +175,11 @@ void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock 
     if (ReportText::isPresent(m_currentGroupField))
         params.set("groupBy", m_currentGroupField);
     uint64_t generation = ++m_queryGeneration;
+    // The page's place in the result and its grouping are those the query was sent with.
+    int64_t start = m_reportDataCount;
+    Value groupField = m_currentGroupField;
     sendHearingEveryEnd(params,
-        [block, generation](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        [block, generation, start, groupField](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (generation != self.m_queryGeneration) {
                 // A newer query has been sent: this answer is out of date and changes nothing.
                 if (block)
@@ -195,6 +200,7 @@ void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock 
             self.m_totalReportDataCount = answer.envelope->total().integerValue();
             auto rows = self.packageReportData(answer.envelope->data());
             self.m_pageRows = rows;
+            self.m_pageGroups = ReportPageGroups::groups(answer.envelope->data(), groupField, start, self.m_totalReportDataCount);
             if (self.m_reportDataCount != 0) {
                 self.m_reportDataArray.insert(self.m_reportDataArray.end(), rows.begin(), rows.end());
                 self.m_reportDataCount += self.m_limit.integerValue();
@@ -580,6 +586,14 @@ void QXReportDataProcessor::getReportTempFolderItemsWithFinishedBlock(FinishedBl
         Value::dictionary({ { "action", "getReportTempFolderItems" }, { "reportTplId", m_reportTplId } }), block,
         [block](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
             self.m_tempFolderData = answer.envelope->data();
+            // The rows' marks follow the folder: an item that has left it (a form made from the
+            // folder cleared it, or another screen took it out) marks no row any more.
+            std::set<std::string> held;
+            for (auto& item : self.m_tempFolderData.items()) {
+                if (ReportText::isPresent(item.get("Id")))
+                    held.insert(item.get("Id").stringValue());
+            }
+            self.forgetTempFolderItems([&held](const Value& id) { return !held.contains(id.stringValue()); });
             if (block)
                 block(QXOutcome::succeeded());
         });
@@ -609,9 +623,13 @@ void QXReportDataProcessor::deleteReportTempFolderItemsWithData(const std::share
     std::weak_ptr<QXReportLineModel> weakRow = row;
     send(
         params, block,
-        qx::weakOrNull(weakRow, [block](const std::shared_ptr<QXReportLineModel>& line, QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
+        qx::weakOrNull(weakRow, [block, params](const std::shared_ptr<QXReportLineModel>& line, QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
             if (line)
                 line->setId(Value());
+            // The folder screen's rows are not the report's own: the report's row of that item
+            // leaves the folder too.
+            Value removed = params.get("ids");
+            self.forgetTempFolderItems([&removed](const Value& id) { return id == removed; });
             self.m_tempFolderCount = answer.envelope->total().integerValue();
             qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportTempFolderChange, Value("remove"));
             if (block)
@@ -625,9 +643,19 @@ void QXReportDataProcessor::clearReportTempFolderItemsWithFinishedBlock(Finished
         Value::dictionary({ { "action", "clearReportTempFolderItems" }, { "reportTplId", m_reportTplId } }), block,
         [block](QXReportDataProcessor& self, const QXEnvelopeAnswer&) {
             self.m_tempFolderCount = 0;
+            self.forgetTempFolderItems([](const Value&) { return true; });
             if (block)
                 block(QXOutcome::succeeded());
         });
+}
+
+void QXReportDataProcessor::forgetTempFolderItems(const std::function<bool(const Value& id)>& gone)
+{
+    for (auto& weakRow : m_builtRows) {
+        auto row = weakRow.lock();
+        if (row && ReportText::isPresent(row->Id()) && gone(row->Id()))
+            row->setId(Value());
+    }
 }
 
 // MARK: - Follow state

@@ -87,6 +87,9 @@ public:
     // The rows of the latest answer (the one `reportData` holds), in its order: what the grid page
     // shows, one page at a time.
     const std::vector<std::shared_ptr<QXReportLineModel>>& pageRows() const { return m_pageRows; }
+    // The groups of those rows by the group field the query was sent with, as the grid page shows
+    // them (`ReportPageGroups`): none when the query was not grouped.
+    const qx::Value& pageGroups() const { return m_pageGroups; }
     const std::vector<std::shared_ptr<QXReportListCellModel>>& historyListData() const { return m_historyListData; }
     const qx::Value& defaultTitle() const { return m_defaultTitle; }
     const qx::Value& focusedDic() const { return m_focusedDic; }
@@ -203,6 +206,8 @@ private:
     // Listens, once, for the hide and highlight choices posted from this processor and applies them
     // to its rows.
     void observeColumnChoices();
+    // Takes the folder's mark (its item id) off every row of this processor whose item is gone.
+    void forgetTempFolderItems(const std::function<bool(const qx::Value& id)>& gone);
 
     bool m_isModify { false };
     StepHooks m_stepHooks;
@@ -230,6 +235,7 @@ private:
     int64_t m_totalReportDataCount { 0 };
     std::vector<std::shared_ptr<QXReportLineModel>> m_reportDataArray;
     std::vector<std::shared_ptr<QXReportLineModel>> m_pageRows;
+    qx::Value m_pageGroups;
     std::vector<std::shared_ptr<QXReportListCellModel>> m_historyListData;
     qx::Value m_defaultTitle;
     qx::Value m_focusedDic;

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include "tests/report/DemoReports.h"
 
 using qx::Value;
@@ -145,7 +146,7 @@ TEST_F(ReportLandscapeScreenTest, FillsTheTurnedWindowLoadsBothPagesAndAnswersTh
     ASSERT_EQ(grid.scripts().size(), 1u);
     Value cells = ReportPageText::gridCells(processor->pageRows());
     EXPECT_EQ(grid.scripts()[0], "loadGrid('" + processor->reportTplData().stringValue() + "', '" + processor->reportData().stringValue() + "', '"
-            + QXJavaScriptString::escape(cells.toJSON()) + "')");
+            + QXJavaScriptString::escape(cells.toJSON()) + "', '[]')");
     // The page gets each row's cells as the portrait rows show them.
     ASSERT_FALSE(processor->pageRows().empty()) << processor->reportDataArray().size();
     Value firstRow = cells.at(0);
@@ -174,7 +175,7 @@ TEST_F(ReportLandscapeScreenTest, PagesFreezesSortsGroupsAndShowsTheCellDetail)
     // Next and previous pages redraw the grid with the rows fetched.
     actThenWaitForGridScript([&] { screen->actionButton(QXLandscapeReportViewController::ActionNext)->sendActionsForControlEvents(qx::ControlEventTouchUpInside); });
     EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "15");
-    EXPECT_EQ(lastGridScript(), ReportPageText::loadData(processor->reportData(), processor->currentGroupField(), ReportPageText::gridCells(processor->pageRows())));
+    EXPECT_EQ(lastGridScript(), ReportPageText::loadData(processor->reportData(), processor->currentGroupField(), ReportPageText::gridCells(processor->pageRows()), Value::array()));
     EXPECT_EQ(lastGridScript().rfind("loadData('" + processor->reportData().stringValue() + "', '", 0), 0u);
     EXPECT_EQ(processor->pageRows().size(), 15u) << "the grid shows the page fetched, not every row so far";
     EXPECT_EQ(screen->pagesText(), "2/334");
@@ -216,7 +217,10 @@ TEST_F(ReportLandscapeScreenTest, PagesFreezesSortsGroupsAndShowsTheCellDetail)
 
     actThenWaitForGridScript([&] { screen->groupedBy(); });
     std::string grouped = lastGridScript();
-    std::string cellsArgument = "', '" + QXJavaScriptString::escape(ReportPageText::gridCells(processor->pageRows()).toJSON()) + "')";
+    ASSERT_EQ(server.requestsForAction("doReportQuery").back().field("groupBy"), "Amount");
+    ASSERT_GT(processor->pageGroups().count(), 0u);
+    std::string cellsArgument = "', '" + QXJavaScriptString::escape(ReportPageText::gridCells(processor->pageRows()).toJSON()) + "', '"
+        + QXJavaScriptString::escape(processor->pageGroups().toJSON()) + "')";
     EXPECT_EQ(grouped.substr(grouped.size() - cellsArgument.size() - 10), "', 'Amount" + cellsArgument);
     EXPECT_EQ(grouped, "loadData('" + processor->reportData().stringValue() + "', 'Amount" + cellsArgument);
 
@@ -411,6 +415,85 @@ TEST_F(ReportLandscapeScreenTest, AFailedSaveRestoresTheTitleAndSaysWhyOnce)
     }
 }
 
+// A report grouped from the start hands the grid its first page in groups, as every later page: the
+// page's "LG" is answered with the groups of the rows it draws, and a group that reaches the page's
+// edge while rows lie beyond it counts this page's rows, not the group's size.
+TEST_F(ReportLandscapeScreenTest, AReportGroupedFromTheStartShowsItsFirstPageInGroupsCountedAsTheServerHoldsThem)
+{
+    present(demoReports::expenseReport, "费用明细");
+    auto& grid = engineOf(screen->reportWebView());
+    auto processor = screen->dataProcessor();
+    auto first = server.requestsForAction("doReportQuery");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].field("groupBy"), "Department");
+    EXPECT_EQ(first[0].field("start"), "0");
+
+    // The groups of a page as lines "value (count)" or "value (本页 count 条)", and the whole result's
+    // rows by department as the server holds them, read through a query without a page size.
+    auto titles = [&] {
+        std::vector<std::string> read;
+        for (auto& group : processor->pageGroups().items())
+            read.push_back(group.get("t").stringValue());
+        return read;
+    };
+    std::map<std::string, int> sizes;
+    auto all = QXReportDataProcessor::create();
+    all->setReportTplId(Value(demoReports::expenseReport));
+    all->setLimit(Value());
+    bool read = false;
+    all->loadDataWithFinishedBlock([&](const QXOutcome& outcome) { read = outcome.success(); });
+    ASSERT_TRUE(waitFor([&] { return read; }));
+    for (auto& row : all->pageRows()) {
+        for (auto& field : row->reportFields()) {
+            if (field->fieldMap() == Value("Department"))
+                ++sizes[field->displayText()];
+        }
+    }
+    ASSERT_EQ(all->pageRows().size(), 40u);
+    // Every line of a page either gives its group's size as the server holds it, or says it counts
+    // the page's rows, which are fewer than or as many as the group holds.
+    auto checkAgainstServer = [&](const std::string& page) {
+        SCOPED_TRACE(page);
+        size_t rowsInGroups = 0;
+        for (auto& group : processor->pageGroups().items())
+            rowsInGroups += group.get("r").count();
+        EXPECT_EQ(rowsInGroups, processor->pageRows().size());
+        for (auto& title : titles()) {
+            std::string name = title.substr(0, title.find(" ("));
+            ASSERT_TRUE(sizes.contains(name)) << title;
+            std::string count = title.substr(title.find(" (") + 2);
+            if (count.rfind("本页 ", 0) == 0)
+                EXPECT_LE(std::stoi(count.substr(std::string("本页 ").size())), sizes[name]) << title;
+            else
+                EXPECT_EQ(std::stoi(count), sizes[name]) << title;
+        }
+    };
+
+    EXPECT_FALSE(grid.navigate("command://LG"));
+    ASSERT_GT(processor->pageGroups().count(), 1u);
+    EXPECT_EQ(lastGridScript(), ReportPageText::loadGrid(processor->reportTplData(), processor->reportData(), ReportPageText::gridCells(processor->pageRows()), processor->pageGroups()));
+    EXPECT_NE(lastGridScript().find(QXJavaScriptString::escape(processor->pageGroups().toJSON())), std::string::npos);
+    checkAgainstServer("page 1");
+    // The first page's first group begins the result; its last may go on.
+    EXPECT_EQ(titles().back().find("本页"), titles().back().find(" (") + 2);
+
+    actThenWaitForGridScript([&] { screen->actionButton(QXLandscapeReportViewController::ActionNext)->sendActionsForControlEvents(qx::ControlEventTouchUpInside); });
+    EXPECT_EQ(screen->pagesText(), "2/3");
+    EXPECT_EQ(lastGridScript(), ReportPageText::loadData(processor->reportData(), Value("Department"), ReportPageText::gridCells(processor->pageRows()), processor->pageGroups()));
+    checkAgainstServer("page 2");
+    EXPECT_NE(titles().front().find("本页"), std::string::npos) << "the group the page begins in may have begun on page 1";
+
+    actThenWaitForGridScript([&] { screen->actionButton(QXLandscapeReportViewController::ActionNext)->sendActionsForControlEvents(qx::ControlEventTouchUpInside); });
+    EXPECT_EQ(screen->pagesText(), "3/3");
+    checkAgainstServer("page 3");
+    // The last page's last group ends the result; it counts this page's rows only when the page
+    // begins in it too.
+    if (titles().size() > 1) {
+        EXPECT_EQ(titles().back().find("本页"), std::string::npos) << "the last page's last group ends the result";
+    }
+
+}
+
 TEST_F(ReportLandscapeScreenTest, AFirstLoadFailureIsShownAndDataLinksOpenTheirScreens)
 {
     present("no-such-report", "无");
@@ -418,7 +501,7 @@ TEST_F(ReportLandscapeScreenTest, AFirstLoadFailureIsShownAndDataLinksOpenTheirS
     // The grid page still gets the template text, and a bare null for the rows.
     auto& grid = engineOf(screen->reportWebView());
     EXPECT_FALSE(grid.navigate("command://LG"));
-    EXPECT_EQ(lastGridScript(), "loadGrid('(null)', null, '[]')");
+    EXPECT_EQ(lastGridScript(), "loadGrid('(null)', null, '[]', '[]')");
     for (auto& alert : qx::AlertView::visibleAlerts())
         alert->dismissWithClickedButtonIndex(0, false);
 

@@ -1,6 +1,7 @@
 #include "foundation/QXJavaScriptString.h"
 #include "report/ReportPageCommand.h"
 #include "report/ReportPageText.h"
+#include "report/model/ReportPageGroups.h"
 
 #include <gtest/gtest.h>
 
@@ -107,4 +108,53 @@ TEST(ReportPageTextTest, BuildsTheCallsOfBothPagesWithEveryIdEscaped)
         std::string chart = ReportPageText::drawReportChart(Value("d"), Value("t"), Value(item.id));
         EXPECT_EQ(chart, std::string("drawReportChart('d','t',") + std::string(item.lock).substr(5));
     }
+}
+
+// A group's line counts the group's rows only where the page holds the whole group: the server
+// answers the size of the result, not of each group, so a group that reaches the page's edge while
+// rows lie beyond it counts this page's rows, in words that do not read as the group's size.
+TEST(ReportPageGroupsTest, CountsAGroupAsWholeOnlyWhereNoRowsLieBeyondThePageEdgeItReaches)
+{
+    // The rows' values of the group field, one letter a row ('-' a row without it, '0' an empty one).
+    auto rowsOf = [](const std::string& values) {
+        Value rows = Value::array();
+        for (char value : values) {
+            Value row = Value::dictionary({ { "Person", "p" } });
+            if (value == '0')
+                row.set("Dept", Value(""));
+            else if (value != '-')
+                row.set("Dept", Value(std::string(1, value)));
+            rows.append(row);
+        }
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        const char* rows;
+        const char* field;
+        int64_t start;
+        int64_t total;
+        const char* groups;
+    };
+    const Case cases[] = {
+        { "not grouped", "AAB", "", 0, 3, "[]" },
+        { "a field no row has", "AAB", "Kind", 0, 3, "[]" },
+        { "the whole result on one page", "AABBB", "Dept", 0, 5, R"x([{"t":"A (2)","r":[0,1]},{"t":"B (3)","r":[2,3,4]}])x" },
+        { "the first page: the last group may go on", "AABBB", "Dept", 0, 40, R"x([{"t":"A (2)","r":[0,1]},{"t":"B (本页 3 条)","r":[2,3,4]}])x" },
+        { "a middle page: both edge groups may go on", "AABBBC", "Dept", 15, 40,
+            R"x([{"t":"A (本页 2 条)","r":[0,1]},{"t":"B (3)","r":[2,3,4]},{"t":"C (本页 1 条)","r":[5]}])x" },
+        { "the last page: the first group may have begun before", "AAB", "Dept", 30, 33, R"x([{"t":"A (本页 2 条)","r":[0,1]},{"t":"B (1)","r":[2]}])x" },
+        { "one group over a middle page", "AAA", "Dept", 15, 40, R"x([{"t":"A (本页 3 条)","r":[0,1,2]}])x" },
+        { "rows without the value and with an empty one", "A0-", "Dept", 0, 3, R"x([{"t":"A (1)","r":[0]},{"t":"（空） (2)","r":[1,2]}])x" },
+        { "values apart keep the order they first come in", "ABA", "Dept", 0, 3, R"x([{"t":"A (2)","r":[0,2]},{"t":"B (1)","r":[1]}])x" },
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(ReportPageGroups::groups(rowsOf(item.rows), Value(item.field), item.start, item.total).toJSON(), item.groups);
+    }
+    // A row that is no object is left out, as the grid leaves it out, and the indexes count the rows kept.
+    Value mixed = rowsOf("AB");
+    mixed.append(Value("not a row"));
+    mixed.append(rowsOf("B").at(0));
+    EXPECT_EQ(ReportPageGroups::groups(mixed, Value("Dept"), 0, 3).toJSON(), R"x([{"t":"A (1)","r":[0]},{"t":"B (2)","r":[1,2]}])x");
 }

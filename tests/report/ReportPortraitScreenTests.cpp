@@ -38,6 +38,7 @@
 #include "report/model/QXReportLineModel.h"
 #include "report/model/QXReportQueryModel.h"
 #include "report/model/ReportOperator.h"
+#include "report/model/ReportText.h"
 #include "tests/net/ServerTestFixture.h"
 
 #include <algorithm>
@@ -691,6 +692,113 @@ TEST_F(ReportPortraitScreenTest, TheFolderCreatesAFormWhoseListFieldHoldsThePick
     EXPECT_EQ(field->value().count(), 3u);
     EXPECT_EQ(field->reportPickDic().get("dataIds").stringValue(),
         lines[0]->Id().stringValue() + "," + lines[1]->Id().stringValue() + "," + lines[2]->Id().stringValue());
+}
+
+// The report's rows show which of them are in the temporary folder ("移出购物车"). Whatever takes
+// items out of the server's folder while the report lies under another screen (the folder's own
+// removal or emptying, or a new form made from the folder and saved, which clears what it took),
+// the rows of those items show "加入购物车" when the report shows again, and a tap puts them in
+// again instead of asking to remove an item the server no longer holds.
+TEST_F(ReportPortraitScreenTest, TheRowsMarksFollowTheFolderWhenTheReportShowsAgain)
+{
+    present(stockReport);
+    auto lines = processor()->reportDataArray();
+    ASSERT_GE(lines.size(), 3u);
+    auto pickTitle = [&](size_t row) {
+        auto cell = std::dynamic_pointer_cast<QXReportTableViewCell>(table()->cellForRow(qx::IndexPath(static_cast<long>(row), 0)));
+        return cell ? cell->pickDataButton()->currentTitle() : std::string("(no cell)");
+    };
+    auto openFolder = [&] {
+        screen->showTempFolder();
+        auto folder = std::dynamic_pointer_cast<QXTempFolderViewController>(screen->presentedViewController());
+        EXPECT_NE(folder, nullptr);
+        EXPECT_TRUE(folder && waitFor([&] { return folder->haveLoadData(); }, 120));
+        settleAll();
+        return folder;
+    };
+    struct Case {
+        const char* name;
+        // Takes items out of the folder while a screen lies over the report, and closes that screen.
+        std::function<void()> takeOut;
+        // The rows among the three picked that leave the folder.
+        std::vector<size_t> gone;
+    };
+    const Case cases[] = {
+        { "taken out in the folder", [&] {
+             auto folder = openFolder();
+             ASSERT_EQ(folder->dataSourceArray().size(), 3u);
+             size_t before = server.requestsForAction("deleteReportTempFolderItems").size();
+             folder->removeReportLine(folder->dataSourceArray()[1]);
+             ASSERT_TRUE(waitFor([&] { return server.requestsForAction("deleteReportTempFolderItems").size() > before; }, 120));
+             settleAll();
+             screen->dismissViewControllerAnimated(false);
+         },
+            { 1 } },
+        { "emptied in the folder", [&] {
+             auto folder = openFolder();
+             folder->clearTempFolderButtonClicked(*folder->clearButton());
+             auto shownAlerts = qx::AlertView::visibleAlerts();
+             ASSERT_EQ(shownAlerts.size(), 1u);
+             size_t before = server.requestsForAction("clearReportTempFolderItems").size();
+             window->tapView(*shownAlerts[0]->buttonAtIndex(1));
+             ASSERT_TRUE(waitFor([&] { return server.requestsForAction("clearReportTempFolderItems").size() > before; }, 120));
+             settleAll();
+             screen->dismissViewControllerAnimated(false);
+         },
+            { 0, 1, 2 } },
+        { "made into a new form that was saved", [&] {
+             auto folder = openFolder();
+             folder->fillToForm(*folder->fillToFormButton());
+             settleAll();
+             auto form = std::dynamic_pointer_cast<QXFormDataViewController>(screen->presentedViewController());
+             ASSERT_NE(form, nullptr);
+             auto formProcessor = form->dataProcessor();
+             ASSERT_TRUE(waitFor([&] { return !formProcessor->reportDataPickerFields().empty(); }, 120));
+             // What a successful save does with the picked rows: it takes their items out of the folder.
+             size_t before = server.requestsForAction("deleteReportTempFolderItems").size();
+             formProcessor->deleteReportTempFolderItems();
+             ASSERT_TRUE(waitFor([&] { return server.requestsForAction("deleteReportTempFolderItems").size() > before; }, 120));
+             settleAll();
+             settleAll();
+             screen->dismissViewControllerAnimated(false);
+         },
+            { 0, 1, 2 } },
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        for (size_t row = 0; row < 3; ++row) {
+            if (ReportText::isPresent(lines[row]->Id()))
+                continue;
+            grid()->portraitReportCellPickedReportData(*std::make_shared<QXReportTableViewCell>(), lines[row]);
+            ASSERT_TRUE(waitFor([&] { return ReportText::isPresent(lines[row]->Id()); }, 120));
+        }
+        settleAll();
+        table()->reloadData();
+        table()->layoutIfNeeded();
+        for (size_t row = 0; row < 3; ++row)
+            EXPECT_EQ(pickTitle(row), "移出购物车") << row;
+
+        item.takeOut();
+        settleAll();
+        table()->layoutIfNeeded();
+        for (size_t row = 0; row < 3; ++row) {
+            bool gone = std::find(item.gone.begin(), item.gone.end(), row) != item.gone.end();
+            EXPECT_EQ(ReportText::isPresent(lines[row]->Id()), !gone) << row;
+            EXPECT_EQ(pickTitle(row), gone ? "加入购物车" : "移出购物车") << row;
+        }
+        if (std::string(item.name) == "made into a new form that was saved") {
+            window->layoutNow();
+            std::filesystem::create_directories("snapshots");
+            EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-marks-after-new-form.png"));
+        }
+        // A tap on a row that left the folder puts it in again; no removal reaches the server.
+        size_t removals = server.requestsForAction("deleteReportTempFolderItems").size();
+        size_t additions = server.requestsForAction("addReportTempFolderItem").size();
+        grid()->portraitReportCellPickedReportData(*std::make_shared<QXReportTableViewCell>(), lines[item.gone.front()]);
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("addReportTempFolderItem").size() > additions; }, 120));
+        EXPECT_EQ(server.requestsForAction("deleteReportTempFolderItems").size(), removals);
+        settleAll();
+    }
 }
 
 TEST_F(ReportPortraitScreenTest, TheBarMenuCountsWorkflowDraftsByWorkflowTemplateAndAFailedSaveSaysWhy)

@@ -6,6 +6,7 @@
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
 #include "report/model/QXReportTplModel.h"
+#include "report/model/ReportPageGroups.h"
 #include "tests/platform/web/WebPageTestSupport.h"
 
 #include <cstdlib>
@@ -176,14 +177,35 @@ TEST_F(ReportPagesTest, GridAsksForItsDataDrawsPagesAndFreezesGroupsAndZooms)
     evaluate(ReportPageText::lock(Value("NoSuchField")));
     EXPECT_EQ(state("gridState").get("frozen").toJSON(), "[]");
 
-    // Grouping by a field puts each value's rows under one line; "(null)" and an unknown field group nothing.
-    evaluate(ReportPageText::loadData(pageText(salesRows(9)), Value("Region")));
+    // Grouping by a field puts each value's rows under one line, as the app groups and counts them;
+    // "(null)" and an unknown field group nothing.
+    auto grouped = [&](const Value& field, int64_t start, int64_t total) {
+        Value rows = salesRows(9);
+        return ReportPageText::loadData(pageText(rows, total), field, cellsFor(salesTemplate(), rows), ReportPageGroups::groups(rows, field, start, total));
+    };
+    evaluate(grouped(Value("Region"), 0, 9));
     EXPECT_EQ(state("gridState").get("groups").integerValue(), 3);
+    EXPECT_EQ(state("gridState").get("rows").integerValue(), 9);
     EXPECT_EQ(textOf("#grid tbody tr.group td"), "华东 (3)");
-    evaluate(ReportPageText::loadData(pageText(salesRows(9)), Value()));
+    // Each value's rows stand under its line, in the rows' order.
+    EXPECT_EQ(evaluate("Array.prototype.map.call(document.querySelectorAll('#grid tbody tr:not(.spacer)'), function (row) {"
+                       " return row.classList.contains('group') ? row.cells[0].textContent : row.cells[0].textContent.slice(3); }).join(' ')"),
+        "华东 (3) 1000 1003 1006 华北 (3) 1001 1004 1007 华南 (3) 1002 1005 1008");
+    // On a page inside a longer result, the lines of the groups at its edges count the page's rows.
+    evaluate(grouped(Value("Region"), 15, 40));
+    EXPECT_EQ(textOf("#grid tbody tr.group td"), "华东 (本页 3 条)");
+    EXPECT_EQ(evaluate("document.querySelectorAll('#grid tbody tr.group td')[2].textContent"), "华南 (本页 3 条)");
+    // The first page drawn by loadGrid is grouped as the later ones.
+    Value firstRows = salesRows(9);
+    EXPECT_EQ(evaluate(ReportPageText::loadGrid(pageText(salesTemplate()), pageText(firstRows, 9), cellsFor(salesTemplate(), firstRows),
+                  ReportPageGroups::groups(firstRows, Value("Region"), 0, 9))),
+        "success");
+    EXPECT_EQ(state("gridState").get("groups").integerValue(), 3);
+    evaluate(grouped(Value(), 0, 9));
     EXPECT_EQ(state("gridState").get("groups").integerValue(), 0);
-    evaluate(ReportPageText::loadData(pageText(salesRows(9)), Value("Nothing")));
+    evaluate(grouped(Value("Nothing"), 0, 9));
     EXPECT_EQ(state("gridState").get("groups").integerValue(), 0);
+    EXPECT_EQ(state("gridState").get("rows").integerValue(), 9);
 
     EXPECT_EQ(evaluate(ReportPageText::zoomIn()), "1.1");
     EXPECT_EQ(evaluate(ReportPageText::zoomOut()), "1");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,14 +85,36 @@ TEST_F(ReportPortraitWalkTest, HidesHighlightsAndSavesAQueryThatTheHistoryRunsAg
 
 TEST_F(ReportPortraitWalkTest, FillsANewFormFromTheStockRowsInTheFolder)
 {
-    walk("portrait-stock", { "portrait-stock.txt" }, "stock-new-form.png");
+    walk("portrait-stock", { "portrait-stock.txt", "portrait-stock-saved.txt" }, "stock-picked-again.png");
 
-    // Three stock rows went into the folder, which the folder screen then listed.
+    // Three stock rows went into the folder, which the folder screen then listed; one more went in
+    // after the new form was saved.
     auto added = m_server.requestsForAction("addReportTempFolderItem");
-    ASSERT_EQ(added.size(), 3u);
+    ASSERT_EQ(added.size(), 4u);
     for (auto& request : added)
         EXPECT_EQ(request.field("reportTplId"), stockReport);
     EXPECT_FALSE(m_server.requestsForAction("getReportTempFolderItems").empty());
+
+    // The saved form took the three items out of the folder, the report read the folder again after
+    // that, and the row tapped afterwards went in again: no removal of an item the server no longer
+    // holds reached it.
+    auto requests = m_server.requests();
+    auto at = [&](const std::string& action, size_t from) {
+        for (size_t i = from; i < requests.size(); ++i) {
+            if (requests[i].action == action)
+                return i;
+        }
+        return requests.size();
+    };
+    auto removals = m_server.requestsForAction("deleteReportTempFolderItems");
+    ASSERT_EQ(removals.size(), 1u) << "only the save's removal";
+    EXPECT_EQ(removals[0].field("reportTplId"), stockReport);
+    std::string ids = removals[0].field("ids");
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ','), 2) << ids;
+    size_t removal = at("deleteReportTempFolderItems", 0);
+    size_t reread = at("getReportTempFolderItems", removal);
+    EXPECT_LT(reread, requests.size()) << "the report read the folder again after the save";
+    EXPECT_LT(at("addReportTempFolderItem", reread), requests.size()) << "the tapped row went in again";
 }
 
 } // namespace

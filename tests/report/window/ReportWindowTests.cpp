@@ -19,11 +19,14 @@
 #include "report/QXReportDataViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "report/model/QXReportDataProcessor.h"
+#include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportFieldModel.h"
 #include "tests/report/DemoReports.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 using namespace qx;
@@ -138,6 +141,86 @@ TEST_F(LandscapeReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePa
     Point former(size.width / 6 * 0.5, size.height - bar / 2);
     ASSERT_TRUE(m_host->simulateClick(former));
     EXPECT_TRUE(m_host->runUntil([&] { return screen->pagesText() == "1/" + count; }, 120)) << screen->pagesText();
+}
+
+// The expense report, grouped by department from the start, opened from the menu: its first page
+// stands in groups as its later pages do, and each group's line gives the group's size as the
+// server holds it, or says that it counts the rows of this page where the group may go on beyond
+// the page's edge.
+TEST_F(LandscapeReportWindowTest, TheExpenseReportShowsEveryPageInGroupsCountedAsTheServerHoldsThem)
+{
+    ASSERT_TRUE(walk("landscape-expense-window", { walktest::logOnSteps, "report/walks/open-expense-landscape.txt" }));
+    auto screen = reportShown();
+    ASSERT_NE(screen, nullptr) << "the menu did not open the landscape report";
+    screen->reportWebView()->engine().setScriptTimeout(120);
+    auto grid = [&](const std::string& script) { return screen->reportWebView()->stringByEvaluatingJavaScriptFromString(script); };
+    auto lines = [&] {
+        return grid("Array.prototype.map.call(document.querySelectorAll('#grid tbody tr.group td'), function (cell) { return cell.textContent; }).join('|')");
+    };
+    ASSERT_TRUE(m_host->runUntil([&] { return grid("String(document.querySelectorAll('#grid tbody tr[data-row]').length)") == "15"; }, 120))
+        << "the grid never drew its first page";
+    auto queries = server.requestsForAction("doReportQuery");
+    ASSERT_FALSE(queries.empty());
+    EXPECT_EQ(queries.front().field("groupBy"), "Department");
+    EXPECT_EQ(queries.front().field("start"), "0");
+
+    // The rows of each department as the server holds them: the whole result, read without a page size.
+    std::map<std::string, int> sizes;
+    auto all = QXReportDataProcessor::create();
+    all->setReportTplId(Value(demoReports::expenseReport));
+    all->setLimit(Value());
+    bool read = false;
+    all->loadDataWithFinishedBlock([&](const QXOutcome& outcome) { read = outcome.success(); });
+    ASSERT_TRUE(m_host->runUntil([&] { return read; }, 120));
+    ASSERT_EQ(all->pageRows().size(), 40u);
+    for (auto& row : all->pageRows()) {
+        for (auto& field : row->reportFields()) {
+            if (field->fieldMap() == Value("Department"))
+                ++sizes[field->displayText()];
+        }
+    }
+    // Each line reads "部门 (size)" with the group's size, or "部门 (本页 n 条)" with n at most its size.
+    auto checkLines = [&](const std::string& page, const std::string& shown) {
+        SCOPED_TRACE(page + ": " + shown);
+        ASSERT_FALSE(shown.empty()) << "no group lines";
+        size_t from = 0;
+        while (from <= shown.size()) {
+            size_t end = shown.find('|', from);
+            std::string line = shown.substr(from, end == std::string::npos ? std::string::npos : end - from);
+            std::string name = line.substr(0, line.find(" ("));
+            std::string count = line.substr(line.find(" (") + 2);
+            EXPECT_TRUE(sizes.contains(name)) << line;
+            if (count.rfind("本页 ", 0) == 0)
+                EXPECT_LE(std::stoi(count.substr(std::string("本页 ").size())), sizes[name]) << line;
+            else
+                EXPECT_EQ(std::stoi(count), sizes[name]) << line;
+            if (end == std::string::npos)
+                break;
+            from = end + 1;
+        }
+    };
+    settle();
+    std::string first = lines();
+    checkLines("page 1", first);
+    EXPECT_NE(first.find('|'), std::string::npos) << "the first page shows more than one group";
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "landscape-expense-window";
+    EXPECT_TRUE(windowPicture().writePNG(folder / "expense-first-page.png"));
+    // The page's end, with the line of the group that may go on to the next page.
+    grid("document.getElementById('scroller').scrollTop = 100000; ''");
+    settle();
+    EXPECT_TRUE(windowPicture().writePNG(folder / "expense-first-page-end.png"));
+    grid("document.getElementById('scroller').scrollTop = 0; ''");
+
+    Size size = m_host->window().bounds().size;
+    double bar = QXLandscapeReportViewController::actionBarHeight;
+    ASSERT_TRUE(m_host->simulateClick(Point(size.width / 6 * 1.5, size.height - bar / 2)));
+    ASSERT_TRUE(m_host->runUntil([&] { return screen->pagesText() == "2/3"; }, 120)) << screen->pagesText();
+    ASSERT_TRUE(m_host->runUntil([&] { return lines() != first; }, 120));
+    settle();
+    std::string second = lines();
+    checkLines("page 2", second);
+    EXPECT_NE(second.find("本页"), std::string::npos) << "a middle page's edge groups count this page's rows";
+    EXPECT_TRUE(windowPicture().writePNG(folder / "expense-second-page.png"));
 }
 
 // The portrait report opens its charts from its action menu: the chart screen, whose page has been
