@@ -115,7 +115,7 @@ void printUsage(std::ostream& out)
            "  --head-images URL         where the first page fetches its head pictures\n"
            "  --camera PATH    the picture file, or folder of pictures, that the camera sees\n"
            "  --album DIR      the folder of pictures that stands in for the photo album; camera\n"
-           "                   shots are saved into it\n"
+           "                   shots are saved into it (default: a folder Album beside Documents)\n"
            "  --sound-server   headless runs also record from and play through the desktop's sound\n"
            "                   server, as the window does (a walk without one shows what the user\n"
            "                   is told); a --microphone after it still names what is heard\n"
@@ -284,6 +284,13 @@ bool prepareFolders(const Arguments& arguments)
     if (!FileSystem::createDirectories(documents.string(), &error) || !FileSystem::createDirectories(library.string(), &error)) {
         std::cerr << "qxbpm: cannot create the folders: " << error << "\n";
         return false;
+    }
+    // Without --album the app keeps its own album beside Documents, where camera shots are saved.
+    if (PhotoAlbum::shared().folder().empty()) {
+        std::filesystem::path album = documents.parent_path() / "Album";
+        // Without one, a camera shot still reaches the upload through the app's caches.
+        if (!FileSystem::createDirectories(album.string(), &error) || !PhotoAlbum::shared().setFolder(album.string()))
+            std::cerr << "qxbpm: cannot create the album folder: " << error << "\n";
     }
     FileSystem::setDocumentsDirectory(documents.string());
     FileSystem::setLibraryDirectory(library.string());

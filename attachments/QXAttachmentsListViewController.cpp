@@ -22,6 +22,7 @@
 #include "net/QXSessionState.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/services/FilePreviewController.h"
 #include "platform/ui/Button.h"
@@ -67,6 +68,46 @@ void forgetLocalFiles(const std::vector<std::shared_ptr<QXAttachmentsModel>>& re
         if (auto path = QXFilesDownloadManage::attachmentTargetPath(*record); path && FileSystem::exists(*path) && !FileSystem::isDirectory(*path))
             FileSystem::remove(*path);
     }
+}
+
+// Reads the field's list after a deletion that the server answered (deleted), or whose answer was
+// lost, and shows it on the screen if it is still there.
+void readListAfterDeleting(const std::weak_ptr<QXAttachmentsListViewController>& weakSelf, const std::shared_ptr<QXFormFieldCellModel>& field,
+    const std::vector<std::shared_ptr<QXAttachmentsModel>>& records, bool deleted)
+{
+    if (deleted)
+        forgetLocalFiles(records);
+    QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
+        qx::weakOrNull(weakSelf, std::weak_ptr<QXFormFieldCellModel>(field),
+            [records, deleted](const std::shared_ptr<QXAttachmentsListViewController>& screen, const std::shared_ptr<QXFormFieldCellModel>& field, const Value& list, const QXOutcome& outcome) {
+                if (!outcome.success()) {
+                    QXProgressHUD::hudDismiss();
+                    return;
+                }
+                if (!deleted) {
+                    // Of the files chosen, those the server no longer lists were deleted: their
+                    // local copies go, as after a deletion it answered.
+                    std::vector<std::shared_ptr<QXAttachmentsModel>> gone;
+                    for (auto& record : records) {
+                        bool listed = false;
+                        for (size_t i = 0; i < list.count() && !listed; ++i)
+                            listed = list.at(i).get("Id") == record->remoteFileName();
+                        if (!listed)
+                            gone.push_back(record);
+                    }
+                    forgetLocalFiles(gone);
+                }
+                if (field)
+                    field->setValue(list);
+                if (!screen)
+                    return;
+                if (field)
+                    screen->setAttachments(field->attachmentRecords());
+                if (auto list = screen->table())
+                    list->reloadData();
+                if (deleted)
+                    QXProgressHUD::hudCompleteWithTitle("删除成功！");
+            }));
 }
 
 } // namespace
@@ -471,28 +512,19 @@ void QXAttachmentsListViewController::deleteFormAttachments(const std::vector<st
             // The data service has told of every failure, the server's refusal with its message.
             if (!outcome.success()) {
                 QXProgressHUD::hudDismiss();
+                // An answer lost on the way may follow a deletion the server carried out: the list
+                // is read again, so that what the server deleted leaves the screen, with no message
+                // beside the sender's. On the next turn, since the sender cancels every running
+                // request after the failed one's callback.
+                if (outcome.mayHaveBeenStored() && field) {
+                    RunLoop::main().post([weakSelf, field, records] { readListAfterDeleting(weakSelf, field, records, false); });
+                }
                 return;
             }
-            forgetLocalFiles(records);
-            if (!field)
-                return;
-            QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-                qx::weakOrNull(weakSelf, field,
-                    [](const std::shared_ptr<QXAttachmentsListViewController>& screen, const std::shared_ptr<QXFormFieldCellModel>& field, const Value& list, const QXOutcome& outcome) {
-                        if (!outcome.success()) {
-                            QXProgressHUD::hudDismiss();
-                            return;
-                        }
-                        if (field)
-                            field->setValue(list);
-                        if (!screen)
-                            return;
-                        if (field)
-                            screen->setAttachments(field->attachmentRecords());
-                        if (auto list = screen->table())
-                            list->reloadData();
-                        QXProgressHUD::hudCompleteWithTitle("删除成功！");
-                    }));
+            if (field)
+                readListAfterDeleting(weakSelf, field, records, true);
+            else
+                forgetLocalFiles(records);
         }));
 }
 

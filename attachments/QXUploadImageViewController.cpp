@@ -21,6 +21,7 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/Date.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UUID.h"
@@ -58,6 +59,28 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
+}
+
+// A camera shot is kept in the photo album, as the phone keeps it. When the album cannot take it
+// (no album folder, a full disk there), the shot is kept in the app's own caches instead, so that it
+// still reaches the upload: a photo is never lost for want of an album copy. Null only when neither
+// could keep it.
+std::shared_ptr<PhotoAsset> keepCameraShot(const Image& shot)
+{
+    std::string error;
+    if (auto asset = PhotoAlbum::shared().saveImage(shot, {}, &error))
+        return asset;
+    Log::warning("The camera shot could not be saved in the photo album (" + error + "); it is kept in the app's caches.");
+    std::string folder = FileSystem::join(FileSystem::cachesDirectory(), "CameraShots");
+    PhotoAlbum ownFolder;
+    if (!FileSystem::createDirectories(folder, &error) || !ownFolder.setFolder(folder)) {
+        Log::error("The camera shot could not be kept: " + error);
+        return nullptr;
+    }
+    auto asset = ownFolder.saveImage(shot, {}, &error);
+    if (!asset)
+        Log::error("The camera shot could not be kept: " + error);
+    return asset;
 }
 
 // The sheet holds its delegate weakly; this one lives until a button is tapped.
@@ -325,14 +348,12 @@ void QXUploadImageViewController::didTakePhoto(const Image& shot)
 {
     auto field = pictureFieldModel();
     auto save = qx::weakLambda(this, [](QXUploadImageViewController& self, const Image& photo) {
-        std::string error;
-        auto asset = PhotoAlbum::shared().saveImage(photo, {}, &error);
-        if (asset) {
+        if (auto asset = keepCameraShot(photo)) {
             self.addNewImageWithAsset(asset);
             self.refreshUploadImageWindow();
         } else {
-            // The album refused the shot: there is nothing to add; say so.
-            QXProgressHUD::alertWithTitle(Value("照片保存失败"), Value(error));
+            // Nothing could keep the shot: there is nothing to add; say so (the log has why).
+            QXProgressHUD::alertWithTitle(Value("照片保存失败"), Value());
         }
         self.m_picker = nullptr;
         self.dismissViewControllerAnimated(true);

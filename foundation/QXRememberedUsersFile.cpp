@@ -65,6 +65,28 @@ bool QXRememberedUsersFile::write(const Value& record)
     return qx::FileSystem::writeAtomically(path(), encode(record));
 }
 
+bool QXRememberedUsersFile::replacePassword(Value& record, const std::string& tenantName, const std::string& userName, const Value& password)
+{
+    if (!record.isDictionary() || !password.isString())
+        return false;
+    auto remembersPassword = [](const Value& value) { return value.isString() && !value.asString().empty(); };
+    bool changed = false;
+    Value tenantUsers = record["usersMap"][tenantName];
+    if (tenantUsers.isDictionary() && remembersPassword(tenantUsers[userName])) {
+        tenantUsers.set(userName, password);
+        changed = true;
+    }
+    Value users = record["usersList"];
+    for (size_t i = 0; users.isArray() && i < users.count(); ++i) {
+        Value entry = users.at(i);
+        if (entry.isDictionary() && entry["tenantName"] == Value(tenantName) && entry["userName"] == Value(userName) && remembersPassword(entry["passWord"])) {
+            entry.set("passWord", password);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 Value QXRememberedUsersFile::decode(std::string_view fileText)
 {
     return decode(fileText, QXCommonUtil::applicationIdentifier());

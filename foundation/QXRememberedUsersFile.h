@@ -28,6 +28,12 @@ public:
     // Writes the whole record; answers whether the file was replaced.
     static bool write(const qx::Value& record);
 
+    // A user remembered with a password (for automatic log-on) is remembered with this one after
+    // the server accepted it as the user's new password: the user's entries in "usersMap" and
+    // "usersList" take it. A user remembered without a password stays so, and the record keeps its
+    // shape. Answers whether the record changed.
+    static bool replacePassword(qx::Value& record, const std::string& tenantName, const std::string& userName, const qx::Value& password);
+
     // The file's text to the record and back, with the application's key or another key text.
     static qx::Value decode(std::string_view fileText);
     static qx::Value decode(std::string_view fileText, std::string_view keyText);

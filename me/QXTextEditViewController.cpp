@@ -190,12 +190,14 @@ void QXTextEditViewController::changePassword()
     Value params = Value::dictionary({ { "action", "changePassword" }, { "currentPassword", current }, { "newPassword", next }, { "pass2", repeated } });
     // The session ends whether or not the editor is still there when the answer comes.
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
-        [](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+        [next](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
             if (!outcome.success()) {
                 if (outcome.wasRefused())
                     QXProgressHUD::alertWithTitle(outcome.message(), Value());
                 return;
             }
+            // A user remembered with a password is remembered with the one that now works.
+            QXSessionState::shared().passwordChanged(Value(next));
             auto& defaults = UserDefaults::standardUserDefaults();
             defaults.set("AutoLogon", Value(false));
             defaults.synchronize();

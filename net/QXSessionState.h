@@ -46,6 +46,11 @@ public:
     // user's password along with the try-out names.
     void setLogonCredentials(qx::Value tenantLoginName, qx::Value userLoginName, qx::Value password);
 
+    // The server accepted a new password for the session user: the user, and a remembered user that
+    // keeps a password, in memory and in the remembered-users file, take it, so that the next
+    // log-on with the remembered user works.
+    void passwordChanged(const qx::Value& password);
+
     const qx::Value& userConfigurationDic() const { return m_userConfigurationDic; }
     void setUserConfigurationDic(qx::Value value) { m_userConfigurationDic = std::move(value); }
     // Saves the per-user settings in the file "Configuration" of the UserFolder.

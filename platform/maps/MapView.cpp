@@ -305,10 +305,15 @@ std::shared_ptr<MapAnnotationView> MapView::ensureView(const std::shared_ptr<Map
         return nullptr;
     view->setAnnotation(annotation);
     m_annotationViews[annotation.get()] = view;
-    if (annotation == m_userLocation)
-        addSubview(view);
-    else if (m_userLocation && viewForAnnotation(m_userLocation.get()))
-        insertSubviewBelow(view, viewForAnnotation(m_userLocation.get()).get());
+    // The view that carries the callout stands in front of every other annotation view, as the
+    // phone's selected annotation does; below it, the user's position stands in front of the rest.
+    // A view made later (a route's arrows and points, one that comes back into sight) goes behind.
+    View* front = m_callout ? m_callout->superview().get() : nullptr;
+    auto userLocationView = m_userLocation ? viewForAnnotation(m_userLocation.get()) : nullptr;
+    if (annotation != m_userLocation && userLocationView && userLocationView.get() != front)
+        insertSubviewBelow(view, userLocationView.get());
+    else if (front)
+        insertSubviewBelow(view, front);
     else
         addSubview(view);
     positionAnnotationView(*view);
@@ -460,6 +465,7 @@ void MapView::showCallout(MapAnnotationView& view, bool animated)
     callout->setFrame({ bounds.midX() - size.width / 2 + view.calloutOffset().x, bounds.minY() - size.height + view.calloutOffset().y, size.width, size.height });
     view.addSubview(callout);
     m_callout = callout;
+    bringSubviewToFront(&view);
     keepCalloutInSight(*callout, view, animated);
 }
 

@@ -87,7 +87,8 @@ public:
     std::vector<std::shared_ptr<MapAnnotation>> selectedAnnotations() const;
     void selectAnnotation(const std::shared_ptr<MapAnnotation>&, bool animated);
     void deselectAnnotation(const std::shared_ptr<MapAnnotation>&, bool animated);
-    // The callout shown above the selected annotation's view, if any.
+    // The callout shown above the selected annotation's view, if any. That view stands in front of
+    // every other annotation view, those made later included, so no mark covers the callout.
     std::shared_ptr<View> calloutView() const { return m_callout; }
 
     // Overlays, drawn in the order added.

@@ -13,9 +13,11 @@
 #include "net/QXDataService.h"
 #include "platform/services/FilePreviewController.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "tests/platform/ui/DrawnRows.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 using qx::IndexPath;
@@ -380,4 +382,49 @@ TEST_F(AttachmentListTest, BatchDeleteKeepsLocalCopiesUntilTheServerHasDeleted)
         }
     }
     EXPECT_EQ(std::count(ids.begin(), ids.end(), '|'), 1) << ids;
+}
+
+// A deletion whose answer is lost after the server deleted the files: the list is read again, so the
+// rows the server deleted leave the screen and the field, and their downloaded copy goes; the user
+// reads the sender's unknown-result message alone, and delete mode ends. (The list read nothing
+// again and kept showing the deleted rows.)
+TEST_F(AttachmentListTest, ADeletionWhoseAnswerIsLostReadsTheListAgainWithOneMessage)
+{
+    auto field = travelField();
+    auto screen = openList(field);
+    auto table = screen->table();
+    size_t files = field->attachmentRecords().size();
+    auto pdf = screen->rows()[static_cast<size_t>(indexOf(*screen, "差旅行程单.pdf"))];
+    std::string local = positionPath("Attachments/" + QXFilesDownloadManage::attachmentSubpath(pdf->formId(), pdf->instanceId(), pdf->fileName()));
+    qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(local));
+    ASSERT_TRUE(qx::FileSystem::writeAtomically(local, "%PDF-1.4"));
+
+    screen->beginDelete();
+    settle(QXAttachmentsListViewController::batchBarSeconds + 0.1);
+    m_window->tapView(*row(*table, indexOf(*screen, "差旅行程单.pdf")));
+    m_window->tapView(*row(*table, indexOf(*screen, "报销说明.docx")));
+    ASSERT_EQ(screen->deleteButton()->currentTitle(), "删除(2)");
+    server.setFault(devserver::FaultKind::DropAfterStoring, devserver::FaultRule { "deleteFileAttatchments", 1, {} });
+    shown = {};
+    screen->deleteButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    ASSERT_TRUE(answerAlert("确定删除这2个附件吗？删除之后不可恢复哦！", 1));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("deleteFileAttatchments").empty(); }, 120));
+    ASSERT_TRUE(waitFor([&] { return screen->attachments().size() == files - 2; }, 120)) << "the list was not read again";
+    settle(QXAttachmentsListViewController::batchBarSeconds + 0.1);
+
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+    EXPECT_TRUE(shown.checkmarks.empty()) << "a lost answer is no success";
+    EXPECT_TRUE(qx::AlertView::visibleAlerts().empty()) << "the screen added an alert of its own";
+    for (auto& record : screen->attachments()) {
+        EXPECT_NE(record->fileName().stringValue(), "差旅行程单.pdf");
+        EXPECT_NE(record->fileName().stringValue(), "报销说明.docx");
+    }
+    EXPECT_EQ(field->value().count(), files - 2);
+    EXPECT_EQ(table->numberOfRowsInSection(0), static_cast<long>(files - 2));
+    EXPECT_FALSE(qx::FileSystem::exists(local)) << "the copy of a file the server deleted stays";
+    EXPECT_FALSE(table->isEditing());
+    EXPECT_TRUE(screen->selectedListModelArray().empty());
+    m_window->layoutNow();
+    std::filesystem::create_directories("snapshots");
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*m_window, "snapshots/attachment-list-lost-delete.png"));
 }

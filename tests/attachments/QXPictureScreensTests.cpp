@@ -25,6 +25,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/media/AlbumPickerViewController.h"
+#include "platform/media/CameraPickerViewController.h"
 #include "platform/media/PhotoAlbum.h"
 #include "platform/services/StatusBar.h"
 #include "platform/ui/ActionSheet.h"
@@ -33,10 +34,12 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupView.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
+#include <filesystem>
 #include <fstream>
 
 using namespace qx;
@@ -406,6 +409,42 @@ TEST_F(PictureScreensTest, UploadScreenKeepsFailedPhotosForAnotherTryAndSaysHowM
     EXPECT_EQ(field->attachmentRecords().size(), 3u);
     EXPECT_EQ(doneNotices, 2);
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// A camera shot reaches the upload screen and the server although the album could not keep a copy of
+// it (its folder gone): the shot is kept in the app's caches instead, and nothing is said of the
+// album. (The shot was lost, with "照片保存失败" and an English detail.)
+TEST_F(PictureScreensTest, ACameraShotTheAlbumCouldNotKeepIsUploadedAllTheSame)
+{
+    auto upload = std::make_shared<QXUploadImageViewController>();
+    upload->setPictureFieldModel(field);
+    upload->setOpenType("camera");
+    root->presentViewController(upload, false);
+    run();
+    auto camera = std::dynamic_pointer_cast<CameraPickerViewController>(upload->presentedViewController());
+    ASSERT_TRUE(camera);
+    std::filesystem::remove_all(album);
+    BitmapContext bitmap({ 200, 150 }, 1, true);
+    for (int y = 0; y < 150; y += 10)
+        for (int x = 0; x < 200; x += 10)
+            bitmap.context().fillRect({ double(x), double(y), 10, 10 }, Color(x / 200.0, y / 150.0, 0.4));
+    upload->didTakePhoto(bitmap.makeImage());
+    run();
+    EXPECT_TRUE(AlertView::visibleAlerts().empty()) << alertTitles().front();
+    EXPECT_FALSE(upload->presentedViewController()) << "the camera closes";
+    ASSERT_EQ(upload->localImages().size(), 1u);
+    ASSERT_EQ(upload->uploadImageViewsArray().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(album)) << "the album was not made again";
+    window->layoutNow();
+    std::filesystem::create_directories("snapshots");
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/upload-camera-shot-without-album.png"));
+
+    upload->uploadImage();
+    ASSERT_TRUE(waitFor([&] { return !upload->isUploading(); }, 120));
+    run(3);
+    EXPECT_FALSE(root->presentedViewController()) << "the screen closes after the upload";
+    ASSERT_EQ(server.requestsForAction("UploadFormAttachment").size(), 1u);
+    EXPECT_EQ(field->attachmentRecords().size(), 1u);
 }
 
 TEST_F(PictureScreensTest, UploadScreenTotalsTheSizesAndStopsAtNinePhotos)

@@ -845,3 +845,87 @@ TEST_F(TrackServerTest, TheWayBackWhileTypingFinishesTheValueFirst)
     EXPECT_EQ(written, std::vector<Value> { Value("张伟") });
     EXPECT_EQ(m_root->presentedViewController(), nullptr) << "the screen did not go";
 }
+
+// A history point's callout stands in front of the drawn route: the route's arrows and the other
+// points, whether made before the point was opened or after (when the callout moves the map and
+// views come back into sight), are drawn behind it. The window's pixels inside the callout are the
+// same with every other mark on the map hidden. (The arrows and pins were drawn over the callout,
+// one arrow over its time.)
+TEST_F(TrackServerTest, BaiduHistoryCalloutStandsInFrontOfTheRoute)
+{
+    auto screen = open<QXBDLocusPlaybackViewController>();
+    auto map = screen->mapView();
+    auto row = std::find_if(screen->currentPointsData()->reportDataArray().begin(), screen->currentPointsData()->reportDataArray().end(),
+        [](auto& line) { return line->valueForHeaderDic().get("人员") == Value("张伟"); });
+    ASSERT_NE(row, screen->currentPointsData()->reportDataArray().end());
+    auto opener = QXLocusPaoPaoView::create();
+    opener->refreshUIWithModel(*row, QXMkRouteAnnotation::summaryPointType);
+    screen->paopaoViewShowLocus(*opener);
+    pass(5);
+    ASSERT_EQ(screen->routeSegmentCount(), 15);
+
+    // The marks whose views stand where a callout stands.
+    auto coveredMarks = [&](const std::shared_ptr<MapAnnotation>& shown, const Rect& callout) {
+        size_t covered = 0;
+        for (auto& view : map->subviews()) {
+            auto mark = std::dynamic_pointer_cast<MapAnnotationView>(view);
+            if (mark && mark->annotation() != shown && !mark->isHidden() && mark->frame().intersects(callout))
+                ++covered;
+        }
+        return covered;
+    };
+    // The history point whose callout stands over the most marks.
+    std::shared_ptr<MapAnnotation> chosen;
+    size_t most = 0;
+    for (auto& annotation : map->annotations()) {
+        auto point = std::dynamic_pointer_cast<QXMkRouteAnnotation>(annotation);
+        if (!point || point->type() != QXMkRouteAnnotation::historyPointType)
+            continue;
+        map->selectAnnotation(annotation, false);
+        pass(1);
+        ASSERT_TRUE(map->calloutView());
+        size_t covered = coveredMarks(annotation, map->calloutView()->convertRectTo(map->calloutView()->bounds(), map.get()));
+        if (covered > most) {
+            most = covered;
+            chosen = annotation;
+        }
+        map->deselectAnnotation(annotation, false);
+        pass(1);
+    }
+    ASSERT_TRUE(chosen) << "no callout stands over another mark";
+    map->selectAnnotation(chosen, false);
+    pass(1);
+    auto callout = map->calloutView();
+    ASSERT_TRUE(callout);
+    Rect calloutInMap = callout->convertRectTo(callout->bounds(), map.get());
+    EXPECT_GT(coveredMarks(chosen, calloutInMap), 0u);
+
+    m_window->layoutNow();
+    std::filesystem::create_directories("snapshots");
+    EXPECT_TRUE(Renderer::writeSnapshot(*m_window, "snapshots/track-history-callout.png"));
+    Image withMarks = Renderer::imageOfView(*m_window, 2);
+    auto carrier = std::static_pointer_cast<MapView>(map)->viewForAnnotation(chosen.get());
+    ASSERT_TRUE(carrier);
+    for (auto& view : map->subviews()) {
+        if (view != carrier)
+            view->setHidden(true);
+    }
+    Image calloutAlone = Renderer::imageOfView(*m_window, 2);
+    for (auto& view : map->subviews())
+        view->setHidden(false);
+
+    // Inside the callout's frame, past its rounded edge, every pixel is the callout's own.
+    Rect inside = callout->convertRectTo(callout->bounds(), nullptr).insetBy(6, 6);
+    int differing = 0;
+    int compared = 0;
+    for (int y = static_cast<int>(inside.minY() * 2); y < static_cast<int>(inside.maxY() * 2); ++y) {
+        for (int x = static_cast<int>(inside.minX() * 2); x < static_cast<int>(inside.maxX() * 2); ++x) {
+            Color a = withMarks.pixelColor(x, y);
+            Color b = calloutAlone.pixelColor(x, y);
+            ++compared;
+            differing += std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) > 0.02;
+        }
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_EQ(differing, 0) << "marks of the route are drawn over the callout";
+}

@@ -5,6 +5,7 @@
 
 #include "devserver/FaultKind.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXRememberedUsersFile.h"
 #include "foundation/QXProgressHUDView.h"
 #include "me/QXChangePositionViewController.h"
 #include "me/QXLogOut.h"
@@ -180,6 +181,62 @@ TEST_F(EditorAndPositionTest, PasswordChangeEndsTheLogOnAndTheNextLogOnNeedsTheN
         [&](const QXEnvelopeAnswer&, const QXOutcome& outcome) { oldRefused = !outcome.success(); });
     ASSERT_TRUE(waitFor([&] { return oldRefused; }));
     logOn("zhangwei", "new-2027");
+}
+
+// After the server accepted a new password, a user remembered with a password is remembered with the
+// new one, in memory and in the remembered-users file, whose shape stays; a user remembered without a
+// password stays so, and other users keep theirs. The next log-on with the remembered password works.
+// (The old password stayed, and the log-on with it failed until the user typed the new one.)
+TEST_F(EditorAndPositionTest, APasswordChangeIsRememberedWhereThePasswordWas)
+{
+    const char* rememberedWithPassword = R"({"usersMap":{"qxdemo":{"zhangwei":"qx2026","lina":"qx2026","wangfang":""}},)"
+                                         R"("usersList":[{"tenantName":"qxdemo","userName":"lina","isRememberMe":true,"passWord":"qx2026","isAutoLogon":true},)"
+                                         R"({"tenantName":"qxdemo","userName":"zhangwei","isRememberMe":true,"passWord":"qx2026","isAutoLogon":true}],)"
+                                         R"("urlMap":{"currentUrlDic":{"name":"默认服务器","url":"http://127.0.0.1:1"}}})";
+    const char* rememberedWithout = R"({"usersMap":{"qxdemo":{"zhangwei":""}},)"
+                                    R"("usersList":[{"tenantName":"qxdemo","userName":"zhangwei","isRememberMe":true,"passWord":"","isAutoLogon":false}]})";
+    struct Case {
+        const char* name;
+        const char* remembered;
+        const char* expected;
+    } cases[] = {
+        { "remembered with the password", rememberedWithPassword,
+            R"({"usersMap":{"qxdemo":{"zhangwei":"new-2027","lina":"qx2026","wangfang":""}},)"
+            R"("usersList":[{"tenantName":"qxdemo","userName":"lina","isRememberMe":true,"passWord":"qx2026","isAutoLogon":true},)"
+            R"({"tenantName":"qxdemo","userName":"zhangwei","isRememberMe":true,"passWord":"new-2027","isAutoLogon":true}],)"
+            R"("urlMap":{"currentUrlDic":{"name":"默认服务器","url":"http://127.0.0.1:1"}}})" },
+        { "remembered without a password", rememberedWithout, rememberedWithout },
+    };
+    showInStack(std::make_shared<ViewController>());
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, devserver::DevServer::demoPassword));
+        logOnUser();
+        Value remembered = Value::fromJSON(c.remembered);
+        ASSERT_TRUE(QXRememberedUsersFile::write(remembered));
+        session->setRememberedUserDic(QXRememberedUsersFile::read());
+        int endedSessions = m_owner->endedSessions;
+
+        auto editor = std::make_shared<QXTextEditViewController>();
+        editor->setEditType(TextEditType::PasswordChange);
+        m_navigation->pushViewController(editor, false);
+        settle();
+        editor->oldPasswordTextField()->setText(devserver::DevServer::demoPassword);
+        editor->passwordTextField1()->setText("new-2027");
+        editor->passwordTextField2()->setText("new-2027");
+        editor->editDone();
+        ASSERT_TRUE(waitFor([&] { return m_owner->endedSessions == endedSessions + 1; }));
+        settle();
+
+        EXPECT_EQ(QXRememberedUsersFile::read().toJSON(), Value::fromJSON(c.expected).toJSON());
+        EXPECT_EQ(session->rememberedUserDic().toJSON(), Value::fromJSON(c.expected).toJSON());
+        EXPECT_EQ(session->currentUser()->password(), Value("new-2027"));
+        Value entry = QXRememberedUsersFile::read()["usersMap"]["qxdemo"]["zhangwei"];
+        if (!entry.stringValue().empty())
+            logOn("zhangwei", entry.stringValue());
+        m_navigation->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 // Every end of the session that returns to the log-on screen ends the request held for a re-logon

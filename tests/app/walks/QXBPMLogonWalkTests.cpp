@@ -214,6 +214,27 @@ TEST_F(QXBPMLogonWalkTest, TryOutAccountLogsOnWithoutAPasswordAndRecordsItsEvent
     EXPECT_EQ(rememberedUsers()["usersList"].count(), 0u);
 }
 
+// A user remembered with automatic log-on changes the password: the remembered-users file takes the
+// new one, and the remembered user picked on the log-on screen logs on with it. (The log-on screen
+// offered the old password, and the log-on failed with "用户名或密码错误".)
+TEST_F(QXBPMLogonWalkTest, ARememberedUserLogsOnAgainAfterChangingThePassword)
+{
+    ASSERT_TRUE(walktest::writeScript(m_folder, { walktest::logOnSteps, "app/walks/password-change.txt" }, "password-change.txt"));
+    auto result = walktest::runProgram(m_folder, server.baseUrl(), { .arguments = "--real-clock", .script = "password-change.txt" });
+    ASSERT_EQ(result.status, 0) << result.output;
+    expectSnapshots({ "remembered-user.png", "logged-on-again.png" });
+
+    ASSERT_EQ(server.requestsForAction("changePassword").size(), 1u);
+    ASSERT_EQ(logOns().size(), 2u);
+    EXPECT_EQ(logOns()[0].field("password"), "qx2026");
+    EXPECT_EQ(logOns()[1].field("userName"), "zhangwei");
+    EXPECT_EQ(logOns()[1].field("password"), "qx2027");
+    Value record = rememberedUsers();
+    ASSERT_EQ(record["usersList"].count(), 1u);
+    expectUserEntry(record["usersList"].at(0), "qxdemo", "zhangwei", "qx2027", true);
+    EXPECT_EQ(record["usersMap"].toJSON(), R"({"qxdemo":{"zhangwei":"qx2027"}})");
+}
+
 TEST_F(QXBPMLogonWalkTest, OnlyTheFirstLogOnAfterAServerPickEmptiesTheUserFolder)
 {
     std::string base = server.baseUrl();

@@ -294,3 +294,52 @@ TEST_F(MapViewBehaviourTest, UserLocationFollowsTheDeviceInTheKitsDatum)
     runUntilIdle();
     EXPECT_EQ(m_delegate->fixes.size(), 1u);
 }
+
+// The view that carries the callout stands in front of every other annotation view: pins made
+// before the selection, pins added after it, and pins whose views are made again when they come back
+// into sight are all drawn behind the callout, so the window's pixels inside the callout are the same
+// with them hidden. (Views added later were drawn over the callout.)
+TEST_F(MapViewBehaviourTest, TheCalloutStandsInFrontOfEveryOtherAnnotationView)
+{
+    auto opened = pointAt(center, "2026-03-09 13:30:00 人民广场站");
+    auto before = pointAt(MapGeometry::coordinateAtDistance(center, 30, 0), "before");
+    m_map->addAnnotation(before);
+    m_map->addAnnotation(opened);
+    runUntilIdle();
+    m_map->selectAnnotation(opened, false);
+    runUntilIdle();
+    auto callout = m_map->calloutView();
+    ASSERT_TRUE(callout);
+    Rect shown = callout->convertRectTo(callout->bounds(), m_map.get());
+    // Pins added after the selection, where the callout stands.
+    for (double x : { shown.minX() + 15, shown.midX() + 20, shown.maxX() - 10 })
+        m_map->addAnnotation(pointAt(m_map->coordinateForPoint({ x, shown.maxY() - 4 }), "after"));
+    runUntilIdle();
+    // Away and back: the views of the other pins are made again.
+    m_map->setCenterCoordinate(MapGeometry::coordinateAtDistance(center, 50000, 90));
+    runUntilIdle();
+    m_map->setCenterCoordinate(center);
+    runUntilIdle();
+    ASSERT_EQ(m_map->calloutView(), callout);
+    auto carrier = m_map->viewForAnnotation(std::static_pointer_cast<MAAnnotation>(opened));
+    ASSERT_TRUE(carrier);
+    size_t covering = 0;
+    for (auto& view : m_map->subviews())
+        covering += view != carrier && view->frame().intersects(callout->convertRectTo(callout->bounds(), m_map.get()));
+    ASSERT_GE(covering, 3u);
+
+    Image withPins = Renderer::imageOfView(*m_map, 2);
+    for (auto& view : m_map->subviews())
+        view->setHidden(view != carrier);
+    Image calloutAlone = Renderer::imageOfView(*m_map, 2);
+    Rect inside = callout->convertRectTo(callout->bounds(), m_map.get()).insetBy(4, 4);
+    int differing = 0;
+    for (int y = static_cast<int>(inside.minY() * 2); y < static_cast<int>(inside.maxY() * 2); ++y) {
+        for (int x = static_cast<int>(inside.minX() * 2); x < static_cast<int>(inside.maxX() * 2); ++x) {
+            Color a = withPins.pixelColor(x, y);
+            Color b = calloutAlone.pixelColor(x, y);
+            differing += std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) > 0.02;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pins are drawn over the callout";
+}

@@ -83,4 +83,38 @@ TEST(QXPicturesWalkTest, UploadsThreeAlbumPhotosDeletesOneAndSavesTheRest)
     server.stop();
 }
 
+// A camera shot on a program started without an album folder: the app keeps its own album, the shot
+// reaches the upload screen, and the form is submitted with it; the form tool reads the picture back.
+// (Every shot ended in "照片保存失败" and was lost.)
+TEST(QXPicturesWalkTest, ACameraShotWithoutAnAlbumFolderIsUploadedAndSubmitted)
+{
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+
+    std::filesystem::path folder = walktest::freshFolder("camera");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/camera.txt" }));
+    qx::BitmapContext bitmap({ 320, 240 }, 1, true);
+    for (int y = 0; y < 240; y += 8)
+        for (int x = 0; x < 320; x += 8)
+            bitmap.context().fillRect({ double(x), double(y), 8, 8 }, qx::Color(0.3, x / 320.0, y / 240.0));
+    ASSERT_TRUE(bitmap.makeImage().writeJPEG(folder / "camera.jpg", 0.9));
+
+    auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock --camera camera.jpg" });
+    EXPECT_EQ(walk.status, 0) << walk.output;
+    for (const char* picture : { "camera-shot.png", "camera-uploaded.png", "camera-submitted.png" })
+        EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+    // The shot was kept in the app's own album beside Documents.
+    EXPECT_FALSE(std::filesystem::is_empty(folder / "Album"));
+
+    ASSERT_EQ(server.requestsForAction("UploadFormAttachment").size(), 1u);
+    auto saves = server.requestsForAction("saveFormData");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].field("isSubmit"), "true");
+    std::string printout;
+    ASSERT_TRUE(readBackFormInstance(server.baseUrl(), "现场拍照提交", printout));
+    EXPECT_NE(printout.find("(共1张)"), std::string::npos) << printout;
+    server.stop();
+}
+
 } // namespace
