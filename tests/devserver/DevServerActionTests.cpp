@@ -465,19 +465,44 @@ TEST_F(DevServerActionTest, SavedInstancesRecordTheirCreatorAndLastModifier)
         return Json();
     };
     Json created = rowOf(id);
-    EXPECT_EQ(created.value("CreatorName", ""), "李娜");
+    EXPECT_EQ(created.value("CreatorName", ""), "财务部-李娜");
     EXPECT_EQ(created.value("Creator", ""), "e8b80df8-fd8f-53ab-8e8f-51e42b400dfb");
-    EXPECT_EQ(created.value("CreateTime", ""), "2026-12-12 10:11:12");
+    EXPECT_EQ(created.value("CreateTime", ""), "2026/12/12 10:11:12");
     EXPECT_FALSE(created.contains("ModifyByName"));
 
     m_server.setServerTime(std::string("2026/12/13 08:00:00"));
     ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
     data("saveFormData", { { "formTplId", "tpl-controls" }, { "formInstanceId", id }, { "JsonFormData", R"({"Title":"改过"})" } });
     Json changed = rowOf(id);
-    EXPECT_EQ(changed.value("CreatorName", ""), "李娜");
-    EXPECT_EQ(changed.value("ModifyByName", ""), "张伟");
-    EXPECT_EQ(changed.value("ModifyTime", ""), "2026-12-13 08:00:00");
+    EXPECT_EQ(changed.value("CreatorName", ""), "财务部-李娜");
+    EXPECT_EQ(changed.value("ModifyByName", ""), "销售部-张伟");
+    EXPECT_EQ(changed.value("ModifyTime", ""), "2026/12/13 08:00:00");
     EXPECT_EQ(changed.value("Title", ""), "改过");
+}
+
+// A record saved now comes first in its newest-first list, written as the stored rows are written:
+// its time with slashes and its creator with the department ("销售部-张伟"), as the customer
+// register's rows read; the visit records, whose times are written with dashes, sort it among them
+// alike. (It came last in the customer register: its time, "2026-12-16 01:35:08", sorted below
+// "2026/10/18 10:30:00" as text, and its creator read "张伟".)
+TEST_F(DevServerActionTest, ANewRecordComesFirstInItsNewestFirstList)
+{
+    m_server.setServerTime(std::string("2026/12/16 01:35:08"));
+    for (const char* form : { "89f0df2d-6801-5366-ab14-6163cfdb9a17", "tpl-visits" }) {
+        SCOPED_TRACE(form);
+        Json before = data("getListFormData", { { "formTplId", form }, { "start", "0" }, { "limit", "100" } });
+        ASSERT_FALSE(before.empty());
+        std::string id = data("saveFormData", { { "formTplId", form }, { "JsonFormData", R"({"Title":"新客户"})" } });
+        ASSERT_FALSE(id.empty());
+        Json first = data("getListFormData", { { "formTplId", form }, { "start", "0" }, { "limit", "1" }, { "sort", "CreateTime" }, { "dir", "DESC" } });
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0]["Id"], id);
+        EXPECT_EQ(first[0]["CreateTime"], "2026/12/16 01:35:08");
+        EXPECT_EQ(first[0]["CreatorName"], "销售部-张伟");
+        Json oldestFirst = data("getListFormData", { { "formTplId", form }, { "start", "0" }, { "limit", "1" }, { "sort", "CreateTime" }, { "dir", "ASC" } });
+        ASSERT_EQ(oldestFirst.size(), 1u);
+        EXPECT_NE(oldestFirst[0]["Id"], id);
+    }
 }
 
 // The client asks for a row creator's portrait and opens the creator's page by the creator's user
