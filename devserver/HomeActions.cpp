@@ -7,6 +7,7 @@
 #include "devserver/TenantState.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace devserver {
 
@@ -97,6 +98,23 @@ Answer focusAction(const std::string& action, const Fields& fields, const Json& 
     return success(true);
 }
 
+// The published articles addressed to the user that the user has not read: those the news count
+// counts, and that marking the news read marks.
+std::vector<Json*> unreadArticles(TenantState& tenant, const Json& user)
+{
+    std::string login = textOf(user, "LoginName");
+    std::vector<Json*> unread;
+    for (auto& article : tenant.articles) {
+        if (!article.value("IsPost", false) || !article.value("IsApproved", false))
+            continue;
+        if (article.contains("Readers") && !listsName(article, "Readers", login))
+            continue;
+        if (!listsName(article, "ReadBy", login))
+            unread.push_back(&article);
+    }
+    return unread;
+}
+
 } // namespace
 
 void registerHomeActions(ActionTable& table)
@@ -123,7 +141,14 @@ void registerHomeActions(ActionTable& table)
     }
 
     table.add("getPositionFocus", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
-        return pageOf(tenant.perUser(tenant.focus, positionIdOf(tenant, user), Json::array()), fields);
+        Json rows = tenant.perUser(tenant.focus, positionIdOf(tenant, user), Json::array());
+        // A followed workflow instance shows its thread's comment count and new-message mark as they
+        // stand, for this user.
+        for (auto& row : rows) {
+            if (row.contains("data") && row["data"].is_object() && row["data"].contains("WFTplId"))
+                tenant.markComments(row["data"], textOf(user, "LoginName"));
+        }
+        return pageOf(rows, fields);
     });
 
     table.add("getMyMessageCount", [](const Fields&, Json& user, const std::string&, TenantState& tenant) {
@@ -133,7 +158,7 @@ void registerHomeActions(ActionTable& table)
             if (!reminder.value("status", false))
                 ++unreadReminders;
         }
-        return success({ { "1", unreadReminders }, { "2", messages.value("unreadWorkflow", 0) }, { "3", messages.value("unreadNews", 0) } });
+        return success({ { "1", unreadReminders }, { "2", messages.value("unreadWorkflow", 0) }, { "3", unreadArticles(tenant, user).size() } });
     });
 
     table.add("updateMessageStatusByType", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
@@ -148,7 +173,11 @@ void registerHomeActions(ActionTable& table)
         } else if (type == "2") {
             messages["unreadWorkflow"] = 0;
         } else if (type == "3") {
-            messages["unreadNews"] = 0;
+            for (Json* article : unreadArticles(tenant, user)) {
+                if (!(*article)["ReadBy"].is_array())
+                    (*article)["ReadBy"] = Json::array();
+                (*article)["ReadBy"].push_back(textOf(user, "LoginName"));
+            }
         } else {
             return failure("未知的消息类型：" + type);
         }

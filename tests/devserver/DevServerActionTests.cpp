@@ -74,9 +74,13 @@ TEST_F(DevServerActionTest, EnvelopesOfTheSessionActions)
         { "getFullClientConfigByNameInCaptionValue", { { "configName", "平面图展示功能配置" } }, [](const Json& data) { EXPECT_TRUE(data.is_null()); } },
         { "getMyMessageCount", { { "channel", "3" }, { "status", "0" } }, [](const Json& data) {
              EXPECT_EQ(data["1"], 6);
-             EXPECT_EQ(data["3"], 2);
+             EXPECT_EQ(data["3"], 11);
          } },
-        { "getCommentStatus", {}, [](const Json& data) { EXPECT_EQ(data["StartNodeMsg"], true); } },
+        { "getCommentStatus", {}, [](const Json& data) {
+             // The demonstration thread's instance waits for another user; Zhang Wei neither started nor handled it.
+             EXPECT_EQ(data["StartNodeMsg"], false);
+             EXPECT_EQ(data["ActorNodeMsg"], false);
+         } },
         { "getUserHeadImage", { { "userId", me } }, [](const Json& data) {
              EXPECT_EQ(data["FileName"], "头像.png");
              EXPECT_FALSE(data.contains("File"));
@@ -171,6 +175,36 @@ TEST_F(DevServerActionTest, ToDoRowsComeInPages)
     }
     EXPECT_EQ(sizes, (std::vector<size_t> { 15, 15, 6, 0 }));
     EXPECT_EQ(ids.size(), 36u);
+}
+
+// The unread news count is counted from the published articles and what the user has read: the
+// articles the list shows published and not read (one answered without a read state among them),
+// one fewer for each article opened, none once the news are marked read, which the list then shows
+// read. (It was a fixed 2 while 11 were unread.)
+TEST_F(DevServerActionTest, TheUnreadNewsCountIsThePublishedArticlesNotYetRead)
+{
+    auto unreadInList = [&] {
+        int unread = 0;
+        for (auto& row : data("getListArticle", { { "start", "0" }, { "limit", "100" } }))
+            unread += row["IsPost"] == true && row["IsApproved"] == true && row.value("IsReaded", false) == false;
+        return unread;
+    };
+    constexpr int withoutReadState = 1;
+    auto newsCount = [&] { return data("getMyMessageCount")["3"].get<int>(); };
+    EXPECT_EQ(newsCount(), 11);
+    EXPECT_EQ(unreadInList(), 11);
+
+    data("getArticle", { { "Id", "news-1" } });
+    data("getArticle", { { "Id", "news-2" } });
+    EXPECT_EQ(newsCount(), 10) << "news-2 was read before";
+    EXPECT_EQ(unreadInList(), 10);
+
+    data("updateMessageStatusByType", { { "type", "3" } });
+    EXPECT_EQ(newsCount(), 0);
+    EXPECT_EQ(unreadInList(), withoutReadState);
+
+    ASSERT_TRUE(logOn(devserver::DevServer::demoPassword, "lina")["dto"]["success"].get<bool>());
+    EXPECT_EQ(newsCount(), 17) << "another user's reading is not hers";
 }
 
 TEST_F(DevServerActionTest, RemindersArePagedMarkedReadAndCleared)
