@@ -98,21 +98,25 @@ Answer focusAction(const std::string& action, const Fields& fields, const Json& 
     return success(true);
 }
 
-// The published articles addressed to the user that the user has not read: those the news count
-// counts, and that marking the news read marks.
-std::vector<Json*> unreadArticles(TenantState& tenant, const Json& user)
+// The ids of the published articles addressed to the user that the user has not read, left out
+// those the user was told of already: marking the news seen ("updateMessageStatusByType" 3, which the
+// article list sends) lists the unread ones in the user's "newsSeen", and the count counts what is
+// published or left unread after. Each article keeps its own read state, which opening it sets.
+std::vector<std::string> unseenArticles(TenantState& tenant, const Json& user)
 {
     std::string login = textOf(user, "LoginName");
-    std::vector<Json*> unread;
+    Json& messages = tenant.messagesOf(user);
+    std::vector<std::string> unseen;
     for (auto& article : tenant.articles) {
         if (!article.value("IsPost", false) || !article.value("IsApproved", false))
             continue;
         if (article.contains("Readers") && !listsName(article, "Readers", login))
             continue;
-        if (!listsName(article, "ReadBy", login))
-            unread.push_back(&article);
+        std::string id = textOf(article, "Id");
+        if (!listsName(article, "ReadBy", login) && !listsName(messages, "newsSeen", id))
+            unseen.push_back(id);
     }
-    return unread;
+    return unseen;
 }
 
 } // namespace
@@ -158,7 +162,7 @@ void registerHomeActions(ActionTable& table)
             if (!reminder.value("status", false))
                 ++unreadReminders;
         }
-        return success({ { "1", unreadReminders }, { "2", messages.value("unreadWorkflow", 0) }, { "3", unreadArticles(tenant, user).size() } });
+        return success({ { "1", unreadReminders }, { "2", messages.value("unreadWorkflow", 0) }, { "3", unseenArticles(tenant, user).size() } });
     });
 
     table.add("updateMessageStatusByType", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
@@ -173,11 +177,8 @@ void registerHomeActions(ActionTable& table)
         } else if (type == "2") {
             messages["unreadWorkflow"] = 0;
         } else if (type == "3") {
-            for (Json* article : unreadArticles(tenant, user)) {
-                if (!(*article)["ReadBy"].is_array())
-                    (*article)["ReadBy"] = Json::array();
-                (*article)["ReadBy"].push_back(textOf(user, "LoginName"));
-            }
+            for (auto& id : unseenArticles(tenant, user))
+                messages["newsSeen"].push_back(id);
         } else {
             return failure("未知的消息类型：" + type);
         }

@@ -179,8 +179,9 @@ TEST_F(DevServerActionTest, ToDoRowsComeInPages)
 
 // The unread news count is counted from the published articles and what the user has read: the
 // articles the list shows published and not read (one answered without a read state among them),
-// one fewer for each article opened, none once the news are marked read, which the list then shows
-// read. (It was a fixed 2 while 11 were unread.)
+// one fewer for each article opened, none once the news are marked seen, as the article list marks
+// them (the list keeps each article's own read state); another user's count is hers. (It was a fixed
+// 2 while 11 were unread.)
 TEST_F(DevServerActionTest, TheUnreadNewsCountIsThePublishedArticlesNotYetRead)
 {
     auto unreadInList = [&] {
@@ -189,7 +190,6 @@ TEST_F(DevServerActionTest, TheUnreadNewsCountIsThePublishedArticlesNotYetRead)
             unread += row["IsPost"] == true && row["IsApproved"] == true && row.value("IsReaded", false) == false;
         return unread;
     };
-    constexpr int withoutReadState = 1;
     auto newsCount = [&] { return data("getMyMessageCount")["3"].get<int>(); };
     EXPECT_EQ(newsCount(), 11);
     EXPECT_EQ(unreadInList(), 11);
@@ -201,7 +201,10 @@ TEST_F(DevServerActionTest, TheUnreadNewsCountIsThePublishedArticlesNotYetRead)
 
     data("updateMessageStatusByType", { { "type", "3" } });
     EXPECT_EQ(newsCount(), 0);
-    EXPECT_EQ(unreadInList(), withoutReadState);
+    EXPECT_EQ(unreadInList(), 10) << "each article keeps its own read state";
+    data("getArticle", { { "Id", "news-3" } });
+    EXPECT_EQ(newsCount(), 0);
+    EXPECT_EQ(unreadInList(), 9);
 
     ASSERT_TRUE(logOn(devserver::DevServer::demoPassword, "lina")["dto"]["success"].get<bool>());
     EXPECT_EQ(newsCount(), 17) << "another user's reading is not hers";
