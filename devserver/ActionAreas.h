@@ -27,7 +27,7 @@ void registerUploadActions(ActionTable&);
 void registerReportActions(ActionTable&);
 // Workflows: the to-do rows of todos.json and the workflow engine (data/workflow).
 void registerWorkflowActions(ActionTable&);
-// Comments (the comment marks of messages.json so far).
+// Comments: the threads of workflow instances, their read marks and participants.
 void registerCommentActions(ActionTable&);
 // Personal pages: the news and announcement articles with their attachments (articles.json).
 void registerPersonalActions(ActionTable&);

@@ -15,11 +15,24 @@ using namespace envelope;
 
 namespace {
 
+// A name as one step of an address's path, escaped. A step of dots alone ("." or "..") is escaped
+// whole: written as it is, a client reads it as a move within the path and drops it, with the step
+// before it, on the way to the server.
+std::string pathStep(const std::string& name)
+{
+    if (name.empty() || name.find_first_not_of('.') != std::string::npos)
+        return percentEncoded(name);
+    std::string escaped;
+    for (size_t i = 0; i < name.size(); ++i)
+        escaped += "%2E";
+    return escaped;
+}
+
 // The redirect to a file's address. The address names the file by id; the file name after the id
 // is escaped, as it may hold any character. A reduced picture is asked for with "p".
 Answer redirectToFile(const std::string& baseUrl, const std::string& fileId, const Json& attachment, const Fields& fields)
 {
-    std::string location = baseUrl + "/BPMService/Files/" + percentEncoded(fileId) + "/" + percentEncoded(textOf(attachment, "FileName"));
+    std::string location = baseUrl + "/BPMService/Files/" + pathStep(fileId) + "/" + pathStep(textOf(attachment, "FileName"));
     if (auto thumbnail = field(fields, "p"); thumbnail && !thumbnail->empty())
         location += "?p=" + percentEncoded(*thumbnail);
     Answer answer;

@@ -7,14 +7,25 @@
 #include "devserver/Envelope.h"
 #include "devserver/TenantState.h"
 
+#include <algorithm>
+
 namespace devserver {
 
 using namespace envelope;
 
 void registerCommentActions(ActionTable& table)
 {
+    // Whether the threads of the instances the user started, and of those the user acted on, hold
+    // messages newer than the user's last read update of each.
     table.add("getCommentStatus", [](const Fields&, Json& user, const std::string&, TenantState& tenant) {
-        return success(tenant.messagesOf(user)["commentStatus"]);
+        std::string login = textOf(user, "LoginName");
+        auto anyNew = [&](bool started) {
+            if (!tenant.comments)
+                return false;
+            auto ids = tenant.workflows->instancesOf(login, started);
+            return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return tenant.comments->hasNewMessages(login, id); });
+        };
+        return success({ { "StartNodeMsg", anyNew(true) }, { "ActorNodeMsg", anyNew(false) } });
     });
 
     table.add("updateCommentStatus", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {

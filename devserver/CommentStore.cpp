@@ -298,4 +298,17 @@ size_t CommentStore::messageCount(const std::string& objInstanceId) const
     return found == m_counts.end() ? 0 : found->second;
 }
 
+bool CommentStore::hasNewMessages(const std::string& login, const std::string& objInstanceId) const
+{
+    auto newest = m_newestIndex.find(objInstanceId);
+    return newest != m_newestIndex.end() && newest->second > readIndex(login, objInstanceId);
+}
+
+void CommentStore::markRow(Json& row, const std::string& login) const
+{
+    std::string instanceId = textOf(row, "Id");
+    row["msgTotal"] = messageCount(instanceId);
+    row["hasNewMsg"] = hasNewMessages(login, instanceId);
+}
+
 } // namespace devserver

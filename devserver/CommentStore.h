@@ -54,6 +54,11 @@ public:
     void markRead(const std::string& login, const std::string& objInstanceId);
     // The messages of a thread.
     size_t messageCount(const std::string& objInstanceId) const;
+    // Whether a thread holds a message newer than the last the user's read update covered.
+    bool hasNewMessages(const std::string& login, const std::string& objInstanceId) const;
+    // Writes a thread's count ("msgTotal") and new-message mark ("hasNewMsg") for the user into a
+    // workflow list row that names the thread's instance by its "Id", as the lists answer them.
+    void markRow(Json& row, const std::string& login) const;
 
 private:
     struct Message {

@@ -50,6 +50,22 @@ bool methodHasBody(std::string_view method)
     return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
 }
 
+// Whether a request's first line, with its line end, reads as an HTTP/1.0 or HTTP/1.1 request line:
+// a method, a target and the protocol, ended by CRLF. Any other line is refused by the worker as it
+// is; an HTTP/0.9 request ("GET /" and CRLF) has no header after it, so its header's end is never
+// waited for.
+bool isRequestLine(std::string_view line)
+{
+    if (!line.ends_with("\r\n"))
+        return false;
+    line.remove_suffix(2);
+    if (!line.ends_with(" HTTP/1.1") && !line.ends_with(" HTTP/1.0"))
+        return false;
+    line.remove_suffix(std::string_view(" HTTP/1.1").size());
+    size_t space = line.find(' ');
+    return space != std::string_view::npos && space > 0 && space + 1 < line.size();
+}
+
 } // namespace
 
 void endConnection(int socket)
@@ -300,11 +316,22 @@ ConnectionGate::Progress ConnectionGate::readChunks(Waiting& waiting)
 ConnectionGate::Progress ConnectionGate::progress(int socket, Waiting& waiting)
 {
     if (waiting.phase == Phase::Header) {
+        if (!waiting.requestLineRead) {
+            size_t lineEnd = waiting.bytes.find('\n', waiting.headerSearched);
+            if (lineEnd != std::string::npos) {
+                waiting.requestLineRead = true;
+                if (!isRequestLine(std::string_view(waiting.bytes).substr(0, lineEnd + 1)))
+                    return Progress::Arrived;
+            }
+        }
         // The empty line may have begun in the bytes looked at before.
         size_t end = waiting.bytes.find("\r\n\r\n", waiting.headerSearched > 3 ? waiting.headerSearched - 3 : 0);
-        if (end == std::string::npos) {
+        if (end == std::string::npos || end + 4 > maximumHeaderBytes) {
             waiting.headerSearched = waiting.bytes.size();
-            return waiting.bytes.size() >= maximumHeaderBytes ? Progress::Arrived : Progress::NeedsMore;
+            if (waiting.bytes.size() < maximumHeaderBytes)
+                return Progress::NeedsMore;
+            waiting.headerTooLarge = true;
+            return Progress::Arrived;
         }
         waiting.headerLength = end + 4;
         if (readFraming(socket, waiting) == Progress::Arrived)
@@ -403,7 +430,7 @@ void ConnectionGate::run()
                 continue;
             ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
             m_buffered -= found->second.bytes.size();
-            ready.push_back({ socket, std::move(found->second.bytes), found->second.continueSent });
+            ready.push_back({ socket, std::move(found->second.bytes), found->second.continueSent, found->second.headerTooLarge });
             m_waiting.erase(found);
             m_waitingCount = m_waiting.size();
         }

@@ -35,12 +35,14 @@ struct ConnectionLimits {
 };
 
 // A request as it arrived at the gate: the bytes taken off its connection (its header and body, and
-// whatever the client sent after them), and whether the gate told the client to go on sending
-// ("100 Continue"), so that it is not told twice.
+// whatever the client sent after them), whether the gate told the client to go on sending
+// ("100 Continue"), so that it is not told twice, and whether its header is past the bound, to be
+// refused unread.
 struct ArrivedRequest {
     int socket { -1 };
     std::string bytes;
     bool continueSent { false };
+    bool headerTooLarge { false };
 };
 
 // Holds the server's connections between requests and hands one to a worker only once its next
@@ -49,10 +51,12 @@ struct ArrivedRequest {
 // within the limits is closed.
 //
 // The gate reads what arrives into memory. A request it cannot tell the end of goes to a worker at
-// once, which reads it or refuses it as before: a header that does not end within 64 KB, a body whose
-// length is unclear or larger than the limit, chunks that do not read as chunks. So does any request
-// while the bodies that wait hold maximumBufferedBytes, so that slow clients cannot grow the server
-// without bound.
+// once, which reads it or refuses it as before: a request line that is no HTTP/1.x request line (an
+// HTTP/0.9 request ends with its line, and no header follows), a header that does not end within
+// 64 KB (marked, so that the worker refuses it by its whole size, however many lines it has), a body
+// whose length is unclear or larger than the limit, chunks that do not read as chunks. So does any
+// request while the bodies that wait hold maximumBufferedBytes, so that slow clients cannot grow the
+// server without bound.
 class ConnectionGate {
 public:
     static constexpr size_t maximumHeaderBytes = 64 * 1024;
@@ -108,6 +112,8 @@ private:
         Phase phase { Phase::Header };
         // How far the header's end was looked for, and where it is once found.
         size_t headerSearched { 0 };
+        bool requestLineRead { false };
+        bool headerTooLarge { false };
         size_t headerLength { 0 };
         // The declared body's length, or the chunked body's bytes so far.
         uint64_t bodyLength { 0 };

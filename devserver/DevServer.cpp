@@ -413,6 +413,10 @@ public:
         closeAfterAnswer() = false;
         requestRouted() = false;
         int socket = arrived.socket;
+        if (arrived.headerTooLarge) {
+            refuseHeader(socket);
+            return;
+        }
         auto limits = m_gate->limits();
         ConnectionStream stream(std::move(arrived), limits.bodyPause, std::chrono::seconds(5), std::chrono::steady_clock::now() + limits.body);
         bool closed = false;
@@ -436,6 +440,29 @@ private:
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         m_gate->park(socket);
         return true;
+    }
+
+    // Refuses a request whose header is past the gate's bound by its whole size, however many lines
+    // it is spread over, without reading it: the HTTP library bounds each line alone, and would read
+    // any number of them. The connection closes with the answer.
+    static void refuseHeader(int socket)
+    {
+        static constexpr std::string_view body = "请求头过大";
+        std::string answer = "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size())
+            + "\r\nConnection: close\r\n\r\n" + std::string(body);
+        size_t sent = 0;
+        while (sent < answer.size()) {
+            pollfd ready { socket, POLLOUT, 0 };
+            if (::poll(&ready, 1, 5000) <= 0)
+                break;
+            ssize_t count = ::send(socket, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            sent += static_cast<size_t>(count);
+        }
+        lingeringClose(socket);
     }
 
     // Closes a connection whose request body was refused unread: the answer goes first, then what

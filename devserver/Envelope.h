@@ -175,6 +175,16 @@ inline std::string textOf(const Json& object, const char* key)
     return it->get<std::string>();
 }
 
+// Whether the array under a key of an object lists the name, in any case (the users that read an
+// article, those it is addressed to).
+inline bool listsName(const Json& object, const char* key, const std::string& name)
+{
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_array())
+        return false;
+    return std::any_of(found->begin(), found->end(), [&](const Json& listed) { return listed.is_string() && equalsIgnoringCase(listed.get<std::string>(), name); });
+}
+
 // Reads a paging parameter: absent gives the default, anything but a whole number 0 or more fails.
 inline bool readCount(const Fields& fields, const char* name, int defaultValue, int& result, std::string& error)
 {

@@ -69,6 +69,16 @@ void claimProvisionalFiles(const Fields& fields, const Answer& answer, TenantSta
     }
 }
 
+// The name a record's creator and last modifier are listed by: the department of the user's
+// current position, a hyphen and the user's name ("销售部-张伟"), as the stored records name theirs;
+// the name alone for a user without a department.
+std::string signedName(const TenantState& tenant, const Json& user)
+{
+    std::string department = textOf(tenant.currentPosition(user), "OUName");
+    std::string name = textOf(user, "Name");
+    return department.empty() ? name : department + "-" + name;
+}
+
 } // namespace
 
 void registerFormActions(ActionTable& table)
@@ -85,9 +95,7 @@ void registerFormActions(ActionTable& table)
     };
     for (const char* action : actions) {
         table.add(action, [name = std::string(action)](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
-            std::string time = tenant.now();
-            std::replace(time.begin(), time.end(), '/', '-');
-            FormStore::Saver saver { user.value("Id", ""), user.value("Name", ""), time };
+            FormStore::Saver saver { user.value("Id", ""), signedName(tenant, user), tenant.now() };
             auto answer = tenant.forms->perform(name, fields, saver);
             if (answer && name == "saveFormData") {
                 claimProvisionalFiles(fields, *answer, tenant);

@@ -185,8 +185,46 @@ struct FormStore::State {
         return instance["cells"].back();
     }
 
-    // Applies the line records of one list field: created lines are added, updated ones replace their
-    // values and deleted ones go.
+    static bool holdsLine(const Json& lines, const std::string& id)
+    {
+        return lines.is_array() && std::any_of(lines.begin(), lines.end(), [&](const Json& line) { return text(line.value("Id", Json())) == id; });
+    }
+
+    // Why the line records of one list field cannot be applied to its stored lines, if they cannot.
+    // An update names a line the record holds: one that another user deleted meanwhile is not
+    // brought back as a line of the changed columns alone. A record that says nothing of what to do
+    // with its line is not guessed at.
+    static std::optional<std::string> refusedLine(const Json& lines, const Json& records)
+    {
+        for (auto& record : records) {
+            std::string action = text(record.value("Action", Json()));
+            std::string id = text(record.value("Id", Json()));
+            if (action == "create" || action == "delete" || action == "ignore")
+                continue;
+            if (action == "update") {
+                if (!holdsLine(lines, id))
+                    return "明细行不存在：" + id;
+                continue;
+            }
+            return action.empty() ? "明细行缺少操作：" + id : "明细行操作无效：" + action;
+        }
+        return std::nullopt;
+    }
+
+    // Gives every created line record that carries no id one of its own, so that each is stored as
+    // a line of its own.
+    Json withCreatedLineIds(Json records)
+    {
+        for (auto& record : records) {
+            if (text(record.value("Action", Json())) == "create" && text(record.value("Id", Json())).empty())
+                record["Id"] = "line-new-" + std::to_string(nextId++);
+        }
+        return records;
+    }
+
+    // Applies the line records of one list field: created lines are added, updated ones replace the
+    // values they carry and deleted ones go. A loaded line that did not change ("ignore") changes
+    // nothing, whatever values it carries: the stored line may have changed since it was loaded.
     void applyLines(Json& lines, const Json& records)
     {
         for (auto& record : records) {
@@ -198,12 +236,14 @@ struct FormStore::State {
                     lines.erase(found);
                 continue;
             }
+            if (action != "create" && action != "update")
+                continue;
             Json stored = record;
             stored.erase("Action");
             if (found != lines.end()) {
                 for (auto& [key, value] : stored.items())
                     (*found)[key] = value;
-            } else if (action == "create" || action == "update") {
+            } else {
                 lines.push_back(stored);
             }
         }
@@ -251,7 +291,25 @@ struct FormStore::State {
                 return std::nullopt;
             }
         }
-        if (instanceId.empty() || asNew) {
+        bool isNew = instanceId.empty() || asNew;
+        Json* stored = isNew ? nullptr : findInstance(tplId, instanceId);
+        if (!isNew && !stored) {
+            error = "表单实例不存在";
+            return std::nullopt;
+        }
+        // The lines each record names are checked against the stored ones before anything changes.
+        for (auto& [key, value] : data.items()) {
+            if (plainField(*tpl, key))
+                continue;
+            for (Json* definition : listFields(*tpl, key)) {
+                Json* lines = stored ? cell(*stored, text((*definition)["FieldName"])) : nullptr;
+                if (auto refusal = refusedLine(lines ? (*lines)["value"] : Json::array(), value)) {
+                    error = *refusal;
+                    return std::nullopt;
+                }
+            }
+        }
+        if (isNew) {
             if (instanceId.empty())
                 instanceId = "inst-new-" + std::to_string(nextId++);
             Json cells = Json::array();
@@ -261,11 +319,7 @@ struct FormStore::State {
                 { "CreatorName", saver.name }, { "cells", cells } });
             instance = &instances.back();
         } else {
-            instance = findInstance(tplId, instanceId);
-            if (!instance) {
-                error = "表单实例不存在";
-                return std::nullopt;
-            }
+            instance = stored;
             (*instance)["ModifyByName"] = saver.name;
             (*instance)["ModifyTime"] = saver.time;
         }
@@ -276,11 +330,12 @@ struct FormStore::State {
             }
             // A list field's lines arrive under the sub-form's id or the field's own name, each with
             // its action: they change the stored lines, never replace them all.
+            Json records = withCreatedLineIds(value);
             for (Json* definition : listFields(*tpl, key)) {
                 Json& lines = cellFor(*tpl, *instance, *definition);
                 if (!lines["value"].is_array())
                     lines["value"] = Json::array();
-                applyLines(lines["value"], value);
+                applyLines(lines["value"], records);
             }
         }
         (*instance)["Status"] = isSubmit ? "submitted" : "draft";
@@ -369,8 +424,17 @@ struct FormStore::State {
         }
         bool descending = field(fields, "dir").value_or("DESC") == "DESC";
         std::string sortKey = field(fields, "sort").value_or("CreateTime");
+        // Times are written "2026/10/18 10:30:00" or "2026-10-18 10:30:00"; they sort as the same
+        // time whichever way they are written.
+        bool isTime = sortKey.ends_with("Time");
+        auto sortText = [&](const Json& row) {
+            std::string value = text(row.value(sortKey, Json()));
+            if (isTime)
+                std::replace(value.begin(), value.end(), '/', '-');
+            return value;
+        };
         std::stable_sort(rows.begin(), rows.end(), [&](const Json& a, const Json& b) {
-            return descending ? text(a.value(sortKey, Json())) > text(b.value(sortKey, Json())) : text(a.value(sortKey, Json())) < text(b.value(sortKey, Json()));
+            return descending ? sortText(a) > sortText(b) : sortText(a) < sortText(b);
         });
         size_t total = rows.size();
         auto start = field(fields, "start");

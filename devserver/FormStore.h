@@ -28,13 +28,15 @@ public:
 
     // Answers a form action, or nothing when the action is not one of the forms'. The saver is the
     // logged-on user's id and name: a new instance records them as its creator, a change as its
-    // last modifier, at the tenant's time "yyyy-MM-dd hh:mm:ss", so that the instance lists show who
-    // made and changed what, and when. The creator is the user's id, as the lists answer it: the
-    // client asks for the creator's portrait and opens the creator's page by it.
+    // last modifier, at the tenant's time, so that the instance lists show who made and changed
+    // what, and when. The time is written as the stored records write theirs, "yyyy/MM/dd hh:mm:ss",
+    // and the lists sort times written with dashes among them alike. The creator is the user's id,
+    // as the lists answer it: the client asks for the creator's portrait and opens the creator's
+    // page by it.
     struct Saver {
         std::string userId;
         std::string name;
-        std::string time = "2026-12-12 09:00:00";
+        std::string time = "2026/12/12 09:00:00";
     };
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields, const Saver& saver);
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields);

@@ -7,6 +7,7 @@
 #include "devserver/TenantState.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace devserver {
 
@@ -97,6 +98,27 @@ Answer focusAction(const std::string& action, const Fields& fields, const Json& 
     return success(true);
 }
 
+// The ids of the published articles addressed to the user that the user has not read, left out
+// those the user was told of already: marking the news seen ("updateMessageStatusByType" 3, which the
+// article list sends) lists the unread ones in the user's "newsSeen", and the count counts what is
+// published or left unread after. Each article keeps its own read state, which opening it sets.
+std::vector<std::string> unseenArticles(TenantState& tenant, const Json& user)
+{
+    std::string login = textOf(user, "LoginName");
+    Json& messages = tenant.messagesOf(user);
+    std::vector<std::string> unseen;
+    for (auto& article : tenant.articles) {
+        if (!article.value("IsPost", false) || !article.value("IsApproved", false))
+            continue;
+        if (article.contains("Readers") && !listsName(article, "Readers", login))
+            continue;
+        std::string id = textOf(article, "Id");
+        if (!listsName(article, "ReadBy", login) && !listsName(messages, "newsSeen", id))
+            unseen.push_back(id);
+    }
+    return unseen;
+}
+
 } // namespace
 
 void registerHomeActions(ActionTable& table)
@@ -123,7 +145,14 @@ void registerHomeActions(ActionTable& table)
     }
 
     table.add("getPositionFocus", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
-        return pageOf(tenant.perUser(tenant.focus, positionIdOf(tenant, user), Json::array()), fields);
+        Json rows = tenant.perUser(tenant.focus, positionIdOf(tenant, user), Json::array());
+        // A followed workflow instance shows its thread's comment count and new-message mark as they
+        // stand, for this user.
+        for (auto& row : rows) {
+            if (row.contains("data") && row["data"].is_object() && row["data"].contains("WFTplId"))
+                tenant.markComments(row["data"], textOf(user, "LoginName"));
+        }
+        return pageOf(rows, fields);
     });
 
     table.add("getMyMessageCount", [](const Fields&, Json& user, const std::string&, TenantState& tenant) {
@@ -133,7 +162,7 @@ void registerHomeActions(ActionTable& table)
             if (!reminder.value("status", false))
                 ++unreadReminders;
         }
-        return success({ { "1", unreadReminders }, { "2", messages.value("unreadWorkflow", 0) }, { "3", messages.value("unreadNews", 0) } });
+        return success({ { "1", unreadReminders }, { "2", messages.value("unreadWorkflow", 0) }, { "3", unseenArticles(tenant, user).size() } });
     });
 
     table.add("updateMessageStatusByType", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
@@ -148,7 +177,8 @@ void registerHomeActions(ActionTable& table)
         } else if (type == "2") {
             messages["unreadWorkflow"] = 0;
         } else if (type == "3") {
-            messages["unreadNews"] = 0;
+            for (auto& id : unseenArticles(tenant, user))
+                messages["newsSeen"].push_back(id);
         } else {
             return failure("未知的消息类型：" + type);
         }

@@ -43,10 +43,7 @@ std::string escapedContent(std::string content)
 // users only.
 bool listsUser(const Json& article, const char* key, const std::string& userName)
 {
-    auto found = article.find(key);
-    if (found == article.end() || !found->is_array())
-        return false;
-    return std::any_of(found->begin(), found->end(), [&](const Json& name) { return name.is_string() && equalsIgnoringCase(name.get<std::string>(), userName); });
+    return listsName(article, key, userName);
 }
 
 // The title a search asks for: the "value1" of the condition whose "id" is "title", or none.

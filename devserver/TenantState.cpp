@@ -131,7 +131,8 @@ bool TenantState::load(const std::string& folderName, std::string* error)
     workflows = WorkflowEngine::load(folderName, error);
     if (!workflows)
         return false;
-    WorkflowEngine::Tenant parts { &users, &todos, &messages, forms.get(), [this] { return now(); } };
+    WorkflowEngine::Tenant parts { &users, &todos, &messages, forms.get(), [this] { return now(); },
+        [this](Json& row, const std::string& login) { markComments(row, login); } };
     if (!workflows->attach(std::move(parts), error))
         return false;
     std::string commentError;
@@ -218,10 +219,21 @@ std::unique_ptr<TenantState> TenantState::copy() const
         result->comments = std::make_unique<CommentStore>(*comments);
     if (workflows) {
         TenantState* copied = result.get();
-        WorkflowEngine::Tenant parts { &copied->users, &copied->todos, &copied->messages, copied->forms.get(), [copied] { return copied->now(); } };
+        WorkflowEngine::Tenant parts { &copied->users, &copied->todos, &copied->messages, copied->forms.get(), [copied] { return copied->now(); },
+            [copied](Json& row, const std::string& login) { copied->markComments(row, login); } };
         result->workflows = workflows->copy(std::move(parts));
     }
     return result;
+}
+
+void TenantState::markComments(Json& row, const std::string& login) const
+{
+    if (comments)
+        comments->markRow(row, login);
+    else {
+        row["msgTotal"] = 0;
+        row["hasNewMsg"] = false;
+    }
 }
 
 Json* TenantState::user(const std::string& userName)
@@ -261,7 +273,7 @@ Json& TenantState::perUser(Json& file, const std::string& userName, Json empty)
 
 Json& TenantState::messagesOf(const Json& user)
 {
-    return perUser(messages, textOf(user, "LoginName"), { { "reminders", Json::array() }, { "unreadNews", 0 }, { "commentStatus", { { "StartNodeMsg", false }, { "ActorNodeMsg", false } } } });
+    return perUser(messages, textOf(user, "LoginName"), { { "reminders", Json::array() } });
 }
 
 Json TenantState::attachmentAnswer(const Json& attachment) const

@@ -77,6 +77,11 @@ struct TenantState : TenantData {
     // The comment threads (data/comments.json): null for a data folder without them.
     std::unique_ptr<CommentStore> comments;
 
+    // Writes the comment count and new-message mark of the thread of the workflow instance that a
+    // list row names ("Id") for the user (a log-on name): the thread's, as the comment store keeps
+    // it, none without comment threads.
+    void markComments(Json& row, const std::string& login) const;
+
     // The user with that log-on name (in any case), or null.
     Json* user(const std::string& userName);
     Json* userById(const std::string& id);
@@ -84,7 +89,7 @@ struct TenantState : TenantData {
     Json currentPosition(const Json& user) const;
     // The per-user part of a keyed data file, created empty for users the file does not list.
     Json& perUser(Json& file, const std::string& userName, Json empty);
-    // The user's part of messages.json: reminders, unread counts and comment marks.
+    // The user's part of messages.json: reminders and the unread workflow count.
     Json& messagesOf(const Json& user);
     // An attachment as answers carry it: without the name of its file in the data folder.
     Json attachmentAnswer(const Json& attachment) const;

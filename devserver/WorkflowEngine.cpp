@@ -376,7 +376,7 @@ struct WorkflowEngine::State {
     {
         Json& all = *tenant.messages;
         if (!all.contains(login))
-            all[login] = { { "reminders", Json::array() }, { "unreadNews", 0 }, { "commentStatus", { { "StartNodeMsg", false }, { "ActorNodeMsg", false } } } };
+            all[login] = { { "reminders", Json::array() } };
         return all[login];
     }
 
@@ -676,12 +676,11 @@ struct WorkflowEngine::State {
             for (auto& row : todosOf(from->second)) {
                 if (textOf(row, "Id") != id)
                     continue;
-                // The row's comment counts and its time as the list showed them stay.
+                // The row's time as the list showed it stays; its comment counts are the thread's,
+                // written when the list is answered.
                 Json item = listItem(instance, from->second);
-                for (const char* kept : { "msgTotal", "hasNewMsg", "CreateTime" }) {
-                    if (row.contains(kept))
-                        item[kept] = row[kept];
-                }
+                if (row.contains("CreateTime"))
+                    item["CreateTime"] = row["CreateTime"];
                 row = std::move(item);
             }
         }
@@ -922,8 +921,11 @@ struct WorkflowEngine::State {
             limit = static_cast<size_t>(*number);
         }
         Json rows = Json::array();
-        for (size_t i = start; i < found.size() && i < start + limit; ++i)
+        for (size_t i = start; i < found.size() && i < start + limit; ++i) {
             rows.push_back(listItem(*found[i], login));
+            if (tenant.markComments)
+                tenant.markComments(rows.back(), login);
+        }
         Json dto = { { "success", true }, { "message", "" }, { "data", rows }, { "total", found.size() },
             { "roleAction", { { "C", 1 }, { "R", 1 }, { "U", 1 }, { "D", 1 }, { "SU", 0 }, { "control", 1 }, { "veto", 0 } } } };
         return envelope::jsonAnswer({ { "dto", dto } });
@@ -1288,14 +1290,23 @@ void WorkflowEngine::registerActions(ActionTable& table)
                 Json rows = Json::array();
                 for (auto& tpl : state.templates) {
                     bool any = false;
+                    bool hasNew = false;
                     for (auto& instance : state.instances) {
                         if (textOf(instance, "WFTplId") != textOf(tpl, "Id"))
                             continue;
                         Json condition = { { "id", isStart ? "iStart" : "iHandled" }, { "value1", state.userId(login) } };
-                        any = any || state.matches(instance, condition, login);
+                        if (!state.matches(instance, condition, login))
+                            continue;
+                        any = true;
+                        // The template is marked while one of the instances has new comments.
+                        if (state.tenant.markComments) {
+                            Json row = { { "Id", instance["Id"] } };
+                            state.tenant.markComments(row, login);
+                            hasNew = hasNew || row.value("hasNewMsg", false);
+                        }
                     }
                     if (any)
-                        rows.push_back({ { "Id", tpl["Id"] }, { "Name", tpl["name"] }, { "HasNewMsg", false } });
+                        rows.push_back({ { "Id", tpl["Id"] }, { "Name", tpl["name"] }, { "HasNewMsg", hasNew } });
                 }
                 return success(rows);
             } },
@@ -1376,6 +1387,19 @@ std::optional<WorkflowEngine::Json> WorkflowEngine::participants(const std::stri
         list.push_back({ { "UserName", state.displayName(login) }, { "UserId", state.userId(login) }, { "PositionId", state.currentPosition(login) } });
     }
     return list;
+}
+
+std::vector<std::string> WorkflowEngine::instancesOf(const std::string& login, bool started) const
+{
+    State& state = *m_state;
+    std::string known = state.loginOf(login);
+    Json condition = { { "id", started ? "iStart" : "iHandled" } };
+    std::vector<std::string> ids;
+    for (auto& instance : state.instances) {
+        if (state.matches(instance, condition, known))
+            ids.push_back(textOf(instance, "Id"));
+    }
+    return ids;
 }
 
 } // namespace devserver

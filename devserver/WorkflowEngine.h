@@ -41,6 +41,9 @@ public:
         Json* messages { nullptr };
         FormStore* forms { nullptr };
         std::function<std::string()> now;
+        // Writes the comment count and new-message mark of the instance's thread for the user into a
+        // list row (none without comment threads).
+        std::function<void(Json& row, const std::string& login)> markComments;
     };
 
     static std::unique_ptr<WorkflowEngine> load(const std::string& directory, std::string* error);
@@ -62,6 +65,10 @@ public:
     // on it and whoever it waits for, once each, as {"UserName", "UserId", "PositionId"}; none for an
     // unknown instance.
     std::optional<Json> participants(const std::string& instanceId) const;
+
+    // The ids of the instances a user started (`started`) or acted on without having started them:
+    // those whose comment threads the user's marks of new comments stand for.
+    std::vector<std::string> instancesOf(const std::string& login, bool started) const;
 
 private:
     WorkflowEngine();

@@ -74,9 +74,13 @@ TEST_F(DevServerActionTest, EnvelopesOfTheSessionActions)
         { "getFullClientConfigByNameInCaptionValue", { { "configName", "平面图展示功能配置" } }, [](const Json& data) { EXPECT_TRUE(data.is_null()); } },
         { "getMyMessageCount", { { "channel", "3" }, { "status", "0" } }, [](const Json& data) {
              EXPECT_EQ(data["1"], 6);
-             EXPECT_EQ(data["3"], 2);
+             EXPECT_EQ(data["3"], 11);
          } },
-        { "getCommentStatus", {}, [](const Json& data) { EXPECT_EQ(data["StartNodeMsg"], true); } },
+        { "getCommentStatus", {}, [](const Json& data) {
+             // The demonstration thread's instance waits for another user; Zhang Wei neither started nor handled it.
+             EXPECT_EQ(data["StartNodeMsg"], false);
+             EXPECT_EQ(data["ActorNodeMsg"], false);
+         } },
         { "getUserHeadImage", { { "userId", me } }, [](const Json& data) {
              EXPECT_EQ(data["FileName"], "头像.png");
              EXPECT_FALSE(data.contains("File"));
@@ -171,6 +175,39 @@ TEST_F(DevServerActionTest, ToDoRowsComeInPages)
     }
     EXPECT_EQ(sizes, (std::vector<size_t> { 15, 15, 6, 0 }));
     EXPECT_EQ(ids.size(), 36u);
+}
+
+// The unread news count is counted from the published articles and what the user has read: the
+// articles the list shows published and not read (one answered without a read state among them),
+// one fewer for each article opened, none once the news are marked seen, as the article list marks
+// them (the list keeps each article's own read state); another user's count is hers. (It was a fixed
+// 2 while 11 were unread.)
+TEST_F(DevServerActionTest, TheUnreadNewsCountIsThePublishedArticlesNotYetRead)
+{
+    auto unreadInList = [&] {
+        int unread = 0;
+        for (auto& row : data("getListArticle", { { "start", "0" }, { "limit", "100" } }))
+            unread += row["IsPost"] == true && row["IsApproved"] == true && row.value("IsReaded", false) == false;
+        return unread;
+    };
+    auto newsCount = [&] { return data("getMyMessageCount")["3"].get<int>(); };
+    EXPECT_EQ(newsCount(), 11);
+    EXPECT_EQ(unreadInList(), 11);
+
+    data("getArticle", { { "Id", "news-1" } });
+    data("getArticle", { { "Id", "news-2" } });
+    EXPECT_EQ(newsCount(), 10) << "news-2 was read before";
+    EXPECT_EQ(unreadInList(), 10);
+
+    data("updateMessageStatusByType", { { "type", "3" } });
+    EXPECT_EQ(newsCount(), 0);
+    EXPECT_EQ(unreadInList(), 10) << "each article keeps its own read state";
+    data("getArticle", { { "Id", "news-3" } });
+    EXPECT_EQ(newsCount(), 0);
+    EXPECT_EQ(unreadInList(), 9);
+
+    ASSERT_TRUE(logOn(devserver::DevServer::demoPassword, "lina")["dto"]["success"].get<bool>());
+    EXPECT_EQ(newsCount(), 17) << "another user's reading is not hers";
 }
 
 TEST_F(DevServerActionTest, RemindersArePagedMarkedReadAndCleared)
@@ -465,19 +502,44 @@ TEST_F(DevServerActionTest, SavedInstancesRecordTheirCreatorAndLastModifier)
         return Json();
     };
     Json created = rowOf(id);
-    EXPECT_EQ(created.value("CreatorName", ""), "李娜");
+    EXPECT_EQ(created.value("CreatorName", ""), "财务部-李娜");
     EXPECT_EQ(created.value("Creator", ""), "e8b80df8-fd8f-53ab-8e8f-51e42b400dfb");
-    EXPECT_EQ(created.value("CreateTime", ""), "2026-12-12 10:11:12");
+    EXPECT_EQ(created.value("CreateTime", ""), "2026/12/12 10:11:12");
     EXPECT_FALSE(created.contains("ModifyByName"));
 
     m_server.setServerTime(std::string("2026/12/13 08:00:00"));
     ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
     data("saveFormData", { { "formTplId", "tpl-controls" }, { "formInstanceId", id }, { "JsonFormData", R"({"Title":"改过"})" } });
     Json changed = rowOf(id);
-    EXPECT_EQ(changed.value("CreatorName", ""), "李娜");
-    EXPECT_EQ(changed.value("ModifyByName", ""), "张伟");
-    EXPECT_EQ(changed.value("ModifyTime", ""), "2026-12-13 08:00:00");
+    EXPECT_EQ(changed.value("CreatorName", ""), "财务部-李娜");
+    EXPECT_EQ(changed.value("ModifyByName", ""), "销售部-张伟");
+    EXPECT_EQ(changed.value("ModifyTime", ""), "2026/12/13 08:00:00");
     EXPECT_EQ(changed.value("Title", ""), "改过");
+}
+
+// A record saved now comes first in its newest-first list, written as the stored rows are written:
+// its time with slashes and its creator with the department ("销售部-张伟"), as the customer
+// register's rows read; the visit records, whose times are written with dashes, sort it among them
+// alike. (It came last in the customer register: its time, "2026-12-16 01:35:08", sorted below
+// "2026/10/18 10:30:00" as text, and its creator read "张伟".)
+TEST_F(DevServerActionTest, ANewRecordComesFirstInItsNewestFirstList)
+{
+    m_server.setServerTime(std::string("2026/12/16 01:35:08"));
+    for (const char* form : { "89f0df2d-6801-5366-ab14-6163cfdb9a17", "tpl-visits" }) {
+        SCOPED_TRACE(form);
+        Json before = data("getListFormData", { { "formTplId", form }, { "start", "0" }, { "limit", "100" } });
+        ASSERT_FALSE(before.empty());
+        std::string id = data("saveFormData", { { "formTplId", form }, { "JsonFormData", R"({"Title":"新客户"})" } });
+        ASSERT_FALSE(id.empty());
+        Json first = data("getListFormData", { { "formTplId", form }, { "start", "0" }, { "limit", "1" }, { "sort", "CreateTime" }, { "dir", "DESC" } });
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0]["Id"], id);
+        EXPECT_EQ(first[0]["CreateTime"], "2026/12/16 01:35:08");
+        EXPECT_EQ(first[0]["CreatorName"], "销售部-张伟");
+        Json oldestFirst = data("getListFormData", { { "formTplId", form }, { "start", "0" }, { "limit", "1" }, { "sort", "CreateTime" }, { "dir", "ASC" } });
+        ASSERT_EQ(oldestFirst.size(), 1u);
+        EXPECT_NE(oldestFirst[0]["Id"], id);
+    }
 }
 
 // The client asks for a row creator's portrait and opens the creator's page by the creator's user

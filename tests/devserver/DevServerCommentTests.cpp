@@ -139,3 +139,131 @@ TEST_F(DevServerCommentTest, TheParticipantsAndTheReadMarkOfAThread)
     EXPECT_GT(m_server.commentReadIndex("zhangwei", devserver::DevServer::commentThreadInstanceId), 0);
     EXPECT_FALSE(action("updateCommentStatus", { { "objTplId", "x" } })["dto"]["success"].get<bool>());
 }
+
+// The rows of the lists that show workflow instances, with the message count and the new-message mark
+// of each instance's thread: the to-do list, the followed instances and the workflow lists of the
+// templates that have threads.
+class DevServerThreadCountTest : public DevServerCommentTest {
+protected:
+    struct Listed {
+        std::string list;
+        Json row;
+    };
+
+    std::vector<Listed> listedRows()
+    {
+        std::vector<Listed> rows;
+        Json todos = action("getDetailToDoList", { { "start", "0" }, { "limit", "100" } });
+        for (auto& row : todos["dto"]["data"])
+            rows.push_back({ "getDetailToDoList", row });
+        Json followed = action("getPositionFocus", { { "start", "0" }, { "limit", "100" } });
+        for (auto& row : followed["dto"]["data"]) {
+            if (row.contains("data") && row["data"].contains("WFTplId"))
+                rows.push_back({ "getPositionFocus", row["data"] });
+        }
+        for (const char* tpl : { devserver::DevServer::commentThreadTplId, devserver::DevServer::emptyThreadTplId }) {
+            Json listed = action("getListWorkflowData", { { "wfTplId", tpl }, { "start", "0" }, { "limit", "100" } });
+            for (auto& row : listed["dto"]["data"])
+                rows.push_back({ "getListWorkflowData", row });
+        }
+        return rows;
+    }
+
+    // The instance's rows among the listed ones, one per list that shows it.
+    std::vector<Listed> rowsOf(const std::string& instanceId)
+    {
+        std::vector<Listed> found;
+        for (auto& listed : listedRows()) {
+            if (listed.row["Id"] == instanceId)
+                found.push_back(listed);
+        }
+        return found;
+    }
+};
+
+// Every listed row counts the messages its thread holds, as the thread reads them, and marks new
+// messages while the user has not read them. (The to-do rows showed the counts of the data set:
+// 赵敏's 4月差旅费报销 7 and 陈静's row 1, both threads empty.)
+TEST_F(DevServerThreadCountTest, EveryListedRowCountsTheMessagesOfItsThread)
+{
+    for (const char* user : { "zhangwei", "wangqiang" }) {
+        ASSERT_TRUE(logOn(devserver::DevServer::demoPassword, user)["dto"]["success"].get<bool>());
+        auto rows = listedRows();
+        ASSERT_FALSE(rows.empty());
+        size_t withMessages = 0;
+        for (auto& [list, row] : rows) {
+            std::string id = row["Id"];
+            SCOPED_TRACE(std::string(user) + " " + list + " " + id);
+            Json thread = threadRows(id, 0, 0, 1);
+            ASSERT_TRUE(thread["dto"]["success"].get<bool>());
+            EXPECT_EQ(row["msgTotal"], thread["dto"]["total"]);
+            EXPECT_EQ(row["hasNewMsg"], thread["dto"]["total"].get<int>() > 0);
+            withMessages += thread["dto"]["total"].get<int>() > 0;
+        }
+        if (std::string(user) == "wangqiang") {
+            EXPECT_GT(withMessages, 0u) << "a row of the demonstration thread is listed";
+        }
+    }
+}
+
+// The rows of an instance follow its thread in every list that shows it, for each user that sees
+// it: three messages posted by another user count three more and mark the row, and the comment
+// status and the template of the instances the user started or handled; the read update that
+// opening the thread sends clears the marks, and the count stays. A user the instance only waits for
+// sees the row marked, and neither the started nor the handled status. (The rows kept the counts of
+// the data set, and the marks were those of the data set, never cleared.)
+TEST_F(DevServerThreadCountTest, ARowsCountAndMarkFollowItsThreadAndTheReadUpdate)
+{
+    const std::string thread = devserver::DevServer::emptyThreadInstanceId;
+    struct Case {
+        const char* user;
+        std::set<std::string> lists;
+        const char* status;
+    } cases[] = {
+        { "liuyang", { "getListWorkflowData" }, "StartNodeMsg" },
+        { "zhangwei", { "getListWorkflowData" }, "ActorNodeMsg" },
+        { "zhaomin", { "getDetailToDoList", "getListWorkflowData" }, nullptr },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        ASSERT_TRUE(logOn(devserver::DevServer::demoPassword, c.user)["dto"]["success"].get<bool>());
+        // Both threads read first, as they stand: only what comes next marks.
+        auto readThread = [&](const char* tplId, const std::string& instanceId) {
+            ASSERT_TRUE(action("updateCommentStatus", { { "objTplId", tplId }, { "objInstanceId", instanceId } })["dto"]["success"].get<bool>());
+        };
+        readThread(devserver::DevServer::commentThreadTplId, devserver::DevServer::commentThreadInstanceId);
+        readThread(devserver::DevServer::emptyThreadTplId, thread);
+        auto expectMarks = [&](bool marked) {
+            Json status = action("getCommentStatus")["dto"]["data"];
+            for (const char* key : { "StartNodeMsg", "ActorNodeMsg" })
+                EXPECT_EQ(status[key], marked && c.status && std::string(c.status) == key) << key;
+            for (const char* isStart : { "true", "false" }) {
+                bool templateMarked = false;
+                Json templates = action("getStartOrActorWFTemplate", { { "isStart", isStart } });
+                for (auto& tpl : templates["dto"]["data"])
+                    templateMarked = templateMarked || (tpl["Id"] == devserver::DevServer::emptyThreadTplId && tpl["HasNewMsg"] == true);
+                bool listed = c.status && (std::string(c.status) == "StartNodeMsg") == (std::string(isStart) == "true");
+                EXPECT_EQ(templateMarked, marked && listed) << "isStart " << isStart;
+            }
+        };
+        auto expectRows = [&](int count, bool marked) {
+            expectMarks(marked);
+            std::set<std::string> lists;
+            for (auto& [list, row] : rowsOf(thread)) {
+                SCOPED_TRACE(list);
+                lists.insert(list);
+                EXPECT_EQ(row["msgTotal"], count);
+                EXPECT_EQ(row["hasNewMsg"], marked);
+            }
+            EXPECT_EQ(lists, c.lists);
+        };
+        int before = static_cast<int>(m_server.commentMessageCount(thread));
+        expectRows(before, false);
+
+        m_server.addCommentMessages(devserver::DevServer::emptyThreadTplId, thread, 3, "lina");
+        expectRows(before + 3, true);
+
+        readThread(devserver::DevServer::emptyThreadTplId, thread);
+        expectRows(before + 3, false);
+    }
+}

@@ -172,6 +172,66 @@ TEST_F(DevServerFileTest, AFileIsServedWhateverItsNameHolds)
     }
 }
 
+// The path an address leads to as clients send it: its steps of "." and ".." are taken as moves
+// within the path before the request goes out.
+std::string pathAsSent(const std::string& path)
+{
+    std::vector<std::string> steps;
+    size_t at = 1;
+    for (;;) {
+        size_t end = path.find('/', at);
+        std::string step = path.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        bool last = end == std::string::npos;
+        if (step == "..") {
+            if (!steps.empty())
+                steps.pop_back();
+            if (last)
+                steps.emplace_back();
+        } else if (step == ".") {
+            if (last)
+                steps.emplace_back();
+        } else {
+            steps.push_back(step);
+        }
+        if (last)
+            break;
+        at = end + 1;
+    }
+    std::string sent;
+    for (auto& step : steps)
+        sent += "/" + step;
+    return sent;
+}
+
+// A file is served under any name it is stored with, one of dots alone among them: the address the
+// server hands out keeps the name as the file's own step, which no client takes for a move within
+// the path. (A portrait named ".." led to "/BPMService/Files/", the step before it lost.)
+TEST_F(DevServerFileTest, AFileOfAnyStoredNameIsServedAtTheAddressHandedOut)
+{
+    for (const char* name : { "..", ".", "...", "a..b", "%2E%2E" }) {
+        SCOPED_TRACE(name);
+        std::string bytes = std::string("portrait named ") + name;
+        httplib::MultipartFormDataItems parts { { "file", bytes, name, "image/png" } };
+        auto uploaded = m_client->Post((std::string(actionPath) + "?action=uploadUserHeadImage").c_str(), cookieHeaders(), parts);
+        ASSERT_TRUE(uploaded && uploaded->status == 200);
+        ASSERT_TRUE(parsed(uploaded)["dto"]["success"].get<bool>()) << uploaded->body;
+        Json portrait = action("getUserHeadImage", { { "userId", "626e5d46-04ea-5c63-a530-2b98e96739fd" } })["dto"]["data"];
+        ASSERT_EQ(portrait.value("FileName", ""), name);
+        // The HTTP library's client decodes the Location header it hands over; the answer's link is
+        // the same address as it was sent.
+        auto redirect = post(actionPath, "downloadFileAttachments", { { "formTplId", portrait["FormId"] }, { "fileId", portrait["Id"] } });
+        ASSERT_TRUE(redirect && redirect->status == 302);
+        std::string link = redirect->body.substr(redirect->body.find("href=\"") + 6);
+        link = link.substr(0, link.find('"'));
+        ASSERT_EQ(link.rfind(m_server.baseUrl(), 0), 0u) << link;
+        std::string path = link.substr(m_server.baseUrl().size());
+        auto file = get(pathAsSent(path));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->status, 200) << path;
+        EXPECT_EQ(file->body, bytes);
+    }
+}
+
 TEST_F(DevServerFileTest, TheLargeFileIsGeneratedAndServedInRanges)
 {
     Json files = attachmentsOf(salesFormId, salesInstanceId);

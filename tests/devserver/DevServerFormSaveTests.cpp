@@ -169,6 +169,66 @@ TEST_F(DevServerFormSaveTest, ListLinesChangeByTheirActionsUnderEitherKey)
     }
 }
 
+// A save changes only the lines its records say to change, under either key: a loaded line sent
+// unchanged ("ignore") keeps what is stored, whatever values it carries (another user may have
+// changed the line meanwhile); an update of a line the record does not hold and a line without an
+// action are refused, and nothing of that save is stored; created lines without an id are stored
+// each as a line of its own. (The ignored line overwrote the stored one, the update added a line of
+// its one column, the line without an action changed the stored one, and the created lines became
+// one line.)
+TEST_F(DevServerFormSaveTest, ASaveChangesOnlyTheLinesItsActionsName)
+{
+    using Lines = std::vector<std::pair<std::string, std::string>>;
+    const Lines stored { { "办公椅", "4" }, { "办公桌", "2" } };
+    struct Case {
+        const char* name;
+        Json records;
+        const char* refusal;
+        Lines lines;
+    } cases[] = {
+        { "a loaded line sent unchanged with other values", Json::array({ { { "Id", "l-1" }, { "OrderIndex", 0 }, { "Action", "ignore" }, { "Quantity", "99" } } }),
+            nullptr, stored },
+        { "an update of a line the record does not hold",
+            Json::array({ { { "Id", "l-2" }, { "OrderIndex", 1 }, { "Action", "update" }, { "Quantity", "3" } },
+                { { "Id", "l-9" }, { "OrderIndex", 2 }, { "Action", "update" }, { "Quantity", "7" } } }),
+            "明细行不存在：l-9", stored },
+        { "a line without an action", Json::array({ { { "Id", "l-1" }, { "OrderIndex", 0 }, { "Quantity", "7" } } }), "明细行缺少操作：l-1", stored },
+        { "two created lines without an id",
+            Json::array({ { { "OrderIndex", 2 }, { "Action", "create" }, { "ItemName", "台灯" }, { "Quantity", "1" } },
+                { { "OrderIndex", 3 }, { "Action", "create" }, { "ItemName", "文件柜" }, { "Quantity", "6" } } }),
+            nullptr, { { "办公椅", "4" }, { "办公桌", "2" }, { "台灯", "1" }, { "文件柜", "6" } } },
+    };
+    for (const char* key : { "sub-items", "Items" }) {
+        for (auto& c : cases) {
+            SCOPED_TRACE(std::string(key) + ": " + c.name);
+            std::string instanceId = save("tpl-controls", "", { { "Title", "明细" } })["dto"]["data"];
+            ASSERT_FALSE(instanceId.empty());
+            Json created = save("tpl-controls", instanceId,
+                { { key, Json::array({ { { "Id", "l-1" }, { "OrderIndex", 0 }, { "Action", "create" }, { "ItemName", "办公椅" }, { "Quantity", "4" } },
+                             { { "Id", "l-2" }, { "OrderIndex", 1 }, { "Action", "create" }, { "ItemName", "办公桌" }, { "Quantity", "2" } } }) } });
+            ASSERT_TRUE(created["dto"]["success"].get<bool>()) << created.dump();
+
+            Json answer = save("tpl-controls", instanceId, { { "Title", "改了" }, { key, c.records } });
+            EXPECT_EQ(answer["dto"]["success"].get<bool>(), c.refusal == nullptr) << answer.dump();
+            if (c.refusal) {
+                EXPECT_EQ(answer["dto"].value("message", ""), c.refusal);
+            }
+
+            Json values = reopen("tpl-controls", instanceId);
+            EXPECT_EQ(values["Title"], c.refusal ? "明细" : "改了");
+            Lines lines;
+            std::set<std::string> ids;
+            for (auto& line : values["Items"]) {
+                lines.emplace_back(line.value("ItemName", ""), line.value("Quantity", ""));
+                ids.insert(line.value("Id", ""));
+            }
+            EXPECT_EQ(lines, c.lines);
+            EXPECT_EQ(ids.size(), lines.size()) << "every line has an id of its own";
+            EXPECT_FALSE(ids.count(""));
+        }
+    }
+}
+
 // Every kind of field (control types 0 to 13 and a list field's lines) is stored into a record
 // that had no cell for it, and read back as it was sent. The record is the every-control form's
 // instance of a copied data set, stripped to its title.

@@ -459,10 +459,14 @@ TEST_F(DevServerHostileClientTest, UnclearBodyLengthsAreRefused)
 }
 
 // A request the server refuses without reading it whole is answered and its connection closed with
-// the answer, which says so once: a header past 64 KB, a request line without a protocol (HTTP/0.9),
-// a body over the bound and an unclear length, whether or not the client asked for the close itself.
-// The idle limit is far beyond the test's length, so only the answer can close the connection.
-// (The first two were left open until the idle limit; the 413 said "Connection: close" twice.)
+// the answer, which says so once: a header past 64 KB, in one line or spread over many, a request
+// line without a protocol (HTTP/0.9, with or without an empty line after it), a body over the bound
+// and an unclear length, whether or not the client asked for the close itself. The idle limit is far
+// beyond the test's length, so only the answer can close the connection. (The first two were left
+// open until the idle limit; the 413 said "Connection: close" twice; a strict HTTP/0.9 request, its
+// line alone, got no answer until the header's limit closed it; a header of many short lines was
+// read whatever its size, answered 404 at 80 KB with the connection kept, and took seconds of the
+// server's processor at 1 MB.)
 TEST_F(DevServerHostileClientTest, RefusedRequestsCloseTheirConnectionWithTheAnswer)
 {
     ConnectionLimits limits;
@@ -474,6 +478,12 @@ TEST_F(DevServerHostileClientTest, RefusedRequestsCloseTheirConnectionWithTheAns
     std::string cookie = "Cookie: " + std::string(DevServer::sessionCookieName) + "=" + m_cookie + "\r\n";
     std::string longHeader = "X-Filler: " + std::string(70 * 1024, 'x') + "\r\n";
     std::string largeBody = "a=" + std::string(2 * 1024 * 1024, 'x');
+    auto manyLines = [](size_t bytes) {
+        std::string lines;
+        for (size_t i = 0; lines.size() < bytes; ++i)
+            lines += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'x') + "\r\n";
+        return lines;
+    };
     struct Case {
         const char* name;
         std::string bytes;
@@ -482,6 +492,9 @@ TEST_F(DevServerHostileClientTest, RefusedRequestsCloseTheirConnectionWithTheAns
         { "a header of 70 KB", request(cookie + longHeader + "Content-Length: 0\r\n", ""), "HTTP/1.1 400" },
         { "a header of 70 KB that asks for the close", request(cookie + "Connection: close\r\n" + longHeader + "Content-Length: 0\r\n", ""), "HTTP/1.1 400" },
         { "an HTTP/0.9 request line", "GET /BPMService/Files/1/a.txt\r\n\r\n", "HTTP/1.1 400" },
+        { "a strict HTTP/0.9 request, its line alone", "GET /\r\n", "HTTP/1.1 400" },
+        { "a header of 80 KB in lines of 1 KB", request(cookie + manyLines(80 * 1024) + "Content-Length: 0\r\n", ""), "HTTP/1.1 400" },
+        { "a header of 1 MB in lines of 1 KB", request(cookie + manyLines(1024 * 1024) + "Content-Length: 0\r\n", ""), "HTTP/1.1 400" },
         { "a body over the bound", request(cookie + "Content-Length: " + std::to_string(largeBody.size()) + "\r\n", largeBody), "HTTP/1.1 413" },
         { "a body over the bound that asks for the close",
             request(cookie + "Connection: close\r\nContent-Length: " + std::to_string(largeBody.size()) + "\r\n", largeBody), "HTTP/1.1 413" },

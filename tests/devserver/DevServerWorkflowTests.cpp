@@ -296,9 +296,9 @@ TEST_F(DevServerWorkflowTest, EveryToDoRowOpensAsARealInstance)
     as("zhangwei");
     Json rows = action("getDetailToDoList", { { "start", "0" }, { "limit", "100" } })["dto"]["data"];
     ASSERT_EQ(rows.size(), 36u) << "the first page keeps every row";
-    // The first row stays first, its comment count as it was.
+    // The first row stays first, its comment count its thread's, which holds no message.
     EXPECT_EQ(rows[0]["title"], "4月差旅费报销");
-    EXPECT_EQ(rows[0]["msgTotal"], 7);
+    EXPECT_EQ(rows[0]["msgTotal"], 0);
     // A running row waits for its owner, who can approve it; it then leaves the list.
     Json* running = nullptr;
     for (auto& item : rows) {

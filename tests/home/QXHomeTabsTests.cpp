@@ -105,8 +105,8 @@ TEST_F(HomeTabsTest, FirstPageShowsCountsAndPagesTheToDoListPastThirty)
     ASSERT_TRUE(table);
     EXPECT_TRUE(page->getMessageCountDone());
     EXPECT_TRUE(page->getToDoListDone());
-    // Six unread reminders and two unread news make the badge.
-    EXPECT_EQ(page->pushNum(), 8);
+    // Six unread reminders and eleven unread news make the badge.
+    EXPECT_EQ(page->pushNum(), 17);
     EXPECT_EQ(page->remindNumLabel()->text(), "6");
     EXPECT_EQ(page->remindNumLabel()->frame().width(), 12);
     EXPECT_TRUE(page->remindNumLabel()->superview());
@@ -266,12 +266,12 @@ TEST_F(HomeTabsTest, OpeningRemindersTakesTheirCountOffTheBadgeOnce)
     auto page = show<QXMyJobsViewController>();
     page->showReminder();
     settle();
-    EXPECT_EQ(page->pushNum(), 2);
+    EXPECT_EQ(page->pushNum(), 11);
     EXPECT_FALSE(page->remindNumLabel()->superview());
     EXPECT_EQ(navigation->topViewController()->title(), "个人提醒");
     navigation->popViewControllerAnimated(false);
     page->showReminder();
-    EXPECT_EQ(page->pushNum(), 2);
+    EXPECT_EQ(page->pushNum(), 11);
 }
 
 TEST_F(HomeTabsTest, HeadPictureIsCachedOnlyWhenItArrivesWholeAndDecodes)

@@ -30,6 +30,8 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXOutcome.h"
 #include "platform/base/UUID.h"
 #include "platform/media/ZBarReaderResult.h"
 #include "platform/ui/ActionSheet.h"
@@ -52,6 +54,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -1028,6 +1031,16 @@ TEST_F(SubFormTest, ALongListAsksForTheFilesOfTheLinesItShowsOnly)
     far->changeSubFormAction(0);
     run();
     EXPECT_EQ(fileListRequests().count("bulk-4000"), 0u);
+    // The server holds that line, as it holds a line it gave: the save's update is of a stored line
+    // (an update of a line the record does not hold is refused).
+    std::optional<QXOutcome> stored;
+    Value farLine = Value::dictionary({ { "Id", "bulk-4000" }, { "OrderIndex", 4000 }, { "Action", "create" }, { "ItemName", "批量4000" }, { "ItemPhoto", "bulk-4000" } });
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
+        Value::dictionary({ { "action", "saveFormData" }, { "formTplId", "tpl-controls" }, { "formInstanceId", "inst-1001" }, { "isSubmit", "false" },
+            { "JsonFormData", Value::dictionary({ { "sub-items", Value::array({ farLine }) } }).toJSON() } }),
+        [&](const QXEnvelopeAnswer&, const QXOutcome& outcome) { stored = outcome; });
+    ASSERT_TRUE(waitFor([&] { return stored.has_value(); }, 30));
+    ASSERT_TRUE(stored->success());
     save();
     Value sent = lineWithId(sentLines(), "bulk-4000");
     EXPECT_EQ(textOf(sent.get("Quantity")), "3");

@@ -110,8 +110,9 @@ TEST_P(QXHomeWalkTest, EndsInASnapshot)
 INSTANTIATE_TEST_SUITE_P(HomeTabs, QXHomeWalkTest,
     ::testing::Values(
         // The 31st to-do row, with its nodes and message count, in the dump after paging: an instance
-        // of the purchase workflow that the server started from the row, at its first approval node.
-        Walk { "first-page", { "text=\"赵敏发起的[采购申请]\"", "text=\"开始\"", "text=\"部门经理审批\"", "text=\"4\"" } },
+        // of the purchase workflow that the server started from the row, at its first approval node,
+        // whose comment thread holds no message yet.
+        Walk { "first-page", { "text=\"赵敏发起的[采购申请]\"", "text=\"开始\"", "text=\"部门经理审批\"", "text=\"0\"" } },
         Walk { "reminders", {} }, Walk { "menu", {}, "sub-menu.png", renameArchiveForm }, Walk { "focus", {} }, Walk { "push", {} },
         Walk { "scan", {} }),
     [](const ::testing::TestParamInfo<Walk>& info) {
