@@ -478,8 +478,11 @@ bool GtkWindowHost::simulatePointer(const Point& point, GtkHost::PointerEvent ki
     double pointX = allocation.x + point.x * impl.zoom;
     double pointY = allocation.y + point.y * impl.zoom;
     // A press goes where a mouse's would: to whatever stands in front at the point, a page
-    // standing over the drawing included. The moves and the release go where the press went.
-    if (kind == GtkHost::PointerEvent::Press || !impl.pressedWindow) {
+    // standing over the drawing included. The moves and the release go where the press went, while
+    // its window is there: the display's grab ends with it (a page taken out of the window), as it
+    // does with a move of no button held, and what comes next goes to what stands in front.
+    bool pressedWindowGone = impl.pressedWindow && (gdk_window_is_destroyed(impl.pressedWindow) || !gdk_window_is_viewable(impl.pressedWindow));
+    if (kind == GtkHost::PointerEvent::Press || kind == GtkHost::PointerEvent::Hover || !impl.pressedWindow || pressedWindowGone) {
         int x = static_cast<int>(pointX);
         int y = static_cast<int>(pointY);
         GdkWindow* target = windowUnderPoint(toplevel, x, y);
@@ -497,7 +500,9 @@ bool GtkWindowHost::simulatePointer(const Point& point, GtkHost::PointerEvent ki
     double x = pointX - (targetX - toplevelX);
     double y = pointY - (targetY - toplevelY);
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target)));
-    GdkEventType type = kind == GtkHost::PointerEvent::Press ? GDK_BUTTON_PRESS : kind == GtkHost::PointerEvent::Move ? GDK_MOTION_NOTIFY : GDK_BUTTON_RELEASE;
+    GdkEventType type = kind == GtkHost::PointerEvent::Press ? GDK_BUTTON_PRESS
+        : kind == GtkHost::PointerEvent::Release             ? GDK_BUTTON_RELEASE
+                                                             : GDK_MOTION_NOTIFY;
     GdkEvent* event = gdk_event_new(type);
     if (type == GDK_MOTION_NOTIFY) {
         event->motion.window = GDK_WINDOW(g_object_ref(target));
@@ -507,7 +512,7 @@ bool GtkWindowHost::simulatePointer(const Point& point, GtkHost::PointerEvent ki
         event->motion.y = y;
         event->motion.x_root = toplevelX + pointX;
         event->motion.y_root = toplevelY + pointY;
-        event->motion.state = GDK_BUTTON1_MASK;
+        event->motion.state = kind == GtkHost::PointerEvent::Hover ? 0 : GDK_BUTTON1_MASK;
     } else {
         event->button.window = GDK_WINDOW(g_object_ref(target));
         event->button.send_event = TRUE;
@@ -522,7 +527,7 @@ bool GtkWindowHost::simulatePointer(const Point& point, GtkHost::PointerEvent ki
     gdk_event_set_device(event, pointer);
     gtk_main_do_event(event);
     gdk_event_free(event);
-    if (kind == GtkHost::PointerEvent::Release && impl.pressedWindow) {
+    if ((kind == GtkHost::PointerEvent::Release || kind == GtkHost::PointerEvent::Hover) && impl.pressedWindow) {
         g_object_unref(impl.pressedWindow);
         impl.pressedWindow = nullptr;
     }

@@ -8,7 +8,9 @@ namespace qx {
 // The mouse on a page that stands over the window's drawing, as a finger on the phone's page: a
 // press that moves further than a finger's slack drags the page, which scrolls under the pointer
 // as far as the page's own bounds let it, and a press released before that is a tap, handed to the
-// page as the click it is. WebKit's own reading of a held button, a text selection, never starts.
+// page as the click it is, each tap a click of its own however soon it follows the last. WebKit's
+// own reading of a held button or of a double press, a text selection, never starts; a press ends
+// with its release, a move with no button held, or the page's leaving the window's layer.
 // The wheel, and the pointer's moves with no button held, reach the page as they are.
 //
 // Part of the desktop-window module (GTK only): the host watches each page it puts into its layer.
@@ -28,9 +30,11 @@ public:
 private:
     struct Watch;
     static gboolean pageEvent(GtkWidget*, GdkEvent*, gpointer);
+    static void pageUnmapped(GtkWidget*, gpointer);
     bool press(GtkWidget*, GdkEvent*);
     bool move(GtkWidget*, GdkEvent*);
     bool release(GtkWidget*, GdkEvent*);
+    guint32 tapTime(GtkWidget*, guint32 pressTime);
     void scrollPage(int dx, int dy, guint32 time);
     void forget();
 
@@ -43,6 +47,9 @@ private:
     int m_scrolledX { 0 };
     int m_scrolledY { 0 };
     bool m_dragging { false };
+    // The time the last tap's press was handed to a page with.
+    bool m_tapped { false };
+    guint32 m_lastTap { 0 };
     // Set while the page is handed events of the finger's own making, which it takes as they are.
     bool m_handing { false };
     // Expires with the finger, so the pages it watched let the mouse through once it is gone.
