@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <gdk/gdkkeysyms.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -283,7 +284,27 @@ GtkWindowHost::GtkWindowHost(GtkHost::Options options)
     gtk_widget_add_events(impl.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
     gtk_fixed_put(GTK_FIXED(impl.layer), impl.area, 0, 0);
     // A finger's slack on the screen, as the pan's, in the window's pixels.
-    impl.pageFinger = std::make_unique<GtkPageFinger>(impl.layer, PanGestureRecognizer::hysteresis * impl.zoom);
+    impl.pageFinger = std::make_unique<GtkPageFinger>(impl.layer, PanGestureRecognizer::hysteresis * impl.zoom, [&impl](GtkWidget* page) {
+        // The window whose tree shows the page takes touches, as its drawn views do; while a screen
+        // slides its views may stand in no window's tree, and the key window, where screens slide,
+        // speaks for the page.
+        Window* home = nullptr;
+        std::function<void(View&)> look = [&](View& view) {
+            if (auto* webView = dynamic_cast<WebView*>(&view); webView && webView->engine().nativeWidget() == page)
+                home = webView->window();
+            for (auto& subview : view.subviews()) {
+                if (!home)
+                    look(*subview);
+            }
+        };
+        for (auto* shown : WindowStack::visibleWindows()) {
+            if (!home)
+                look(*shown);
+        }
+        if (!home)
+            home = impl.keyWindow();
+        return !home || !home->isIgnoringTouches();
+    });
 
     g_signal_connect(impl.area, "draw", G_CALLBACK(Impl::draw), &impl);
     g_signal_connect(impl.area, "button-press-event", G_CALLBACK(Impl::buttonPress), &impl);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qx {
 
@@ -27,9 +28,10 @@ struct GtkPageFinger::Watch {
     std::weak_ptr<bool> alive;
 };
 
-GtkPageFinger::GtkPageFinger(GtkWidget* layer, double slack)
+GtkPageFinger::GtkPageFinger(GtkWidget* layer, double slack, std::function<bool(GtkWidget*)> takesTouches)
     : m_layer(layer)
     , m_slack(slack)
+    , m_takesTouches(std::move(takesTouches))
 {
 }
 
@@ -99,6 +101,10 @@ bool GtkPageFinger::press(GtkWidget* page, GdkEvent* event)
     if (event->button.button != 1)
         return false;
     forget();
+    // While a screen slides, the press goes nowhere: the second press of a double tap on a link
+    // would open it again while its screen slides in.
+    if (!m_takesTouches(page))
+        return true;
     m_page = page;
     m_press = gdk_event_copy(event);
     m_scrolledX = 0;
@@ -141,7 +147,8 @@ bool GtkPageFinger::release(GtkWidget* page, GdkEvent* event)
 {
     if (event->button.button != 1 || m_page != page)
         return false;
-    if (!m_dragging) {
+    // A press lifted while a screen slides is no tap.
+    if (!m_dragging && m_takesTouches(page)) {
         // A tap: the page is pressed where the press was and released, which clicks there.
         GdkEvent* press = m_press;
         m_press = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <functional>
 #include <memory>
 
 namespace qx {
@@ -17,8 +18,10 @@ namespace qx {
 class GtkPageFinger {
 public:
     // LAYER is the container the pages stand in; a page elsewhere (held off screen) is left alone.
-    // SLACK is how far, in the window's pixels, a press moves before it drags.
-    GtkPageFinger(GtkWidget* layer, double slack);
+    // SLACK is how far, in the window's pixels, a press moves before it drags. TAKES_TOUCHES tells
+    // whether the screens a page stands among take touches now: while a screen slides or fades in
+    // or out they take none, and a press on the page then goes nowhere, as a finger's on the phone.
+    GtkPageFinger(GtkWidget* layer, double slack, std::function<bool(GtkWidget* page)> takesTouches);
     ~GtkPageFinger();
 
     GtkPageFinger(const GtkPageFinger&) = delete;
@@ -40,6 +43,7 @@ private:
 
     GtkWidget* m_layer;
     double m_slack;
+    std::function<bool(GtkWidget*)> m_takesTouches;
     // The press held back from the page until it is known to be a tap, where it went, and how far
     // the page has been scrolled since, in whole pixels of the window.
     GtkWidget* m_page { nullptr };

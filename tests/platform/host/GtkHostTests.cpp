@@ -623,6 +623,37 @@ TEST_F(GtkHostTest, APressWhoseReleaseNeverCameEndsThere)
     settle(0.3);
 }
 
+// While a screen slides or fades, the window takes no touches, its pages standing over the drawing
+// included: a press then goes nowhere, and a press lifted then is no tap.
+TEST_F(GtkHostTest, APageTakesNoTapWhileAScreenSlides)
+{
+    m_button->removeFromSuperview();
+    auto webView = showTextPage(*m_host, window());
+    ASSERT_TRUE(webView);
+    struct Case {
+        const char* what;
+        bool pressedFirst;
+    } cases[] = {
+        { "pressed and released while a screen slides", false },
+        { "pressed before a screen slides and released while it does", true },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        webView->stringByEvaluatingJavaScriptFromString("document.title = ''");
+        std::shared_ptr<void> sliding = test.pressedFirst ? nullptr : window().ignoreTouches();
+        ASSERT_TRUE(m_host->simulatePointer({ 162, 302 }, GtkHost::PointerEvent::Press));
+        if (test.pressedFirst)
+            sliding = window().ignoreTouches();
+        m_host->simulatePointer({ 162, 302 }, GtkHost::PointerEvent::Release);
+        sliding.reset();
+        // A tap once the screen has landed clicks where it is, and only there.
+        ASSERT_TRUE(m_host->simulateClick({ 52, 152 }));
+        EXPECT_TRUE(m_host->runUntil([&] { return pageTitle(*webView) == "(1 at 5 5)"; }, 30)) << pageTitle(*webView);
+    }
+    webView->removeFromSuperview();
+    settle(0.3);
+}
+
 // A web view shown under a quarter-turn transform cannot have its toolkit widget
 // turned: its page stays off screen and is drawn turned with the views, and a click on it reaches
 // the element under the pointer.
