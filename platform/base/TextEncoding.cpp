@@ -277,7 +277,16 @@ std::optional<TextEncoding::Encoding> TextEncoding::encodingForCharset(std::stri
 
 TextEncoding::Encoding TextEncoding::labelledTextEncoding(std::string_view bytes, std::string_view charset)
 {
-    if (auto named = encodingForCharset(charset); named && decode(bytes, *named))
+    // A byte order mark is the text's own word on its encoding, which outranks the server's.
+    if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return plainTextEncoding(bytes);
+    auto named = encodingForCharset(charset);
+    // Every byte sequence reads in Latin-1, which servers name for any text by default, so the label
+    // tells nothing where the bytes hold characters of several bytes that read as UTF-8.
+    if (named == Encoding::ISOLatin1 && isValidUTF8(bytes)
+        && std::ranges::any_of(bytes, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return Encoding::UTF8;
+    if (named && decode(bytes, *named))
         return *named;
     return plainTextEncoding(bytes);
 }

@@ -60,9 +60,11 @@ public:
     // of the bytes and stays with them.
     static Encoding plainTextEncoding(std::string_view bytes);
     // The encoding of a text that names one (a server's answer names a charset in its Content-Type,
-    // and servers name the wrong one): the named encoding when the bytes are valid in it, else the
-    // one the bytes show, as for a plain text file that names none. A name this side cannot read
-    // counts as none.
+    // and servers name the wrong one): a byte order mark outranks the name; else the named encoding
+    // when the bytes are valid in it, else the one the bytes show, as for a plain text file that
+    // names none. Latin-1, which every byte sequence is valid in and which servers name by default,
+    // gives way to UTF-8 where the bytes are valid UTF-8 holding characters of several bytes. A
+    // name this side cannot read counts as none.
     static Encoding labelledTextEncoding(std::string_view bytes, std::string_view charset);
     // The encoding a charset name stands for, its case aside ("utf-8", "GBK", "latin1"); none for a
     // name of another encoding. GBK and GB2312 are read as GB18030, which holds them.

@@ -73,15 +73,18 @@ public:
     // whether it held. For tests and tools that wait for the window.
     bool runUntil(const std::function<bool()>&, double timeoutSeconds);
 
-    // For tests and tools: the mouse's button pressed, the mouse moved with the button held, or
-    // the button released at a screen point, handed to GTK's event handling as the display
-    // server's events are. A press goes to the window that stands in front there (a page's widget,
-    // or the drawing of the views); what follows it goes where the press went, as the display
-    // server's grab sends it. False when the window is not on the display.
+    // For tests and tools: the mouse's button pressed, the mouse moved with the button held, the
+    // button released, or the mouse moved with no button held (a release that never came) at a
+    // screen point, handed to GTK's event handling as the display server's events are. A press
+    // goes to the window that stands in front there (a page's widget, or the drawing of the views);
+    // what follows it goes where the press went, as the display server's grab sends it, until that
+    // window is gone. A move with no button held goes to what stands in front and ends the grab.
+    // False when the window is not on the display.
     enum class PointerEvent {
         Press,
         Move,
         Release,
+        Hover,
     };
     bool simulatePointer(const Point&, PointerEvent);
     // A press and a release at the point.

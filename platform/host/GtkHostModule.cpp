@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <gdk/gdkkeysyms.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -283,7 +284,27 @@ GtkWindowHost::GtkWindowHost(GtkHost::Options options)
     gtk_widget_add_events(impl.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
     gtk_fixed_put(GTK_FIXED(impl.layer), impl.area, 0, 0);
     // A finger's slack on the screen, as the pan's, in the window's pixels.
-    impl.pageFinger = std::make_unique<GtkPageFinger>(impl.layer, PanGestureRecognizer::hysteresis * impl.zoom);
+    impl.pageFinger = std::make_unique<GtkPageFinger>(impl.layer, PanGestureRecognizer::hysteresis * impl.zoom, [&impl](GtkWidget* page) {
+        // The window whose tree shows the page takes touches, as its drawn views do; while a screen
+        // slides its views may stand in no window's tree, and the key window, where screens slide,
+        // speaks for the page.
+        Window* home = nullptr;
+        std::function<void(View&)> look = [&](View& view) {
+            if (auto* webView = dynamic_cast<WebView*>(&view); webView && webView->engine().nativeWidget() == page)
+                home = webView->window();
+            for (auto& subview : view.subviews()) {
+                if (!home)
+                    look(*subview);
+            }
+        };
+        for (auto* shown : WindowStack::visibleWindows()) {
+            if (!home)
+                look(*shown);
+        }
+        if (!home)
+            home = impl.keyWindow();
+        return !home || !home->isIgnoringTouches();
+    });
 
     g_signal_connect(impl.area, "draw", G_CALLBACK(Impl::draw), &impl);
     g_signal_connect(impl.area, "button-press-event", G_CALLBACK(Impl::buttonPress), &impl);
@@ -478,8 +499,11 @@ bool GtkWindowHost::simulatePointer(const Point& point, GtkHost::PointerEvent ki
     double pointX = allocation.x + point.x * impl.zoom;
     double pointY = allocation.y + point.y * impl.zoom;
     // A press goes where a mouse's would: to whatever stands in front at the point, a page
-    // standing over the drawing included. The moves and the release go where the press went.
-    if (kind == GtkHost::PointerEvent::Press || !impl.pressedWindow) {
+    // standing over the drawing included. The moves and the release go where the press went, while
+    // its window is there: the display's grab ends with it (a page taken out of the window), as it
+    // does with a move of no button held, and what comes next goes to what stands in front.
+    bool pressedWindowGone = impl.pressedWindow && (gdk_window_is_destroyed(impl.pressedWindow) || !gdk_window_is_viewable(impl.pressedWindow));
+    if (kind == GtkHost::PointerEvent::Press || kind == GtkHost::PointerEvent::Hover || !impl.pressedWindow || pressedWindowGone) {
         int x = static_cast<int>(pointX);
         int y = static_cast<int>(pointY);
         GdkWindow* target = windowUnderPoint(toplevel, x, y);
@@ -497,7 +521,9 @@ bool GtkWindowHost::simulatePointer(const Point& point, GtkHost::PointerEvent ki
     double x = pointX - (targetX - toplevelX);
     double y = pointY - (targetY - toplevelY);
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target)));
-    GdkEventType type = kind == GtkHost::PointerEvent::Press ? GDK_BUTTON_PRESS : kind == GtkHost::PointerEvent::Move ? GDK_MOTION_NOTIFY : GDK_BUTTON_RELEASE;
+    GdkEventType type = kind == GtkHost::PointerEvent::Press ? GDK_BUTTON_PRESS
+        : kind == GtkHost::PointerEvent::Release             ? GDK_BUTTON_RELEASE
+                                                             : GDK_MOTION_NOTIFY;
     GdkEvent* event = gdk_event_new(type);
     if (type == GDK_MOTION_NOTIFY) {
         event->motion.window = GDK_WINDOW(g_object_ref(target));
@@ -507,7 +533,7 @@ bool GtkWindowHost::simulatePointer(const Point& point, GtkHost::PointerEvent ki
         event->motion.y = y;
         event->motion.x_root = toplevelX + pointX;
         event->motion.y_root = toplevelY + pointY;
-        event->motion.state = GDK_BUTTON1_MASK;
+        event->motion.state = kind == GtkHost::PointerEvent::Hover ? 0 : GDK_BUTTON1_MASK;
     } else {
         event->button.window = GDK_WINDOW(g_object_ref(target));
         event->button.send_event = TRUE;
@@ -522,7 +548,7 @@ bool GtkWindowHost::simulatePointer(const Point& point, GtkHost::PointerEvent ki
     gdk_event_set_device(event, pointer);
     gtk_main_do_event(event);
     gdk_event_free(event);
-    if (kind == GtkHost::PointerEvent::Release && impl.pressedWindow) {
+    if ((kind == GtkHost::PointerEvent::Release || kind == GtkHost::PointerEvent::Hover) && impl.pressedWindow) {
         g_object_unref(impl.pressedWindow);
         impl.pressedWindow = nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qx {
 
@@ -27,9 +28,10 @@ struct GtkPageFinger::Watch {
     std::weak_ptr<bool> alive;
 };
 
-GtkPageFinger::GtkPageFinger(GtkWidget* layer, double slack)
+GtkPageFinger::GtkPageFinger(GtkWidget* layer, double slack, std::function<bool(GtkWidget*)> takesTouches)
     : m_layer(layer)
     , m_slack(slack)
+    , m_takesTouches(std::move(takesTouches))
 {
 }
 
@@ -43,10 +45,21 @@ void GtkPageFinger::watch(GtkWidget* page)
 {
     // A page keeps one watch, this finger's: one that an earlier host left is replaced.
     g_signal_handlers_disconnect_matched(page, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(pageEvent), nullptr);
+    g_signal_handlers_disconnect_matched(page, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(pageUnmapped), nullptr);
+    auto forgetWatch = [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); };
     // The generic event signal comes before the page's own handlers of presses, moves and releases.
-    g_signal_connect_data(
-        page, "event", G_CALLBACK(pageEvent), new Watch { this, m_alive },
-        [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, GConnectFlags(0));
+    g_signal_connect_data(page, "event", G_CALLBACK(pageEvent), new Watch { this, m_alive }, forgetWatch, GConnectFlags(0));
+    g_signal_connect_data(page, "unmap", G_CALLBACK(pageUnmapped), new Watch { this, m_alive }, forgetWatch, GConnectFlags(0));
+}
+
+// A page taken out of the window's layer loses its window at once, before the display could tell
+// it that its grab of the pointer has ended: the press held on it ends with its window, else it
+// would wait for the page's return and end there as a tap or a drag of a press long gone.
+void GtkPageFinger::pageUnmapped(GtkWidget* page, gpointer data)
+{
+    auto* watch = static_cast<Watch*>(data);
+    if (!watch->alive.expired() && watch->finger->m_page == page)
+        watch->finger->forget();
 }
 
 gboolean GtkPageFinger::pageEvent(GtkWidget* page, GdkEvent* event, gpointer data)
@@ -55,7 +68,16 @@ gboolean GtkPageFinger::pageEvent(GtkWidget* page, GdkEvent* event, gpointer dat
     if (watch->alive.expired())
         return FALSE;
     GtkPageFinger& finger = *watch->finger;
-    if (finger.m_handing || gtk_widget_get_parent(page) != finger.m_layer)
+    if (finger.m_handing)
+        return FALSE;
+    // The display ends the pointer's grab of a page that leaves the window's layer, and the press
+    // held on it ends there, wherever the page went.
+    if (event->type == GDK_GRAB_BROKEN) {
+        if (finger.m_page == page)
+            finger.forget();
+        return FALSE;
+    }
+    if (gtk_widget_get_parent(page) != finger.m_layer)
         return FALSE;
     switch (event->type) {
     case GDK_BUTTON_PRESS:
@@ -69,10 +91,6 @@ gboolean GtkPageFinger::pageEvent(GtkWidget* page, GdkEvent* event, gpointer dat
         return finger.move(page, event);
     case GDK_BUTTON_RELEASE:
         return finger.release(page, event);
-    case GDK_GRAB_BROKEN:
-        if (finger.m_page == page)
-            finger.forget();
-        return FALSE;
     default:
         return FALSE;
     }
@@ -83,6 +101,10 @@ bool GtkPageFinger::press(GtkWidget* page, GdkEvent* event)
     if (event->button.button != 1)
         return false;
     forget();
+    // While a screen slides, the press goes nowhere: the second press of a double tap on a link
+    // would open it again while its screen slides in.
+    if (!m_takesTouches(page))
+        return true;
     m_page = page;
     m_press = gdk_event_copy(event);
     m_scrolledX = 0;
@@ -125,21 +147,48 @@ bool GtkPageFinger::release(GtkWidget* page, GdkEvent* event)
 {
     if (event->button.button != 1 || m_page != page)
         return false;
-    if (!m_dragging) {
+    // A press lifted while a screen slides is no tap.
+    if (!m_dragging && m_takesTouches(page)) {
         // A tap: the page is pressed where the press was and released, which clicks there.
         GdkEvent* press = m_press;
         m_press = nullptr;
         m_page = nullptr;
+        // Each tap is a click of its own (a press made here, with no time, is given the clock's).
+        GdkEvent* released = gdk_event_copy(event);
+        guint32 pressed = press->button.time ? press->button.time : static_cast<guint32>(g_get_monotonic_time() / 1000);
+        guint32 held = press->button.time && released->button.time ? released->button.time - press->button.time : 0;
+        press->button.time = tapTime(page, pressed);
+        released->button.time = press->button.time + held;
         g_object_ref(page);
         m_handing = true;
         gtk_widget_event(page, press);
-        gtk_widget_event(page, event);
+        gtk_widget_event(page, released);
         m_handing = false;
         g_object_unref(page);
+        gdk_event_free(released);
         gdk_event_free(press);
     }
     forget();
     return true;
+}
+
+// WebKit counts the clicks of a press itself: a press near the last one and within the desktop's
+// double-click time of it is that click's second (or third), which selects a word (or a line). A
+// finger's taps on the phone's page are each a click of their own, so each tap's press is handed
+// on at least the double-click time after the last one: a time that comes sooner moves on to
+// there, and the release moves with its press.
+guint32 GtkPageFinger::tapTime(GtkWidget* page, guint32 time)
+{
+    int doubleClickTime = 0;
+    g_object_get(gtk_widget_get_settings(page), "gtk-double-click-time", &doubleClickTime, nullptr);
+    auto spacing = static_cast<guint32>(std::max(doubleClickTime, 0));
+    // Times are the display's milliseconds, which wrap, and a tap's may lie behind the last tap's
+    // (moved on, or a press that WebKit never took): the times handed on only go forward.
+    if (m_tapped && static_cast<gint32>(time - m_lastTap) < static_cast<gint32>(spacing))
+        time = m_lastTap + spacing;
+    m_tapped = true;
+    m_lastTap = time;
+    return time;
 }
 
 // The page scrolls as a smooth wheel would scroll it at the press's place: WebKit moves what

@@ -8,11 +8,13 @@
 // front view over it in turn: the full cross product costs one log-on per page.
 //
 // The text preview is also compared with the same text drawn headless by the same engine, for
-// files in UTF-8, UTF-8 with a byte order mark and GB18030, and for a GB18030 file that the server
-// sends labelled UTF-8.
+// files in UTF-8, UTF-8 with a byte order mark and GB18030, for a GB18030 file that the server
+// sends labelled UTF-8, and for UTF-8 files, with and without a mark, that it sends labelled Latin-1.
 //
 // A drag on each kind of page with nothing in front (a PDF and a text file in the attachment viewer,
 // the grid, an article) scrolls it as a finger would, and a short press and release still taps it.
+// A double or triple press on such a page (a PDF, a text file, an article) selects nothing, and a
+// double press on a link or a cell of the grid acts once.
 
 #include "tests/app/window/AppWindowTestSupport.h"
 
@@ -25,6 +27,7 @@
 #include "foundation/QXFirstUseGuide.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXProgressHUDView.h"
+#include "me/QXWebViewController.h"
 #include "form/ui/panel/QXTalkerView.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/ui/ActionSheet.h"
@@ -246,6 +249,10 @@ TEST_F(TextPreviewWindowTest, TheTextPreviewShowsTheFilesOwnCharacters)
         { "GB18030", "gb18030.png", *national },
         // Servers name UTF-8 for any text; the bytes tell.
         { "GB18030 from the server, labelled UTF-8", "gb18030-from-server.png", *national, "text/plain; charset=utf-8" },
+        // Servers name Latin-1 by default, which any bytes read in; a byte order mark outranks any name.
+        { "UTF-8 from the server, labelled Latin-1", "utf-8-from-server-as-latin-1.png", *text, "text/plain; charset=ISO-8859-1" },
+        { "UTF-8 with a byte order mark from the server, labelled Latin-1", "utf-8-with-mark-from-server-as-latin-1.png", "\xEF\xBB\xBF" + *text,
+            "text/plain; charset=iso-8859-1" },
     };
     ASSERT_TRUE(walk("text-preview", { walktest::logOnSteps, "app/window/walks/expense-instance.txt" }));
     auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(Value::dictionary({ { "Id", Value("14a1bfbc-1a26-543f-a732-00de8ac2b3ea") },
@@ -264,7 +271,9 @@ TEST_F(TextPreviewWindowTest, TheTextPreviewShowsTheFilesOwnCharacters)
         SCOPED_TRACE(test.what);
         ASSERT_TRUE(FileSystem::createDirectories(FileSystem::deletingLastPathComponent(*local)));
         if (test.servedAs) {
-            ASSERT_TRUE(FileSystem::remove(*local));
+            // Shown from the server, which keeps no local copy.
+            ASSERT_TRUE(!FileSystem::exists(*local) || FileSystem::remove(*local));
+            server.clearCannedAnswers();
             server.setCannedAnswer({ "/BPMService/Files/14a1bfbc-1a26-543f-a732-00de8ac2b3ea/住宿须知.txt", -1, 200, test.servedAs, test.bytes, {} });
         } else
             ASSERT_TRUE(FileSystem::writeAtomically(*local, test.bytes));
@@ -531,3 +540,186 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageDragTest,
             },
             [](WebView& page) { return pageInFront().get() != &page; } }),
     [](const ::testing::TestParamInfo<DragPage>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A page of the app, reached as a user reaches it, with text to press on, or something to tap.
+struct PressPage {
+    const char* name;
+    std::vector<std::string> steps;
+    std::map<std::string, std::string> placeholders;
+    // Gives the page what the test taps, where it has none of its own.
+    std::function<void(const std::string& serverAddress, WebView&)> prepare;
+    // Whether the page shows text at its top that a double or triple press would select, and
+    // whether its own document takes the clicks (the PDF viewer runs in a frame of its own).
+    bool showsText;
+    bool clicksCounted;
+    // Where a tap acts on the page, and how many times it has acted so far.
+    std::function<std::optional<Point>(WebView&)> tapPoint;
+    std::function<int()> acts;
+};
+
+class PagePressTest : public AppWindowTest, public ::testing::WithParamInterface<PressPage> {
+protected:
+    // What the window shows once it is still: two pictures a moment apart are the same in the part.
+    Image stillPicture(const Rect& part)
+    {
+        Image picture;
+        Image previous;
+        EXPECT_TRUE(m_host->runUntil([&] {
+            m_script->wait(0.3);
+            previous = std::move(picture);
+            picture = windowPicture();
+            return !previous.isNull() && differingShare(previous, picture, part) == 0;
+        }, 60)) << "the window keeps changing";
+        return picture;
+    }
+
+    // The topmost ink of the part of the picture, a little below its top edge: a character of the
+    // first line of text there.
+    std::optional<Point> pointOfInk(const Image& picture, const Rect& part)
+    {
+        double pixels = m_host->pixelsPerPoint();
+        for (int y = static_cast<int>(part.y() * pixels); y < static_cast<int>(part.maxY() * pixels); ++y) {
+            for (int x = static_cast<int>(part.x() * pixels); x < static_cast<int>(part.maxX() * pixels); ++x) {
+                Color color = picture.pixelColor(x, y);
+                if (color.red < 0.5 && color.green < 0.5 && color.blue < 0.5)
+                    return Point(x / pixels + 1, y / pixels + 3);
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+// The view controllers of a kind in the shown windows' trees, pushed and presented ones included.
+template<typename Kind>
+int controllersShown()
+{
+    int count = 0;
+    std::function<void(const std::shared_ptr<ViewController>&)> look = [&](const std::shared_ptr<ViewController>& controller) {
+        if (!controller)
+            return;
+        count += dynamic_cast<Kind*>(controller.get()) != nullptr;
+        for (auto& child : controller->childViewControllers())
+            look(child);
+        look(controller->presentedViewController());
+    };
+    for (auto* window : WindowStack::visibleWindows())
+        look(window->rootViewController());
+    return count;
+}
+
+} // namespace
+
+// A page in the window is a phone's page: a double or a triple press on its text is two or three
+// taps, each a click of its own, and selects no word and no line; the page shows what it showed.
+// A double press on what a tap acts on (a link, a cell of the grid) acts, and acts once.
+TEST_P(PagePressTest, ADoubleOrTriplePressSelectsNothingAndEachTapTaps)
+{
+    const PressPage& kind = GetParam();
+    std::string name = std::string("page-press-") + kind.name;
+    ASSERT_TRUE(walk(name, kind.steps, kind.placeholders));
+    std::shared_ptr<WebView> page;
+    ASSERT_TRUE(m_host->runUntil([&] { return (page = pageInFront()) && !page->isLoading(); }, 120)) << "no page came";
+    if (kind.prepare)
+        kind.prepare(server.baseUrl(), *page);
+    settle();
+    ASSERT_FALSE(page->engine().takesTouches()) << "the page does not stand over the drawing";
+    auto folder = std::filesystem::current_path() / "walks" / name;
+    Rect shown = page->convertRectTo(page->pageRect(), nullptr);
+    Rect whole(shown.x() + 2, shown.y() + 2, shown.width() - 20, shown.height() - 4);
+
+    if (kind.showsText) {
+        // The page has drawn its text (a document's pages come after the viewer's ground) and is still.
+        Image before;
+        std::optional<Point> at;
+        EXPECT_TRUE(m_host->runUntil([&] {
+            before = stillPicture(whole);
+            return (at = pointOfInk(before, whole)).has_value();
+        }, 60));
+        before.writePNG(folder / "before.png");
+        ASSERT_TRUE(at) << "the page shows no text to press on";
+        // Each click the page's own document takes tells how many clicks WebKit counted it as.
+        if (kind.clicksCounted)
+            page->stringByEvaluatingJavaScriptFromString("addEventListener('click', function (event) { clicksCounted.push(event.detail); }, true)");
+        for (int presses : { 2, 3 }) {
+            SCOPED_TRACE(std::to_string(presses) + " presses");
+            page->stringByEvaluatingJavaScriptFromString("window.clicksCounted = []; getSelection().removeAllRanges()");
+            for (int press = 0; press < presses; ++press)
+                ASSERT_TRUE(m_host->simulateClick(*at));
+            if (kind.clicksCounted) {
+                std::string counted;
+                EXPECT_TRUE(m_host->runUntil([&] {
+                    counted = page->stringByEvaluatingJavaScriptFromString("clicksCounted.join(' ')");
+                    return counted == (presses == 2 ? "1 1" : "1 1 1");
+                }, 30)) << "the clicks were counted " << counted;
+                EXPECT_EQ(page->stringByEvaluatingJavaScriptFromString("String(getSelection())"), "") << "the presses selected text";
+            }
+            // Nothing is marked: the page shows what it showed.
+            Image after = stillPicture(whole);
+            after.writePNG(folder / (std::to_string(presses) + "-presses.png"));
+            EXPECT_LE(differingShare(before, after, whole), 0.002) << "the page shows something else after the presses";
+        }
+    }
+
+    if (!kind.tapPoint)
+        return;
+    auto at = kind.tapPoint(*page);
+    ASSERT_TRUE(at) << "nothing to tap on the page";
+    // A person's second press comes once the first tap has acted (a link's screen has begun to
+    // slide in, a cell's detail to show).
+    int acts = kind.acts();
+    ASSERT_TRUE(m_host->simulateClick(*at));
+    EXPECT_TRUE(m_host->runUntil([&] { return kind.acts() > acts; }, 30)) << "the first tap did not act";
+    ASSERT_TRUE(m_host->simulateClick(*at));
+    settle();
+    EXPECT_EQ(kind.acts(), acts + 1) << "the double press acted more than once";
+    windowPicture().writePNG(folder / "double-tapped.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PagePressTest,
+    ::testing::Values(
+        PressPage { "PdfPreview", { walktest::logOnSteps, "app/window/walks/expense-instance.txt", "app/window/walks/expense-attachment.txt" }, { { "{file}", "差旅行程单.pdf" } },
+            nullptr, true, false, nullptr, nullptr },
+        PressPage { "TextPreview", { walktest::logOnSteps, "app/window/walks/expense-instance.txt", "app/window/walks/expense-attachment.txt" }, { { "{file}", "住宿须知.txt" } },
+            nullptr, true, true, nullptr, nullptr },
+        // The article is given a link at its top, as the screen gives it an article; the link opens
+        // its page in a screen of its own.
+        PressPage { "Article", { walktest::logOnSteps, "app/window/walks/article.txt" }, {},
+            [](const std::string& serverAddress, WebView& page) {
+                std::string content = "<p><a id=press-link href=" + serverAddress + "/>相关链接</a></p>";
+                for (int paragraph = 1; paragraph <= 5; ++paragraph)
+                    content += "<p>第 " + std::to_string(paragraph) + " 段：差旅标准按职级与城市分级执行，超出部分由个人承担。</p>";
+                std::string article = Value::dictionary({ { "Title", Value("差旅标准") }, { "Content", Value(content) } }).toJSON();
+                ASSERT_EQ(page.stringByEvaluatingJavaScriptFromString("loadArticle('" + article + "')"), "success");
+            },
+            true, true,
+            [](WebView& page) {
+                auto at = page.stringByEvaluatingJavaScriptFromString(
+                    "(function () { var box = document.getElementById('press-link').getBoundingClientRect(); return (box.left + box.width / 2) + ' ' + (box.top + box.height / 2); })()");
+                double x = 0;
+                double y = 0;
+                if (std::sscanf(at.c_str(), "%lf %lf", &x, &y) != 2)
+                    return std::optional<Point>();
+                Rect shown = page.convertRectTo(page.pageRect(), nullptr);
+                return std::optional<Point>(Point(shown.x() + x, shown.y() + y));
+            },
+            [] { return controllersShown<QXWebViewController>(); } },
+        // A tap on an amount opens the cell's detail over the grid.
+        PressPage { "ReportGrid", { walktest::logOnSteps, "report/walks/open-landscape.txt" }, {}, nullptr, false, false,
+            [](WebView&) { return std::optional<Point>(Point(410, 100)); },
+            [] {
+                int details = 0;
+                std::function<void(View&)> look = [&](View& view) {
+                    if (view.isHidden() || view.alpha() <= 0)
+                        return;
+                    auto* text = dynamic_cast<TextView*>(&view);
+                    details += text && !text->text().empty();
+                    for (auto& subview : view.subviews())
+                        look(*subview);
+                };
+                for (auto* window : WindowStack::visibleWindows())
+                    look(*window);
+                return details;
+            } }),
+    [](const ::testing::TestParamInfo<PressPage>& info) { return std::string(info.param.name); });

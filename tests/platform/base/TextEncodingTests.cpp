@@ -240,8 +240,10 @@ TEST(TextEncoding, PlainTextFilesAreReadInTheEncodingTheirBytesShow)
 }
 
 // A text that names its encoding (a server's answer, by the charset of its Content-Type) is read in
-// that encoding only when its bytes are valid in it; a label that the bytes contradict, or that
-// names no encoding this side reads, leaves the bytes to decide as for a plain text file.
+// that encoding only when its bytes are valid in it and carry no byte order mark; a label that the
+// bytes contradict, or that names no encoding this side reads, leaves the bytes to decide as for a
+// plain text file. Latin-1, valid for any bytes, gives way to UTF-8 that holds characters of
+// several bytes.
 TEST(TextEncoding, ALabelledTextIsReadInItsLabelOnlyWhereItsBytesAgree)
 {
     const std::string national = "\xD7\xA1\xCB\xDE\xD0\xEB\xD6\xAA"; // 住宿须知 in GB18030
@@ -264,6 +266,18 @@ TEST(TextEncoding, ALabelledTextIsReadInItsLabelOnlyWhereItsBytesAgree)
         { "Latin-1 labelled Latin-1", "ISO-8859-1", "caf\xE9", Encoding::ISOLatin1 },
         { "Latin-1 labelled UTF-8", "utf-8", "caf\xE9 \xFF", Encoding::ISOLatin1 },
         { "Shift_JIS labelled Shift_JIS", "Shift_JIS", "\x93\xFA\x96\x7B", Encoding::ShiftJIS },
+        // A byte order mark outranks any label, even one whose encoding the bytes are valid in.
+        { "UTF-8 with a byte order mark labelled Latin-1", "ISO-8859-1", "\xEF\xBB\xBF住宿须知", Encoding::UTF8 },
+        { "UTF-8 with a byte order mark labelled GB18030, whose bytes also read in GB18030", "gb18030", "\xEF\xBB\xBF你好吗", Encoding::UTF8 },
+        { "UTF-16 with a byte order mark labelled Latin-1", "latin1", std::string("\xFF\xFE\x4F\x4F\xBF\x5B", 6), Encoding::UTF16LE },
+        { "UTF-16 big endian with a byte order mark labelled Shift_JIS", "Shift_JIS", std::string("\xFE\xFF\x4F\x4F", 4), Encoding::UTF16BE },
+        // Any bytes read in Latin-1, the servers' default label: UTF-8 of several bytes a character is
+        // UTF-8, while ASCII, and bytes that are not UTF-8, keep the label.
+        { "Chinese UTF-8 labelled Latin-1", "ISO-8859-1", "住宿须知", Encoding::UTF8 },
+        { "accented UTF-8 labelled Latin-1", "latin1", "caf\xC3\xA9", Encoding::UTF8 },
+        { "ASCII labelled Latin-1", "ISO-8859-1", "cafe", Encoding::ISOLatin1 },
+        { "GB18030 labelled Latin-1", "ISO-8859-1", national, Encoding::ISOLatin1 },
+        { "UTF-8 cut inside its last character labelled Latin-1", "ISO-8859-1", std::string("住宿须知").substr(0, 10), Encoding::ISOLatin1 },
     };
     for (const Case& test : cases) {
         Encoding encoding = TextEncoding::labelledTextEncoding(test.bytes, test.label);

@@ -524,6 +524,136 @@ TEST_F(GtkHostTest, ADragOnAPageScrollsItAndAShortPressTapsIt)
     settle(0.3);
 }
 
+// A page with lines of text, standing over the window's drawing from 100 points down, whose clicks
+// each add to its title how many clicks WebKit counted and where, in tens of pixels, and which
+// counts the pointer's moves it hears.
+std::shared_ptr<WebView> showTextPage(GtkHost& host, Window& window)
+{
+    auto webView = std::make_shared<WebView>(Rect(0, 100, 320, 400));
+    window.addSubview(webView);
+    auto delegate = std::make_shared<FinishDelegate>();
+    webView->setDelegate(delegate);
+    std::string lines;
+    for (int line = 0; line < 200; ++line)
+        lines += "第 " + std::to_string(line) + " 行文字 line of text<br>";
+    webView->loadHTMLString("<html><script>var moves = 0</script><body style=\"margin: 0\" onmousemove=\"++moves\" onclick=\"document.title += '(' + event.detail + ' at ' + Math.round(event.clientX / 10) + ' '"
+                            " + Math.round(event.clientY / 10) + ')'\">"
+            + lines + "</body></html>",
+        "");
+    EXPECT_TRUE(host.runUntil([&] { return delegate->finished > 0; }, 120));
+    EXPECT_TRUE(host.runUntil([&] { return !webView->engine().takesTouches() && webView->stringByEvaluatingJavaScriptFromString("window.scrollY") == "0"; }, 120));
+    return webView;
+}
+
+// A tap on a page standing over the drawing is a finger's: however soon taps follow each other at
+// one place, each is a click of its own, so a double or a triple tap selects no word or line.
+TEST_F(GtkHostTest, EachTapOnAPageIsAClickOfItsOwn)
+{
+    m_button->removeFromSuperview();
+    auto webView = showTextPage(*m_host, window());
+    ASSERT_TRUE(webView);
+    struct Case {
+        const char* what;
+        int taps;
+        const char* clicks;
+    } cases[] = {
+        { "a double tap", 2, "(1 at 16 20)(1 at 16 20)" },
+        { "a triple tap", 3, "(1 at 16 20)(1 at 16 20)(1 at 16 20)" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        webView->stringByEvaluatingJavaScriptFromString("document.title = ''; getSelection().removeAllRanges()");
+        // The window's point (162, 302) is the page's (162, 202), on a word of a line.
+        for (int tap = 0; tap < test.taps; ++tap)
+            ASSERT_TRUE(m_host->simulateClick({ 162, 302 }));
+        EXPECT_TRUE(m_host->runUntil([&] { return pageTitle(*webView) == test.clicks; }, 30)) << pageTitle(*webView);
+        EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("String(getSelection())"), "") << "the taps selected text";
+    }
+    webView->removeFromSuperview();
+    settle(0.3);
+}
+
+// A press on a page whose release never reaches it ends there: when the pointer moves over the
+// page with no button held (the release went elsewhere), and when the page leaves the window while
+// it is held. The pointer's moves then reach the page as they are, not as the press's drag, and
+// the next tap is a click of its own.
+TEST_F(GtkHostTest, APressWhoseReleaseNeverCameEndsThere)
+{
+    m_button->removeFromSuperview();
+    auto webView = showTextPage(*m_host, window());
+    ASSERT_TRUE(webView);
+    auto* page = static_cast<GtkWidget*>(webView->engine().nativeWidget());
+    GtkWidget* layer = gtk_widget_get_parent(page);
+    ASSERT_NE(layer, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        { "the pointer moves on with no button held",
+            [&] {
+                for (int step = 1; step <= 8; ++step)
+                    m_host->simulatePointer({ 162, 302.0 - 20 * step }, GtkHost::PointerEvent::Hover);
+            } },
+        { "the page leaves the window and comes back while the button is held",
+            [&] {
+                auto cover = std::make_shared<View>(Rect(0, 100, 320, 400));
+                cover->setBackgroundColor(Color::fromRGB255(0, 255, 0));
+                window().addSubview(cover);
+                EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 120)) << "the covered page stayed in the window";
+                cover->removeFromSuperview();
+                EXPECT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(page) == layer && gtk_widget_get_mapped(page) && gtk_widget_get_allocated_height(page) > 100; }, 120))
+                    << "the page never came back";
+                for (int step = 1; step <= 8; ++step)
+                    m_host->simulatePointer({ 162, 302.0 - 20 * step }, GtkHost::PointerEvent::Move);
+                m_host->simulatePointer({ 162, 142 }, GtkHost::PointerEvent::Release);
+            } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        webView->stringByEvaluatingJavaScriptFromString("document.title = ''; moves = 0");
+        ASSERT_TRUE(m_host->simulatePointer({ 162, 302 }, GtkHost::PointerEvent::Press));
+        test.meanwhile();
+        EXPECT_TRUE(m_host->runUntil([&] { return webView->stringByEvaluatingJavaScriptFromString("moves") != "0"; }, 30)) << "the moves did not reach the page";
+        // A tap that follows clicks where it is, and only there; the page has not moved.
+        ASSERT_TRUE(m_host->simulateClick({ 52, 152 }));
+        EXPECT_TRUE(m_host->runUntil([&] { return pageTitle(*webView) == "(1 at 5 5)"; }, 30)) << pageTitle(*webView);
+        EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scrollY"), "0") << "the press dragged the page";
+    }
+    webView->removeFromSuperview();
+    settle(0.3);
+}
+
+// While a screen slides or fades, the window takes no touches, its pages standing over the drawing
+// included: a press then goes nowhere, and a press lifted then is no tap.
+TEST_F(GtkHostTest, APageTakesNoTapWhileAScreenSlides)
+{
+    m_button->removeFromSuperview();
+    auto webView = showTextPage(*m_host, window());
+    ASSERT_TRUE(webView);
+    struct Case {
+        const char* what;
+        bool pressedFirst;
+    } cases[] = {
+        { "pressed and released while a screen slides", false },
+        { "pressed before a screen slides and released while it does", true },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        webView->stringByEvaluatingJavaScriptFromString("document.title = ''");
+        std::shared_ptr<void> sliding = test.pressedFirst ? nullptr : window().ignoreTouches();
+        ASSERT_TRUE(m_host->simulatePointer({ 162, 302 }, GtkHost::PointerEvent::Press));
+        if (test.pressedFirst)
+            sliding = window().ignoreTouches();
+        m_host->simulatePointer({ 162, 302 }, GtkHost::PointerEvent::Release);
+        sliding.reset();
+        // A tap once the screen has landed clicks where it is, and only there.
+        ASSERT_TRUE(m_host->simulateClick({ 52, 152 }));
+        EXPECT_TRUE(m_host->runUntil([&] { return pageTitle(*webView) == "(1 at 5 5)"; }, 30)) << pageTitle(*webView);
+    }
+    webView->removeFromSuperview();
+    settle(0.3);
+}
+
 // A web view shown under a quarter-turn transform cannot have its toolkit widget
 // turned: its page stays off screen and is drawn turned with the views, and a click on it reaches
 // the element under the pointer.
