@@ -75,6 +75,16 @@ protected:
         return present(screen);
     }
 
+    // Writes a downloaded copy of the row's file where the download queue keeps it; its path, or
+    // nothing when it could not be written.
+    std::string placeDownloadedCopy(const QXAttachmentsListViewController& screen, const std::string& name, const std::string& bytes)
+    {
+        auto record = screen.rows()[static_cast<size_t>(indexOf(screen, name))];
+        std::string local = positionPath("Attachments/" + QXFilesDownloadManage::attachmentSubpath(record->formId(), record->instanceId(), record->fileName()));
+        qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(local));
+        return qx::FileSystem::writeAtomically(local, bytes) ? local : std::string();
+    }
+
     long indexOf(const QXAttachmentsListViewController& screen, const std::string& name)
     {
         for (size_t i = 0; i < screen.rows().size(); ++i) {
@@ -305,10 +315,8 @@ TEST_F(AttachmentListTest, BatchDeleteKeepsLocalCopiesUntilTheServerHasDeleted)
     auto screen = openList(field);
     auto table = screen->table();
     size_t files = field->attachmentRecords().size();
-    auto pdf = screen->rows()[static_cast<size_t>(indexOf(*screen, "差旅行程单.pdf"))];
-    std::string local = positionPath("Attachments/" + QXFilesDownloadManage::attachmentSubpath(pdf->formId(), pdf->instanceId(), pdf->fileName()));
-    qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(local));
-    ASSERT_TRUE(qx::FileSystem::writeAtomically(local, "%PDF-1.4"));
+    std::string local = placeDownloadedCopy(*screen, "差旅行程单.pdf", "%PDF-1.4");
+    ASSERT_FALSE(local.empty());
 
     screen->moreButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
     ASSERT_TRUE(qx::PopupMenu::visibleMenu());
@@ -394,10 +402,8 @@ TEST_F(AttachmentListTest, ADeletionWhoseAnswerIsLostReadsTheListAgainWithOneMes
     auto screen = openList(field);
     auto table = screen->table();
     size_t files = field->attachmentRecords().size();
-    auto pdf = screen->rows()[static_cast<size_t>(indexOf(*screen, "差旅行程单.pdf"))];
-    std::string local = positionPath("Attachments/" + QXFilesDownloadManage::attachmentSubpath(pdf->formId(), pdf->instanceId(), pdf->fileName()));
-    qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(local));
-    ASSERT_TRUE(qx::FileSystem::writeAtomically(local, "%PDF-1.4"));
+    std::string local = placeDownloadedCopy(*screen, "差旅行程单.pdf", "%PDF-1.4");
+    ASSERT_FALSE(local.empty());
 
     screen->beginDelete();
     settle(QXAttachmentsListViewController::batchBarSeconds + 0.1);

@@ -54,6 +54,19 @@ protected:
         m_owner = std::make_shared<FakeTabBarOwner>();
         session->logon = m_owner;
     }
+    // Opens the password editor over the stack and asks the server to change the demonstration
+    // password to `password`.
+    void changePassword(const std::string& password)
+    {
+        auto editor = std::make_shared<QXTextEditViewController>();
+        editor->setEditType(TextEditType::PasswordChange);
+        m_navigation->pushViewController(editor, false);
+        settle();
+        editor->oldPasswordTextField()->setText(devserver::DevServer::demoPassword);
+        editor->passwordTextField1()->setText(password);
+        editor->passwordTextField2()->setText(password);
+        editor->editDone();
+    }
     std::shared_ptr<FakeTabBarOwner> m_owner;
 };
 
@@ -217,14 +230,7 @@ TEST_F(EditorAndPositionTest, APasswordChangeIsRememberedWhereThePasswordWas)
         session->setRememberedUserDic(QXRememberedUsersFile::read());
         int endedSessions = m_owner->endedSessions;
 
-        auto editor = std::make_shared<QXTextEditViewController>();
-        editor->setEditType(TextEditType::PasswordChange);
-        m_navigation->pushViewController(editor, false);
-        settle();
-        editor->oldPasswordTextField()->setText(devserver::DevServer::demoPassword);
-        editor->passwordTextField1()->setText("new-2027");
-        editor->passwordTextField2()->setText("new-2027");
-        editor->editDone();
+        changePassword("new-2027");
         ASSERT_TRUE(waitFor([&] { return m_owner->endedSessions == endedSessions + 1; }));
         settle();
 
@@ -250,16 +256,7 @@ TEST_F(EditorAndPositionTest, EveryEndOfTheSessionEndsTheHeldRequestsAndNoneGoes
         std::function<void()> endTheSession;
     } cases[] = {
         { "the user changes the password",
-            [&] {
-                auto editor = std::make_shared<QXTextEditViewController>();
-                editor->setEditType(TextEditType::PasswordChange);
-                m_navigation->pushViewController(editor, false);
-                settle();
-                editor->oldPasswordTextField()->setText(devserver::DevServer::demoPassword);
-                editor->passwordTextField1()->setText("new-2027");
-                editor->passwordTextField2()->setText("new-2027");
-                editor->editDone();
-            } },
+            [&] { changePassword("new-2027"); } },
         { "the password was changed elsewhere",
             [&] {
                 ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, "changed-elsewhere"));

@@ -502,6 +502,34 @@ TEST_P(PageDragTest, ADragScrollsThePageAndATapStillTaps)
     windowPicture().writePNG(folder / "tapped.png");
 }
 
+namespace {
+
+// Gives the article page a link at its top and paragraphs under it, as the screen gives it an
+// article; the link opens its page in a screen of its own.
+void loadArticleWithLink(const std::string& serverAddress, WebView& page, int paragraphs)
+{
+    std::string content = "<p><a id=article-link href=" + serverAddress + "/>相关链接</a></p>";
+    for (int paragraph = 1; paragraph <= paragraphs; ++paragraph)
+        content += "<p>第 " + std::to_string(paragraph) + " 段：差旅标准按职级与城市分级执行，超出部分由个人承担。</p>";
+    std::string article = Value::dictionary({ { "Title", Value("差旅标准") }, { "Content", Value(content) } }).toJSON();
+    ASSERT_EQ(page.stringByEvaluatingJavaScriptFromString("loadArticle('" + article + "')"), "success");
+}
+
+// Where the article's link stands in the window.
+std::optional<Point> articleLinkPoint(WebView& page)
+{
+    auto at = page.stringByEvaluatingJavaScriptFromString(
+        "(function () { var box = document.getElementById('article-link').getBoundingClientRect(); return (box.left + box.width / 2) + ' ' + (box.top + box.height / 2); })()");
+    double x = 0;
+    double y = 0;
+    if (std::sscanf(at.c_str(), "%lf %lf", &x, &y) != 2)
+        return std::nullopt;
+    Rect shown = page.convertRectTo(page.pageRect(), nullptr);
+    return Point(shown.x() + x, shown.y() + y);
+}
+
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(Pages, PageDragTest,
     ::testing::Values(
         DragPage { "PdfPreview", { walktest::logOnSteps, "app/window/walks/expense-instance.txt" },
@@ -520,24 +548,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageDragTest,
         // The article is given long content, a link at its top, as the screen gives it an article;
         // the link opens its page in a screen of its own.
         DragPage { "Article", { walktest::logOnSteps, "app/window/walks/article.txt" }, nullptr, {}, {},
-            [](const std::string& serverAddress, WebView& page) {
-                std::string content = "<p><a id=drag-link href=" + serverAddress + "/>相关链接</a></p>";
-                for (int paragraph = 1; paragraph <= 60; ++paragraph)
-                    content += "<p>第 " + std::to_string(paragraph) + " 段：差旅标准按职级与城市分级执行，超出部分由个人承担。</p>";
-                std::string article = Value::dictionary({ { "Title", Value("差旅标准") }, { "Content", Value(content) } }).toJSON();
-                ASSERT_EQ(page.stringByEvaluatingJavaScriptFromString("loadArticle('" + article + "')"), "success");
-            },
+            [](const std::string& serverAddress, WebView& page) { loadArticleWithLink(serverAddress, page, 60); },
             0,
-            [](WebView& page) {
-                auto at = page.stringByEvaluatingJavaScriptFromString(
-                    "(function () { var box = document.getElementById('drag-link').getBoundingClientRect(); return (box.left + box.width / 2) + ' ' + (box.top + box.height / 2); })()");
-                double x = 0;
-                double y = 0;
-                if (std::sscanf(at.c_str(), "%lf %lf", &x, &y) != 2)
-                    return std::optional<Point>();
-                Rect shown = page.convertRectTo(page.pageRect(), nullptr);
-                return std::optional<Point>(Point(shown.x() + x, shown.y() + y));
-            },
+            [](WebView& page) { return articleLinkPoint(page); },
             [](WebView& page) { return pageInFront().get() != &page; } }),
     [](const ::testing::TestParamInfo<DragPage>& info) { return std::string(info.param.name); });
 
@@ -686,24 +699,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, PagePressTest,
         // The article is given a link at its top, as the screen gives it an article; the link opens
         // its page in a screen of its own.
         PressPage { "Article", { walktest::logOnSteps, "app/window/walks/article.txt" }, {},
-            [](const std::string& serverAddress, WebView& page) {
-                std::string content = "<p><a id=press-link href=" + serverAddress + "/>相关链接</a></p>";
-                for (int paragraph = 1; paragraph <= 5; ++paragraph)
-                    content += "<p>第 " + std::to_string(paragraph) + " 段：差旅标准按职级与城市分级执行，超出部分由个人承担。</p>";
-                std::string article = Value::dictionary({ { "Title", Value("差旅标准") }, { "Content", Value(content) } }).toJSON();
-                ASSERT_EQ(page.stringByEvaluatingJavaScriptFromString("loadArticle('" + article + "')"), "success");
-            },
+            [](const std::string& serverAddress, WebView& page) { loadArticleWithLink(serverAddress, page, 5); },
             true, true,
-            [](WebView& page) {
-                auto at = page.stringByEvaluatingJavaScriptFromString(
-                    "(function () { var box = document.getElementById('press-link').getBoundingClientRect(); return (box.left + box.width / 2) + ' ' + (box.top + box.height / 2); })()");
-                double x = 0;
-                double y = 0;
-                if (std::sscanf(at.c_str(), "%lf %lf", &x, &y) != 2)
-                    return std::optional<Point>();
-                Rect shown = page.convertRectTo(page.pageRect(), nullptr);
-                return std::optional<Point>(Point(shown.x() + x, shown.y() + y));
-            },
+            [](WebView& page) { return articleLinkPoint(page); },
             [] { return controllersShown<QXWebViewController>(); } },
         // A tap on an amount opens the cell's detail over the grid.
         PressPage { "ReportGrid", { walktest::logOnSteps, "report/walks/open-landscape.txt" }, {}, nullptr, false, false,
