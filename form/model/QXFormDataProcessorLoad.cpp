@@ -77,6 +77,9 @@ struct QXFormDataProcessor::FillContext {
     bool myD { false };
     bool myU { false };
     bool myR { false };
+    // The fields hold this instance's values already (a reload, or the read-back after a save): their
+    // file lists stay shown until the server's lists replace them.
+    bool keepsFileLists { false };
 };
 
 void QXFormDataProcessor::fillValueToFieldsWithData(const Value& data, bool isMarkModify, const Value&, FinishedBlock finished)
@@ -85,6 +88,7 @@ void QXFormDataProcessor::fillValueToFieldsWithData(const Value& data, bool isMa
     FillContext context;
     context.formInstanceId = m_formInstanceId;
     context.formU = formU();
+    context.keepsFileLists = !isMarkModify && QXCommonUtil::checkNotNull(m_formInstanceId) && m_valuesInstanceId == m_formInstanceId;
     if (auto& rights = m_objRoleActionModel) {
         context.isValid = rights->isValid();
         context.mySU = rights->mySU();
@@ -261,10 +265,14 @@ void QXFormDataProcessor::fillFields(const QXFormFieldMapPointer& byId, const QX
         auto type = field->controlType();
         if (type == QXControlTypePictures || type == QXControlTypeAttachments) {
             // Files belong to their instance: a copied form starts without them. An instance's own
-            // files are asked for once the values are on the main queue.
+            // files are asked for once the values are on the main queue. The list is asked for apart
+            // and may come after the form says it is saved: until then a field that shows this
+            // instance's files keeps them, rather than showing an instance that holds files as one
+            // without any.
             if (isMarkModify)
                 field->setIsHaveSetValue(false);
-            field->setValue(Value());
+            if (!context.keepsFileLists)
+                field->setValue(Value());
             if (isMarkModify)
                 field->setIsModify(false);
             else
@@ -308,8 +316,9 @@ void QXFormDataProcessor::askForAttachmentLists(const std::vector<std::shared_pt
         std::weak_ptr<QXFormFieldCellModel> weakField = field;
         QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
             qx::weakLambda(weakField, [](QXFormFieldCellModel& field, const Value& list, const QXOutcome& outcome) {
-                if (outcome.success())
-                    field.setValue(list);
+                // Without the server's list the field shows no files rather than the ones it kept
+                // while the list was on its way, which the server may no longer hold.
+                field.setValue(outcome.success() ? list : Value());
             }));
     }
 }

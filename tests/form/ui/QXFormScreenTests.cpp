@@ -879,6 +879,55 @@ TEST_F(FormScreenTest, PictureCellOpensTheBrowserAndAsksOnceForThePlaceOfWaterma
     UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(false));
 }
 
+// A save or a submit reads the stored instance back, its picture list on a request of its own that
+// may answer after the form says "保存成功" or "提交成功". Until then the picture cell shows the
+// pictures it held, which the server holds as well, not an empty field: the server holds the list's
+// answer here until the screen has been looked at. A refused list leaves the field empty.
+TEST_F(FormScreenTest, PicturesStayShownWhileASaveOrSubmitReadsThemBack)
+{
+    struct Case {
+        const char* name;
+        bool submit;
+        bool listRefused;
+    };
+    for (const Case& c : { Case { "save", false, false }, Case { "submit", true, false }, Case { "submit, list refused", true, true } }) {
+        SCOPED_TRACE(c.name);
+        open(Value("inst-1001"), row(false, false), rights(false, false));
+        auto field = screen->dataProcessor()->fieldWithId("f-photo");
+        auto shownPictures = [&] {
+            auto picture = cellOfField<QXFormImageFieldCell>("f-photo");
+            return picture ? std::make_pair(picture->captionLabel()->text(), picture->numberOfColumnsInPhotoAlbumView(*picture->photoAlbumView()))
+                           : std::make_pair(std::string(), -1L);
+        };
+        auto stored = shownPictures();
+        ASSERT_EQ(stored, std::make_pair(std::string("现场照片\n(共1张)"), 1L));
+
+        size_t listsBefore = server.requestsForAction("getFileAttachments").size();
+        server.setFault(devserver::FaultKind::Delay, { "getFileAttachments", -1, std::chrono::minutes(10) });
+        if (c.listRefused)
+            server.setFault(devserver::FaultKind::ServerError, { "getFileAttachments", -1 });
+        answersHeldBack = 2;
+        c.submit ? screen->submitFormButtonClicked() : screen->saveFormButtonClicked();
+        ASSERT_TRUE(waitFor([&] { return windowShows(c.submit ? "提交成功" : "保存成功"); }));
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getFileAttachments").size() == listsBefore + 2; }));
+        EXPECT_EQ(shownPictures(), stored) << "while the list is on its way";
+        EXPECT_FALSE(field->isModify());
+
+        // The server's list replaces what was shown.
+        server.releaseHeldAnswers();
+        server.clearFault(devserver::FaultKind::Delay);
+        answersHeldBack = 0;
+        run(3);
+        server.clearFaults();
+        EXPECT_EQ(field->value().count(), c.listRefused ? 0u : 1u);
+        EXPECT_EQ(shownPictures(), c.listRefused ? std::make_pair(std::string("现场照片\n(共0张)"), 0L) : stored) << "once the list has come";
+        EXPECT_FALSE(field->isModify());
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        run();
+    }
+}
+
 TEST_F(FormScreenTest, FollowingTurnsTheMenuItemAndEveryModelChangeReloadsTheTable)
 {
     open(Value("inst-1001"), row(false, false), rights(false, false));

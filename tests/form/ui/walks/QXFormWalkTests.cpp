@@ -84,7 +84,8 @@ TEST(QXPicturesWalkTest, UploadsThreeAlbumPhotosDeletesOneAndSavesTheRest)
 }
 
 // A camera shot on a program started without an album folder: the app keeps its own album, the shot
-// reaches the upload screen, and the form is submitted with it; the form tool reads the picture back.
+// reaches the upload screen, and the form is submitted with it, still counting the picture as it is
+// read back; the form tool reads the picture back.
 // (Every shot ended in "照片保存失败" and was lost.)
 TEST(QXPicturesWalkTest, ACameraShotWithoutAnAlbumFolderIsUploadedAndSubmitted)
 {
