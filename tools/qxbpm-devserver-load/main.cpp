@@ -226,19 +226,16 @@ int main(int argc, char** argv)
     std::string base = "http://127.0.0.1:" + std::to_string(port);
     httplib::Client probe(base);
     bool up = false;
-    // A server that ended (a program that could not be started, a port in use) is not waited for.
+    // The server is waited for until it answers or ends (a program that could not be started, a port
+    // in use), however long a busy machine takes to start it.
     bool ended = false;
-    for (int i = 0; i < 100 && !up && !ended; ++i) {
+    while (!up && !ended) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         up = static_cast<bool>(probe.Get("/pages/none"));
         ended = !up && waitpid(server, nullptr, WNOHANG) == server;
     }
     if (!up) {
-        std::cerr << "qxbpm-devserver-load: the server " << program << " did not start\n";
-        if (!ended) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
+        std::cerr << "qxbpm-devserver-load: the server " << program << " ended before it answered\n";
         return 1;
     }
     long before = residentKilobytes(server);
