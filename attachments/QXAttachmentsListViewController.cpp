@@ -5,6 +5,7 @@
 #include "attachments/QXAttachmentsContentViewController.h"
 #include "attachments/QXAttachmentsListTableViewCell.h"
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXDeletionRecheck.h"
 #include "attachments/QXDownloadManagerViewController.h"
 #include "attachments/QXFilesDownloadManage.h"
 #include "attachments/QXFirstDownloadHint.h"
@@ -22,7 +23,6 @@
 #include "net/QXSessionState.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/ImageCatalog.h"
-#include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/services/FilePreviewController.h"
 #include "platform/ui/Button.h"
@@ -70,42 +70,34 @@ void forgetLocalFiles(const std::vector<std::shared_ptr<QXAttachmentsModel>>& re
     }
 }
 
-// Reads the field's list after a deletion that the server answered (deleted), or whose answer was
-// lost, and shows it on the screen if it is still there.
-void readListAfterDeleting(const std::weak_ptr<QXAttachmentsListViewController>& weakSelf, const std::shared_ptr<QXFormFieldCellModel>& field,
-    const std::vector<std::shared_ptr<QXAttachmentsModel>>& records, bool deleted)
+// The field's list as the server holds it after a deletion: the field takes it and the screen, if it
+// is still there, shows it.
+void showListAfterDeleting(const std::shared_ptr<QXAttachmentsListViewController>& screen, const std::shared_ptr<QXFormFieldCellModel>& field, const Value& list)
 {
-    if (deleted)
-        forgetLocalFiles(records);
+    if (field)
+        field->setValue(list);
+    if (!screen)
+        return;
+    if (field)
+        screen->setAttachments(field->attachmentRecords());
+    if (auto table = screen->table())
+        table->reloadData();
+}
+
+// Reads the field's list after a deletion that the server answered.
+void readListAfterDeleting(const std::weak_ptr<QXAttachmentsListViewController>& weakSelf, const std::shared_ptr<QXFormFieldCellModel>& field,
+    const std::vector<std::shared_ptr<QXAttachmentsModel>>& records)
+{
+    forgetLocalFiles(records);
     QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
         qx::weakOrNull(weakSelf, std::weak_ptr<QXFormFieldCellModel>(field),
-            [records, deleted](const std::shared_ptr<QXAttachmentsListViewController>& screen, const std::shared_ptr<QXFormFieldCellModel>& field, const Value& list, const QXOutcome& outcome) {
+            [](const std::shared_ptr<QXAttachmentsListViewController>& screen, const std::shared_ptr<QXFormFieldCellModel>& field, const Value& list, const QXOutcome& outcome) {
                 if (!outcome.success()) {
                     QXProgressHUD::hudDismiss();
                     return;
                 }
-                if (!deleted) {
-                    // Of the files chosen, those the server no longer lists were deleted: their
-                    // local copies go, as after a deletion it answered.
-                    std::vector<std::shared_ptr<QXAttachmentsModel>> gone;
-                    for (auto& record : records) {
-                        bool listed = false;
-                        for (size_t i = 0; i < list.count() && !listed; ++i)
-                            listed = list.at(i).get("Id") == record->remoteFileName();
-                        if (!listed)
-                            gone.push_back(record);
-                    }
-                    forgetLocalFiles(gone);
-                }
-                if (field)
-                    field->setValue(list);
-                if (!screen)
-                    return;
-                if (field)
-                    screen->setAttachments(field->attachmentRecords());
-                if (auto list = screen->table())
-                    list->reloadData();
-                if (deleted)
+                showListAfterDeleting(screen, field, list);
+                if (screen)
                     QXProgressHUD::hudCompleteWithTitle("删除成功！");
             }));
 }
@@ -514,15 +506,20 @@ void QXAttachmentsListViewController::deleteFormAttachments(const std::vector<st
                 QXProgressHUD::hudDismiss();
                 // An answer lost on the way may follow a deletion the server carried out: the list
                 // is read again, so that what the server deleted leaves the screen, with no message
-                // beside the sender's. On the next turn, since the sender cancels every running
-                // request after the failed one's callback.
+                // beside the sender's.
+                // Of the files chosen, those the server no longer lists were deleted: their local
+                // copies go, as after a deletion it answered.
                 if (outcome.mayHaveBeenStored() && field) {
-                    RunLoop::main().post([weakSelf, field, records] { readListAfterDeleting(weakSelf, field, records, false); });
+                    QXDeletionRecheck::readFieldListAgain(field, records,
+                        qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXAttachmentsListViewController>& screen, const std::shared_ptr<QXFormFieldCellModel>& field, const Value& list, const std::vector<std::shared_ptr<QXAttachmentsModel>>& gone) {
+                            forgetLocalFiles(gone);
+                            showListAfterDeleting(screen, field, list);
+                        }));
                 }
                 return;
             }
             if (field)
-                readListAfterDeleting(weakSelf, field, records, true);
+                readListAfterDeleting(weakSelf, field, records);
             else
                 forgetLocalFiles(records);
         }));

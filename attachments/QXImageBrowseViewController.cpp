@@ -2,6 +2,7 @@
 
 #include "attachments/QXAttachmentFileNames.h"
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXDeletionRecheck.h"
 #include "attachments/QXImageListViewController.h"
 #include "attachments/QXImageMessageFile.h"
 #include "attachments/QXImageViewAutoFitImageSize.h"
@@ -382,22 +383,39 @@ void QXImageBrowseViewController::actionSheetClickedButtonAtIndex(ActionSheet& s
         return;
     QXProgressHUD::hudExecutingWithTitle(Value("正在删除"), true);
     QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), record->remoteFileName(),
-        qx::weakLambda(this, [](QXImageBrowseViewController& self, const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
+        qx::weakLambda(this, [record](QXImageBrowseViewController& self, const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
             if (!outcome.success()) {
-                // The data service has told the user; the picture stays.
+                // The data service has told the user; the picture stays, unless the answer was lost
+                // after the server deleted it: the field's list, read again, tells, and a picture
+                // the server no longer lists leaves, with no message beside the sender's.
                 QXProgressHUD::hudDismiss();
+                if (outcome.mayHaveBeenStored()) {
+                    QXDeletionRecheck::readFieldListAgain(record->attachmentsFieldModel(), { record },
+                        qx::weakOrNull(qx::weakFrom(&self), [record](const std::shared_ptr<QXImageBrowseViewController>& self, const std::shared_ptr<QXFormFieldCellModel>&, const Value&, const std::vector<std::shared_ptr<QXAttachmentsModel>>& gone) {
+                            if (self && !gone.empty())
+                                self->removeDeletedPicture(record, false);
+                        }));
+                }
                 return;
             }
-            self.reDownloadImages();
+            self.removeDeletedPicture(record, true);
         }));
 }
 
 void QXImageBrowseViewController::reDownloadImages()
 {
-    auto record = currentAttachmentsModel();
+    removeDeletedPicture(currentAttachmentsModel(), true);
+}
+
+void QXImageBrowseViewController::removeDeletedPicture(const std::shared_ptr<QXAttachmentsModel>& record, bool deletionAnswered)
+{
+    auto current = currentAttachmentsModel();
     auto found = std::find(m_attachments.begin(), m_attachments.end(), record);
     if (!record || found == m_attachments.end())
         return;
+    std::optional<size_t> currentIndex;
+    if (auto shown = std::find(m_attachments.begin(), m_attachments.end(), current); shown != m_attachments.end())
+        currentIndex = static_cast<size_t>(shown - m_attachments.begin());
     size_t index = static_cast<size_t>(found - m_attachments.begin());
     size_t before = m_attachments.size();
     auto field = record->attachmentsFieldModel();
@@ -408,6 +426,15 @@ void QXImageBrowseViewController::reDownloadImages()
             fieldIndex = static_cast<size_t>(inField - own.begin());
     }
     m_attachments.erase(found);
+    // The field's pictures without the deleted one, taken before the caller's list loses it: that
+    // list is often the field's value itself (arrays are shared), which would then lose it twice.
+    Value remaining = Value::array();
+    if (fieldIndex) {
+        const Value& value = field->value();
+        for (size_t i = 0; i < value.count(); ++i)
+            if (i != *fieldIndex)
+                remaining.append(value.at(i));
+    }
     // The caller's list loses the picture too; it holds the pictures in the browser's order.
     if (m_dataSourceArray.isArray() && m_dataSourceArray.count() == before)
         m_dataSourceArray.removeAt(index);
@@ -415,11 +442,6 @@ void QXImageBrowseViewController::reDownloadImages()
     // browser may show the pictures of several fields (the picture columns of a sub-form line):
     // the field's records among them give way to the rebuilt ones, which come in the same order.
     if (fieldIndex) {
-        Value remaining = Value::array();
-        const Value& value = field->value();
-        for (size_t i = 0; i < value.count(); ++i)
-            if (i != *fieldIndex)
-                remaining.append(value.at(i));
         field->setValue(remaining);
         auto& rebuilt = field->attachmentRecords();
         auto next = rebuilt.begin();
@@ -433,7 +455,15 @@ void QXImageBrowseViewController::reDownloadImages()
         dismissViewControllerAnimated(true);
         return;
     }
-    if (m_photoAlbumView)
-        m_photoAlbumView->deleteCurrentView();
-    QXProgressHUD::hudCompleteWithTitle(Value("删除成功！"));
+    if (m_photoAlbumView) {
+        if (record == current) {
+            m_photoAlbumView->deleteCurrentView();
+        } else if (currentIndex) {
+            // Another picture shows (the user paged while the list was read): it stays on screen,
+            // one place earlier when the deleted one came before it.
+            m_photoAlbumView->reloadDataAtIndex(static_cast<long>(*currentIndex - (index < *currentIndex ? 1 : 0)));
+        }
+    }
+    if (deletionAnswered)
+        QXProgressHUD::hudCompleteWithTitle(Value("删除成功！"));
 }

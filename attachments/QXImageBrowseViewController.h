@@ -60,6 +60,9 @@ public:
     void actionSheetClickedButtonAtIndex(qx::ActionSheet&, long index) override;
     // The server deleted the picture on screen: it leaves the list and the strip.
     void reDownloadImages();
+    // The server deleted that picture: it leaves the list and the strip; "删除成功！" shows when the
+    // server answered the deletion.
+    void removeDeletedPicture(const std::shared_ptr<QXAttachmentsModel>& record, bool deletionAnswered);
 
     long numberOfColumnsInPhotoAlbumView(QXPhotoAlbumView&) override;
     double widthForColumnAtIndex(long index) override;

@@ -2,6 +2,7 @@
 
 #include "attachments/QXAttachmentNotifications.h"
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXDeletionRecheck.h"
 #include "attachments/QXImageBrowseViewController.h"
 #include "attachments/QXImageFieldTableViewCell.h"
 #include "attachments/QXUploadImageViewController.h"
@@ -292,6 +293,7 @@ void QXImageListViewController::actionButtonClicked()
             if (!field)
                 return;
             std::string ids;
+            auto chosen = self.m_selectedImagesArray;
             for (auto& attachment : self.m_selectedImagesArray) {
                 if (!ids.empty())
                     ids += "|";
@@ -300,11 +302,26 @@ void QXImageListViewController::actionButtonClicked()
             }
             QXProgressHUD::hudExecutingWithTitle(Value("正在删除"), true);
             QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), Value(ids),
-                qx::weakLambda(&self, [](QXImageListViewController& self, const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
+                qx::weakLambda(&self, [chosen](QXImageListViewController& self, const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
                     if (!outcome.success()) {
+                        QXProgressHUD::hudDismiss();
+                        // An answer lost on the way may follow a deletion the server carried out:
+                        // delete mode ends, as the pictures chosen may be gone, and the field's
+                        // list is read again, so that what the server deleted leaves the screen,
+                        // with no message beside the sender's.
+                        if (outcome.mayHaveBeenStored()) {
+                            self.endDeleting();
+                            QXDeletionRecheck::readFieldListAgain(self.pictureFieldModel(), chosen,
+                                qx::weakOrNull(qx::weakFrom(&self), [](const std::shared_ptr<QXImageListViewController>& self, const std::shared_ptr<QXFormFieldCellModel>& field, const Value& list, const std::vector<std::shared_ptr<QXAttachmentsModel>>&) {
+                                    if (self)
+                                        self->showFieldList(field, list);
+                                    else if (field)
+                                        field->setValue(list);
+                                }));
+                            return;
+                        }
                         // The marks went with the request; the selection follows them so that
                         // the screen and the list agree.
-                        QXProgressHUD::hudDismiss();
                         self.m_selectedImagesArray.clear();
                         self.actionButton()->setTitle("删除");
                         self.reloadTableView();
@@ -334,14 +351,22 @@ void QXImageListViewController::reDownloadImages()
                     QXProgressHUD::hudDismiss();
                     return;
                 }
-                if (field)
-                    field->setValue(result);
-                if (!self)
+                if (!self) {
+                    if (field)
+                        field->setValue(result);
                     return;
-                self->packageData();
-                self->reloadTableView();
+                }
+                self->showFieldList(field, result);
                 QXProgressHUD::hudCompleteWithTitle(Value("删除成功！"));
             }));
+}
+
+void QXImageListViewController::showFieldList(const std::shared_ptr<QXFormFieldCellModel>& field, const Value& list)
+{
+    if (field)
+        field->setValue(list);
+    packageData();
+    reloadTableView();
 }
 
 void QXImageListViewController::presentUploadScreen(const std::string& openType, ViewController& from)

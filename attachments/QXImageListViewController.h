@@ -2,6 +2,7 @@
 
 #include "attachments/QXImageFieldTableViewCellDelegate.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
@@ -41,6 +42,8 @@ public:
     void packageData();
     // Reads the field's pictures again from the server after a deletion.
     void reDownloadImages();
+    // The field takes its pictures as the server lists them, and the grid shows them.
+    void showFieldList(const std::shared_ptr<QXFormFieldCellModel>& field, const qx::Value& list);
 
     long tableViewNumberOfRowsInSection(qx::TableView&, long section) override;
     std::shared_ptr<qx::TableViewCell> tableViewCellForRow(qx::TableView&, const qx::IndexPath&) override;

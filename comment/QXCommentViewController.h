@@ -142,6 +142,8 @@ private:
     class TextViewAdapter;
 
     void createUI();
+    // Sends a picture's bytes as an image message; an alert tells why it could not be sent.
+    void sendPicture(const std::string& pictureBytes);
     void onKeyboardShow(const qx::Notification&);
     void onKeyboardHide(const qx::Notification&);
     void setInputText(const std::string&);

@@ -21,6 +21,7 @@
 #include "foundation/QXScreenRegistry.h"
 #include "net/QXDataService.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
 #include "platform/media/AlbumPickerViewController.h"
 #include "platform/media/CameraPickerViewController.h"
 #include "platform/media/PhotoAlbum.h"
@@ -149,16 +150,17 @@ void QXCommentViewController::openCamera()
     auto camera = std::make_shared<CameraPickerViewController>();
     std::weak_ptr<CameraPickerViewController> weakCamera = camera;
     camera->setPickedBlock(weakLambda(this, weakCamera, [](QXCommentViewController& self, CameraPickerViewController& camera, const Image& image) {
-        std::string error;
-        auto asset = PhotoAlbum::shared().saveImage(image, {}, &error);
-        if (asset)
+        // The shot is kept in the photo album, as the phone keeps it. An album that cannot keep it
+        // (no album folder, a full disk there) costs only the album's copy: the message is sent
+        // from the shot as taken, and why the album refused goes to the log, never to an alert,
+        // which speaks the app's language.
+        std::string albumError;
+        if (auto asset = PhotoAlbum::shared().saveImage(image, {}, &albumError)) {
             self.saveImageToSandBoxWithAsset(asset);
-        else if (self.m_thread) {
-            // The album refused the photo: the message is sent from the photo as taken.
+        } else {
+            Log::warning("The camera shot could not be saved in the photo album (" + albumError + "); it is sent as taken.");
             auto bytes = image.jpegData(1.0);
-            std::string sendError;
-            if (!self.m_thread->sendImageMessage(std::string(bytes.begin(), bytes.end()), &sendError))
-                QXProgressHUD::alertWithTitle(Value(sendError.empty() ? error : sendError), Value());
+            self.sendPicture(std::string(bytes.begin(), bytes.end()));
         }
         camera.dismissViewControllerAnimated(true);
     }));
@@ -197,7 +199,22 @@ void QXCommentViewController::saveImageToSandBoxWithAsset(const std::shared_ptr<
         return;
     std::string error;
     auto bytes = asset->fileBytes(&error);
-    if (!bytes || !m_thread->sendImageMessage(std::string(bytes->begin(), bytes->end()), &error))
+    if (!bytes) {
+        // The file system's reason is for the log; the user reads the app's own words.
+        Log::warning("The photo could not be read (" + error + "); it is not sent.");
+        QXProgressHUD::alertWithTitle(Value("图片无法发送"), Value());
+        return;
+    }
+    sendPicture(std::string(bytes->begin(), bytes->end()));
+}
+
+void QXCommentViewController::sendPicture(const std::string& pictureBytes)
+{
+    if (!m_thread)
+        return;
+    // The thread says in the app's language why a picture cannot be sent.
+    std::string error;
+    if (!m_thread->sendImageMessage(pictureBytes, &error))
         QXProgressHUD::alertWithTitle(Value(error.empty() ? std::string("图片无法发送") : error), Value());
 }
 

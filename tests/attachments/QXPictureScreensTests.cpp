@@ -633,3 +633,123 @@ TEST_F(PictureScreensTest, ImageListOfAReadOnlyFieldShowsTheGridAlone)
     EXPECT_FALSE(windowShows("取消"));
     EXPECT_EQ(list->rows().size(), 1u);
 }
+
+// A deletion whose answer is lost after the server deleted the picture, from either screen that
+// deletes pictures: the screen reads the field's list again, so the picture leaves the screen and
+// the field, and the user reads the sender's unknown-result message alone, with no checkmark. (Both
+// screens kept showing the picture the server had deleted.) The browser's deletion the server
+// answers leaves the other pictures in the field. (Deleting a picture before the last also took the
+// next one out of the field, whose value is the browser's list.)
+TEST_F(PictureScreensTest, DeletingAPictureKeepsTheOthersAndALostAnswerReadsTheListAgainWithOneMessage)
+{
+    struct Case {
+        std::string screen;
+        bool answerLost;
+        // Opens the screen over the field's three pictures and deletes the second one.
+        std::function<std::shared_ptr<ViewController>()> deleteSecond;
+        // The names of the pictures the screen shows.
+        std::function<std::vector<std::string>(ViewController&)> shownNames;
+    };
+    auto namesOf = [](const std::vector<std::shared_ptr<QXAttachmentsModel>>& records) {
+        std::vector<std::string> names;
+        for (auto& record : records)
+            names.push_back(record->fileName().stringValue());
+        return names;
+    };
+    auto deleteInBrowser = [&]() -> std::shared_ptr<ViewController> {
+        auto browser = std::make_shared<QXImageBrowseViewController>();
+        browser->setDataSourceArray(field->value());
+        browser->setAttachments(field->attachmentRecords());
+        browser->setFirstIndex(1);
+        root->presentViewController(browser, false);
+        run();
+        window->layoutNow();
+        window->tap(Point(screen().width / 2, screen().height / 2));
+        run();
+        browser->deleteAction();
+        run();
+        auto sheet = std::dynamic_pointer_cast<ActionSheet>(PopupView::visiblePopups().back());
+        EXPECT_TRUE(sheet);
+        if (!sheet)
+            return browser;
+        window->layoutNow();
+        window->tapView(*sheet->buttonAtIndex(sheet->destructiveButtonIndex()));
+        return browser;
+    };
+    auto browserNames = [&](ViewController& screen) { return namesOf(static_cast<QXImageBrowseViewController&>(screen).attachments()); };
+    std::vector<Case> cases {
+        { "browser", true, deleteInBrowser, browserNames },
+        { "image list", true,
+            [&]() -> std::shared_ptr<ViewController> {
+                auto list = std::make_shared<QXImageListViewController>();
+                list->setPictureFieldModel(field);
+                root->presentViewController(list, false);
+                run();
+                list->beginDeleting();
+                window->layoutNow();
+                auto cell = std::dynamic_pointer_cast<QXImageFieldTableViewCell>(tableView(*list)->cellForRow(IndexPath(0, 0)));
+                EXPECT_TRUE(cell);
+                if (!cell)
+                    return list;
+                auto& thumbnail = cell->imageViewsArray().at(1);
+                Rect frame = thumbnail->convertRectTo(thumbnail->bounds(), nullptr);
+                window->tap(Point(frame.midX(), frame.midY()));
+                run(0.5);
+                EXPECT_EQ(list->actionButton()->currentTitle(), "删除(1)");
+                list->actionButtonClicked();
+                run();
+                tapAlertButton(1);
+                return list;
+            },
+            [&](ViewController& screen) {
+                std::vector<std::string> names;
+                for (auto& row : static_cast<QXImageListViewController&>(screen).rows())
+                    for (auto& name : namesOf(row))
+                        names.push_back(name);
+                return names;
+            } },
+        { "browser, answered", false, deleteInBrowser, browserNames },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        uploadThreePhotos();
+        std::string second = field->attachmentRecords().at(1)->remoteFileName().stringValue();
+        server.clearRequests();
+        if (c.answerLost)
+            server.setFault(devserver::FaultKind::DropAfterStoring, devserver::FaultRule { "deleteFileAttatchments", 1, {} });
+        shown = {};
+        auto screenShown = c.deleteSecond();
+        ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("deleteFileAttatchments").empty(); }, 120));
+        EXPECT_EQ(server.requestsForAction("deleteFileAttatchments").front().field("ids"), second);
+        ASSERT_TRUE(waitFor([&] { return c.shownNames(*screenShown).size() == 2; }, 120)) << "the list was not read again";
+        settle();
+        EXPECT_EQ(windowShows("删除成功！"), !c.answerLost) << "a lost answer is no success";
+        run(3);
+
+        EXPECT_EQ(c.shownNames(*screenShown), (std::vector<std::string> { "photo1.jpg", "photo3.jpg" }));
+        EXPECT_EQ(namesOf(field->attachmentRecords()), (std::vector<std::string> { "photo1.jpg", "photo3.jpg" }));
+        EXPECT_EQ(shown.alerts, c.answerLost ? std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle } : std::vector<std::string> {});
+        EXPECT_TRUE(AlertView::visibleAlerts().empty()) << "the screen added an alert of its own";
+        EXPECT_EQ(root->presentedViewController(), screenShown);
+        if (auto browser = std::dynamic_pointer_cast<QXImageBrowseViewController>(screenShown)) {
+            EXPECT_EQ(browser->title(), "photo3.jpg");
+            EXPECT_EQ(browser->captionLabel()->text(), std::string("共 2 张 ") + fieldName);
+        }
+        if (auto list = std::dynamic_pointer_cast<QXImageListViewController>(screenShown)) {
+            EXPECT_FALSE(list->isDeleting());
+            EXPECT_TRUE(list->selectedImagesArray().empty());
+        }
+        window->layoutNow();
+        std::filesystem::create_directories("snapshots");
+        std::string name = c.screen == "image list" ? "image-list" : "browser";
+        if (c.answerLost) {
+            EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/picture-" + name + "-lost-delete.png"));
+        }
+
+        root->dismissViewControllerAnimated(false);
+        run();
+        // The next case starts from a field whose pictures the server deleted.
+        field->setValue(Value::array());
+        field->setFormInstanceId(Value());
+    }
+}

@@ -15,11 +15,15 @@
 #include "comment/QXShareKeyboardView.h"
 #include "net/QXDataService.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/AudioRecorder.h"
+#include "platform/media/CameraDevice.h"
+#include "platform/media/CameraPickerViewController.h"
 #include "platform/media/PcmStream.h"
+#include "platform/media/PhotoAlbum.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -29,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 using qx::Value;
@@ -443,4 +448,52 @@ TEST_F(CommentScreenFlowTest, AfterTheChooserTheBarStandsOnTheKeyboardAgain)
     EXPECT_EQ(screen->inputTextView()->text().rfind("收到，明天上午到货 @", 0), 0u);
     EXPECT_TRUE(screen->inputTextView()->isFirstResponder());
     EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().maxY(), 568 - 216);
+}
+
+// A camera shot the photo album cannot keep (its folder gone) is sent all the same, as taken; why
+// the album refused goes to the log and no alert shows. (The album's English reason was kept for
+// the alert of a failed send and never logged.)
+TEST_F(CommentScreenFlowTest, ACameraShotTheAlbumCannotKeepIsSentAndTheReasonIsLogged)
+{
+    open();
+    auto folder = std::filesystem::temp_directory_path() / ("qx-comment-camera-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "album");
+    auto shot = qx::Image::solidColor(qx::Color::fromRGB255(40, 160, 90), { 64, 48 }).jpegData(0.9);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "shot.jpg").string(), std::string(shot.begin(), shot.end())));
+    ASSERT_TRUE(qx::CameraDevice::shared().setSource((folder / "shot.jpg").string()));
+    std::string previousAlbum = qx::PhotoAlbum::shared().folder();
+    ASSERT_TRUE(qx::PhotoAlbum::shared().setFolder((folder / "album").string()));
+    std::filesystem::remove_all(folder / "album");
+    std::vector<std::string> warnings;
+    auto previousLevel = qx::Log::level();
+    qx::Log::setLevel(qx::Log::Level::Warning);
+    qx::Log::setSink([&](qx::Log::Level level, std::string_view line) {
+        if (level >= qx::Log::Level::Warning)
+            warnings.emplace_back(line);
+    });
+    size_t messages = screen->thread()->dataSourceArray().size();
+
+    screen->openCamera();
+    finishAnimations();
+    auto camera = std::dynamic_pointer_cast<qx::CameraPickerViewController>(screen->presentedViewController());
+    ASSERT_TRUE(camera);
+    camera->takePicture();
+    finishAnimations();
+    qx::Log::setSink({});
+    qx::Log::setLevel(previousLevel);
+    qx::CameraDevice::shared().setSource({});
+    if (!previousAlbum.empty())
+        qx::PhotoAlbum::shared().setFolder(previousAlbum);
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ(screen->presentedViewController(), nullptr) << "the camera closes";
+    ASSERT_EQ(screen->thread()->dataSourceArray().size(), messages + 1) << "the shot was not sent";
+    auto sent = std::dynamic_pointer_cast<QXSendingConmmentMessage>(screen->thread()->dataSourceArray().back());
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->messageType(), MessageType::Image);
+    EXPECT_TRUE(qx::AlertView::visibleAlerts().empty()) << qx::AlertView::visibleAlerts().front()->title();
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& line) { return line.find("photo album") != std::string::npos; }))
+        << "the album's reason was not logged";
+    settle();
 }
