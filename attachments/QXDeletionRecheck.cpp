@@ -5,6 +5,7 @@
 #include "net/QXDataService.h"
 #include "net/QXOutcome.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/WeakCallback.h"
 
 void QXDeletionRecheck::readFieldListAgain(const std::shared_ptr<QXFormFieldCellModel>& field,
     std::vector<std::shared_ptr<QXAttachmentsModel>> records, Done done)
@@ -12,9 +13,8 @@ void QXDeletionRecheck::readFieldListAgain(const std::shared_ptr<QXFormFieldCell
     if (!field)
         return;
     qx::RunLoop::main().post([field, records = std::move(records), done = std::move(done)] {
-        std::weak_ptr<QXFormFieldCellModel> weakField = field;
         QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-            [weakField, records, done](const qx::Value& list, const QXOutcome& outcome) {
+            qx::weakOrNull(field, [records, done](const std::shared_ptr<QXFormFieldCellModel>& field, const qx::Value& list, const QXOutcome& outcome) {
                 if (!outcome.success())
                     return;
                 std::vector<std::shared_ptr<QXAttachmentsModel>> gone;
@@ -26,7 +26,7 @@ void QXDeletionRecheck::readFieldListAgain(const std::shared_ptr<QXFormFieldCell
                         gone.push_back(record);
                 }
                 if (done)
-                    done(weakField.lock(), list, gone);
-            });
+                    done(field, list, gone);
+            }));
     });
 }
