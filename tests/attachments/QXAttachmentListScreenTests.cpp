@@ -351,10 +351,16 @@ TEST_F(AttachmentListTest, BatchDeleteKeepsLocalCopiesUntilTheServerHasDeleted)
             m_window->tapView(*row(*table, indexOf(*screen, "报销说明.docx")));
         }
         shown = {};
+        auto rowsBefore = screen->attachments();
         c.fail();
         screen->deleteButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
         ASSERT_TRUE(answerAlert("确定删除这2个附件吗？删除之后不可恢复哦！", 1));
         ASSERT_TRUE(waitFor([&] { return !shown.alerts.empty(); }, 120));
+        // A dropped connection may have followed a deletion the server carried out: the list is read
+        // again, and its rows, which end delete mode, must come before the next case begins.
+        if (c.alerts == std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle }) {
+            ASSERT_TRUE(waitFor([&] { return screen->attachments() != rowsBefore; }, 120)) << "the list was not read again";
+        }
         settle(0.5);
         EXPECT_EQ(shown.alerts, c.alerts);
         for (auto& alert : qx::AlertView::visibleAlerts())
