@@ -96,6 +96,11 @@ public:
     // Whether a save of this new form went out and its answer was lost, so that the server may hold
     // the record: the next save looks for it first.
     bool awaitsLostRecord() const { return m_lostRecord.has_value(); }
+    // The fields are about to hold another new record than the last one saved (a caller that stores
+    // one record after another through the same loaded form, as the comment thread does its
+    // messages): a lost save of the record before is not looked for by the next save. A load does
+    // the same.
+    void beginNewRecord() { m_lostRecord.reset(); }
     // Reads the instance again and fills only the fields the user has not changed: what the server
     // holds after a save whose answer was lost, without losing the edits a second save would send.
     void refreshUneditedFieldsWithFormInstanceId(const qx::Value& instanceId, FinishedBlock);

@@ -641,6 +641,40 @@ TEST_F(QXFormDataProcessorServerTest, ASaveAfterANewRecordsLostAnswerStoresTheRe
     }
 }
 
+// The list screen's processor serves every form it opens: a new form loaded after one whose save
+// lost its answer is another record, sent as new without a look for the lost one, and the lost
+// record keeps its values.
+TEST_F(QXFormDataProcessorServerTest, AnotherNewFormLoadedIntoTheSameProcessorIsNotTakenForTheLostOne)
+{
+    auto processor = QXFormDataProcessor::create();
+    processor->setFormTplId("tpl-controls");
+    processor->setObjRoleActionModel(rights(true));
+    auto newForm = [&](const char* title) {
+        Completion loaded;
+        processor->loadFormDataWithFinishedBlock(loaded.block());
+        ASSERT_TRUE(waitFor([&] { return loaded.called; }));
+        settle();
+        field(processor, "f-title")->setValue(title);
+        field(processor, "f-code")->setValue("QX0100");
+    };
+    newForm("先丢了应答的记录");
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 });
+    Completion lost;
+    processor->saveFormDataWithStatus(QXSaveMode::Save, false, lost.block());
+    ASSERT_TRUE(waitFor([&] { return lost.called; }, 120));
+    settle();
+    ASSERT_TRUE(processor->awaitsLostRecord());
+
+    newForm("后来的另一条记录");
+    EXPECT_FALSE(processor->awaitsLostRecord());
+    server.clearRequests();
+    ASSERT_TRUE(save(processor, QXSaveMode::Save));
+    EXPECT_TRUE(server.requestsForAction("getListFormData").empty()) << "nothing was looked for";
+    EXPECT_EQ(server.requestsForAction("saveFormData").back().field("formInstanceId"), "");
+    EXPECT_EQ(recordsTitled("tpl-controls", "先丢了应答的记录"), 1u);
+    EXPECT_EQ(recordsTitled("tpl-controls", "后来的另一条记录"), 1u);
+}
+
 // A line created on an open record whose save lost its answer after the server stored it: the
 // read-back finds the line on the server, and the next save sends it as an update of that line
 // instead of creating it a second time.
