@@ -223,6 +223,7 @@ void QXFormDataProcessor::findLostRecord(LostRecordBlock done)
             auto user = QXSessionState::shared().currentUser();
             std::string userId = user ? user->userId().stringValue() : std::string();
             auto text = [](const Value& value) { return value.isNoneOrNull() ? std::string() : value.stringValue(); };
+            bool plainSent = std::any_of(sent.entries().begin(), sent.entries().end(), [](auto& entry) { return !entry.second.isArray() && !entry.second.isDictionary(); });
             for (auto& row : rows.items()) {
                 if (!row.isDictionary())
                     continue;
@@ -246,7 +247,6 @@ void QXFormDataProcessor::findLostRecord(LostRecordBlock done)
                 }
                 // A row that carries none of the values sent is taken only when nothing but lines
                 // was sent and the row names this user as its maker.
-                bool plainSent = std::any_of(sent.entries().begin(), sent.entries().end(), [](auto& entry) { return !entry.second.isArray() && !entry.second.isDictionary(); });
                 if (!differs && (compared > 0 || (!plainSent && mine))) {
                     done(QXOutcome::succeeded(), row.get("Id"));
                     return;
