@@ -526,9 +526,26 @@ void QXRegisterAttendanceViewController::registerAttendance()
     form->setIsNeedSignOut(m_state.isNeedSignOut());
     form->setSignOutStatus(checkIn);
     form->setSubmitDoneBlock(weakLambda(this, [](QXRegisterAttendanceViewController& self) { self.submitDone(); }));
+    // On the next turn: the sender cancels every running request after a lost answer's block.
+    form->setSubmitUnknownBlock(weakLambda(this, [](QXRegisterAttendanceViewController& self) {
+        RunLoop::main().post(weakLambda(&self, [](QXRegisterAttendanceViewController& self) { self.readFunctionAgain(); }));
+    }));
     m_presentingRecordForm = true;
     presentViewController(form, extra, weakLambda(this, [](QXRegisterAttendanceViewController& self) { self.m_presentingRecordForm = false; }));
     m_registerButton->setUserInteractionEnabled(true);
+}
+
+void QXRegisterAttendanceViewController::readFunctionAgain()
+{
+    // The function applied again asks the server for the open record, as on opening: a check-in
+    // it stored shows as 签退, one it did not as 签到 again.
+    auto name = m_state.functionConfigData().name();
+    for (size_t row = 0; row < m_configDatas.size(); ++row) {
+        if (m_configDatas[row].name() == name) {
+            setFunctionConfigData(row);
+            return;
+        }
+    }
 }
 
 void QXRegisterAttendanceViewController::submitDone()

@@ -137,6 +137,8 @@ private:
     void setPlaceText(const std::string& markup);
     void setErrorText(const std::string&);
     std::string errorLabelText() const;
+    // After a check-in or check-out whose answer was lost: the function's state read again.
+    void readFunctionAgain();
     void submitDone();
 
     qx::Value m_channel;

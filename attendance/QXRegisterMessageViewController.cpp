@@ -210,6 +210,16 @@ void QXRegisterMessageViewController::saveAnswered(const QXOutcome& outcome, uns
             dismissViewControllerAnimated(false);
         return;
     }
+    // The sender has said that the record may be stored ("提交结果未知"), in the one message of the
+    // tap: the attendance screen reads again what the server holds instead of a failure being claimed.
+    if (outcome.answerWasLost()) {
+        auto unknown = m_submitUnknownBlock;
+        dismissViewControllerAnimated(false, [unknown] {
+            if (unknown)
+                unknown();
+        });
+        return;
+    }
     // With extra fields on screen the user keeps what was typed and may submit again.
     if (m_haveExtraMessage) {
         QXProgressHUD::alertWithTitle("提交失败", outcome.message());

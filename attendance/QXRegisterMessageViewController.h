@@ -52,6 +52,9 @@ public:
     // YES for a check-in, NO for the check-out of the open record.
     void setSignOutStatus(bool status) { m_signOutStatus = status; }
     void setSubmitDoneBlock(std::function<void()> block) { m_submitDoneBlock = std::move(block); }
+    // Runs after the screen closed on a submit whose answer was lost, the sender having said so:
+    // the record may be stored, and the caller reads again what the server holds.
+    void setSubmitUnknownBlock(std::function<void()> block) { m_submitUnknownBlock = std::move(block); }
 
     bool haveExtraMessage() const { return m_haveExtraMessage; }
     const std::vector<std::shared_ptr<QXFormFieldCellModel>>& extraFields() const { return m_extraFields; }
@@ -91,6 +94,7 @@ private:
     unsigned m_saveAttempt { 0 };
     bool m_saving { false };
     std::function<void()> m_submitDoneBlock;
+    std::function<void()> m_submitUnknownBlock;
     std::shared_ptr<QXFormDataProcessor> m_formDataProcessor;
     std::vector<std::shared_ptr<QXFormFieldCellModel>> m_extraFields;
     std::shared_ptr<qx::Button> m_submitButton;

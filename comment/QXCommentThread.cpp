@@ -861,6 +861,9 @@ void QXCommentThread::uploadFile(const UploadTicket& ticket, const char* fieldCa
 
 void QXCommentThread::sendCommentNewMessage(const std::shared_ptr<QXSendingConmmentMessage>& message)
 {
+    // Each message is a record of its own; one whose answer was lost is found by the thread's
+    // polls, never by the next message's save.
+    m_formDataProcessor->beginNewRecord();
     for (const char* caption : { "FileId", "MessageContent", "BeAtedActors", "RecordDuration" }) {
         if (auto model = field(caption))
             model->setValue(Value::null());

@@ -6,6 +6,7 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/JSONReader.h"
+#include "platform/base/JSONSizeRefusal.h"
 #include "platform/base/Log.h"
 #include "platform/base/UUID.h"
 #include "platform/net/HTTPClient.h"
@@ -13,6 +14,9 @@
 #include "platform/net/Reachability.h"
 #include "platform/runtime/BackgroundBuild.h"
 #include "platform/runtime/DispatchQueue.h"
+
+#include <algorithm>
+#include <iterator>
 
 using qx::Value;
 using Request = QXInternetConnecter::Request;
@@ -43,6 +47,8 @@ struct SenderState {
     bool relogonInProgress { false };
     // The status of the answer being judged, kept for the failure handling that follows.
     int statusCode { 0 };
+    // The last answer judged was refused only for its size.
+    bool answerPastBound { false };
     // Counts resets, so that a replay scheduled before a reset does nothing after it.
     uint64_t generation { 0 };
     std::string objectStorageDomain { "oss.qxbpm-storage.cn" };
@@ -590,13 +596,32 @@ void QXInternetConnecter::request(const Request& request, const AnswerBlock& don
     s.statusCode = request->responseStatusCode();
     // The HTTP client has parsed the envelope on its network thread; a request that did not ask
     // for that (one built before it started, in a test) is parsed here.
-    Value answer = request->hasResponseJSON() ? request->responseJSON() : qx::JSONReader::read(request->responseData(), nullptr, request->maximumJSONValues());
+    std::string readError;
+    Value answer = request->hasResponseJSON() ? request->responseJSON() : qx::JSONReader::read(request->responseData(), &readError, request->maximumJSONValues());
+    s.answerPastBound = false;
+    if (!answer.isContainer()) {
+        // Why it is none is read again only here, where the answer has failed: refused for its size
+        // alone, it is too large rather than unreadable.
+        if (request->hasResponseJSON())
+            qx::JSONReader::read(request->responseData(), &readError, request->maximumJSONValues());
+        s.answerPastBound = qx::jsonRefusedForItsSize(readError);
+    }
     if (!answer.isContainer())
         answer = {};
     auto envelope = std::make_shared<QXNetDataModel>();
     envelope->initWithDicData(answer);
 
     if (envelope->success().boolValue() || answer.get("success").boolValue()) {
+        Value params = userInfoCopy<Value>(request, "params");
+        std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
+        if (!holdsExpectedData(expectedAnswerData(action), envelope->data())) {
+            // A list that is not a list (none, a text) is no empty list: the caller keeps what it
+            // shows, and the user hears that the answer could not be read.
+            request->setUserInfo({});
+            endWithout(done, QXOutcome::unreadableAnswer(s.statusCode));
+            QXServerNotices::alertWithTitle(unreadableAnswerTitle);
+            return;
+        }
         request->setUserInfo({});
         if (done) {
             // A caller's fault must not stop the sender or the requests after this one.
@@ -656,7 +681,8 @@ void QXInternetConnecter::getNetDataFaildWithErrorMessage(const Value& message, 
 
     GiveUpBlock block = userInfoCopy<GiveUpBlock>(faildRequest, giveUpKey);
     faildRequest->setUserInfo({});
-    std::string title = statusTitle(s.statusCode);
+    // An answer refused only for its size is told as too large, not as one that cannot be read.
+    std::string title = s.answerPastBound ? std::string(answerTooLargeTitle) : statusTitle(s.statusCode);
     if (!title.empty())
         QXServerNotices::alertWithTitle(title);
     // The caller hears that the server answered with something other than the protocol's envelope.
@@ -715,6 +741,30 @@ size_t QXInternetConnecter::maximumAnswerValues(const Value& params)
     if (rows > 0 && static_cast<size_t>(rows) < (bound - maximumEnvelopeValues) / maximumValuesPerRow)
         bound = static_cast<size_t>(rows) * maximumValuesPerRow + maximumEnvelopeValues;
     return bound;
+}
+
+QXInternetConnecter::AnswerData QXInternetConnecter::expectedAnswerData(std::string_view action)
+{
+    static constexpr std::string_view lists[] = { "getDetailToDoList", "getPositionFocus", "getAllMyMessage", "getListArticle",
+        "getListFormData", "getListWorkflowData" };
+    if (std::find(std::begin(lists), std::end(lists), action) != std::end(lists))
+        return AnswerData::List;
+    if (action == "getMyMessageCount")
+        return AnswerData::Dictionary;
+    return AnswerData::Any;
+}
+
+bool QXInternetConnecter::holdsExpectedData(AnswerData expected, const Value& data)
+{
+    switch (expected) {
+    case AnswerData::List:
+        return data.isArray();
+    case AnswerData::Dictionary:
+        return data.isDictionary();
+    case AnswerData::Any:
+        return true;
+    }
+    return true;
 }
 
 bool QXInternetConnecter::isReadAction(std::string_view action)

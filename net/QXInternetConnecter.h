@@ -73,6 +73,9 @@ public:
     static constexpr const char* sessionExpiredMessage = "请登录";
     static constexpr const char* networkFailureTitle = "网络访问好像出了点问题！\n请稍候再试...";
     static constexpr const char* unreadableAnswerTitle = "服务器返回的数据无法识别";
+    // A well-formed answer refused only for its size: more JSON values than its kind may hold. (An
+    // answer past the byte limit, which may never end, stays unreadable.)
+    static constexpr const char* answerTooLargeTitle = "服务器返回的数据过多，无法显示";
     // A change (a save, a submission, a workflow action) went out and its answer was lost: the
     // server may have stored it, so the user is sent to the list rather than to a second try.
     static constexpr const char* unknownOutcomeTitle = "提交结果未知，请刷新后确认";
@@ -106,6 +109,17 @@ public:
     // request that changes data (saves, submits, deletes, workflow actions, uploads, follow changes,
     // log-on) goes out once, because its answer may be lost after the server stored it.
     static bool isReadAction(std::string_view action);
+    // What the data of a successful answer must be for the action's caller to read it: the lists
+    // (to-do items, followed items, reminders, articles, form and workflow instances) an array,
+    // empty or not, the message counts a dictionary. A success whose data is another thing (null, a
+    // text) is an unreadable answer, told as such, never an empty list.
+    enum class AnswerData {
+        Any,
+        List,
+        Dictionary,
+    };
+    static AnswerData expectedAnswerData(std::string_view action);
+    static bool holdsExpectedData(AnswerData, const qx::Value& data);
     // Whether the action is a change the app makes on its own to keep the server's records of this
     // device, of the session and of what the user has read (registering the device, logging off,
     // marking messages and comments read). Its lost answer reaches its caller as for any change, but

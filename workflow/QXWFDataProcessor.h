@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,14 @@ public:
     // Saves, submissions and actions (QXWFDataProcessorSave.cpp).
     // Whether a write keeps the instance where it is or sends it on.
     using SaveMode = QXSaveMode;
-    // "saveWorkflowInstance".
+    // "saveWorkflowInstance". After a new instance's save or submission whose answer was lost, the
+    // next one first looks for that instance among the template's newest (findLostInstance): where
+    // one holds what was sent, the processor becomes that instance, as after a write that
+    // succeeded, and sends nothing when the lost write was a submission or the same save, or the
+    // write as an update of that instance; only where none does is a new instance started.
     void saveWFWithStatus(SaveMode, bool isImportant, bool isUrgent, WFFinishedBlock);
+    // Whether a new instance's write went out and lost its answer: the next write looks for it first.
+    bool awaitsLostInstance() const { return m_lostInstance.has_value(); }
     // "saveAndUpdateWFStatus" with the action code as decimal text, the memo and the `actorList` text.
     void updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
         const qx::Value& nextActors, WFFinishedBlock);
@@ -134,6 +141,19 @@ private:
     void refreshAfterLostWrite(std::function<void()> done);
     std::string requestTitle() const;
     ListPager& listPager() const;
+    // What a "saveWorkflowInstance" that the server took does next, with the instance id it gave.
+    void endSavedWF(bool isSubmit, const qx::Value& savedId, WFFinishedBlock);
+    // A new instance's write that went out and lost its answer: its title, its main form's data,
+    // how it went, and the instances the list held then, which are not it.
+    struct LostInstance {
+        std::string title;
+        std::string formData;
+        SaveMode mode;
+        std::vector<std::string> knownIds;
+    };
+    // Reads the template's newest instances and answers the newest that this user started, that the
+    // list did not hold before the write and that bears the title it sent, or none.
+    void findLostInstance(std::function<void(const QXOutcome&, const qx::Value& instanceId)>);
 
     qx::Value m_WFTplId;
     qx::Value m_defaultQueryKey;
@@ -155,4 +175,5 @@ private:
     std::map<std::string, std::shared_ptr<QXRoleActionModel>> m_nodeRoleActionDic;
     bool m_haveLoadList { false };
     qx::Value m_modifiedFormData;
+    std::optional<LostInstance> m_lostInstance;
 };

@@ -4,14 +4,20 @@
 #include "foundation/QXCommonUtil.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UUID.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
 #include "workflow/QXWFDataInstanceModel.h"
+#include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFReportQueryState.h"
 #include "workflow/QXWorkflowNotifications.h"
 #include "workflow/WFDataObjectType.h"
+
+#include <algorithm>
+#include <optional>
 
 using qx::Value;
 
@@ -112,6 +118,44 @@ std::string QXWFDataProcessor::requestTitle() const
 
 void QXWFDataProcessor::saveWFWithStatus(SaveMode mode, bool isImportant, bool isUrgent, WFFinishedBlock finished)
 {
+    bool isNewInstance = !QXCommonUtil::checkNotNull(m_wfInstanceId);
+    if (isNewInstance && m_lostInstance) {
+        // The last write of this new instance lost its answer: the server may hold the instance, and
+        // one started now would be a second.
+        findLostInstance(qx::weakOrNull(this, [mode, isImportant, isUrgent, finished](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome& outcome, const Value& instanceId) {
+            if (!self || !outcome.success()) {
+                // Nothing is sent while it cannot be told whether the instance exists.
+                if (finished)
+                    finished(self ? outcome : QXOutcome::failed());
+                return;
+            }
+            LostInstance lost = *self->m_lostInstance;
+            self->m_lostInstance.reset();
+            if (!QXCommonUtil::checkNotNull(instanceId)) {
+                self->saveWFWithStatus(mode, isImportant, isUrgent, finished);
+                return;
+            }
+            self->getModifiedJsonFormsWithStatus(mode);
+            bool sameSave = mode == SaveMode::Save && lost.mode == SaveMode::Save && self->m_modifiedFormData.toJSON() == lost.formData;
+            self->m_wfInstanceId = instanceId;
+            // A submitted instance has moved on: sent again, it would move on a second time.
+            if (lost.mode == SaveMode::Submit || sameSave) {
+                self->endSavedWF(lost.mode == SaveMode::Submit, instanceId, finished);
+                return;
+            }
+            // The records take the ids the server gave them first, so that the write updates the
+            // instance's form instead of making another.
+            self->getWFDataInstancesForFresh(true, qx::weakOrNull(self, [mode, isImportant, isUrgent, finished](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome& outcome) {
+                if (!self || !outcome.success()) {
+                    if (finished)
+                        finished(self ? outcome : QXOutcome::failed());
+                    return;
+                }
+                self->saveWFWithStatus(mode, isImportant, isUrgent, finished);
+            }));
+        }));
+        return;
+    }
     std::string jsonForms = getModifiedJsonFormsWithStatus(mode);
     std::string title = requestTitle();
     Value params = Value::dictionary({
@@ -126,38 +170,87 @@ void QXWFDataProcessor::saveWFWithStatus(SaveMode mode, bool isImportant, bool i
         { "isSubmit", isSubmitText(mode) },
     });
     bool isSubmit = mode == SaveMode::Submit;
+    // The instances the list holds as a new one goes out are not it, should its answer be lost.
+    std::optional<LostInstance> lost;
+    if (isNewInstance) {
+        lost = LostInstance { title, m_modifiedFormData.toJSON(), mode, {} };
+        if (m_haveLoadList) {
+            for (auto& item : listModelArray())
+                lost->knownIds.push_back(item->Id().stringValue());
+        }
+    }
     sendWriting(params, qx::weakLambda(this, [isSubmit, finished](QXWFDataProcessor& self, const Value& data) {
-        auto& center = qx::NotificationCenter::defaultCenter();
-        center.post(QXWorkflowNotifications::wfDataSavedDone);
-        Value savedId = data.isDictionary() ? data.get("wFInstanceId") : Value();
-        if (isSubmit) {
-            // A new instance submitted at once is known by the server's id from now on.
-            if (!QXCommonUtil::checkNotNull(self.m_wfInstanceId) && QXCommonUtil::checkNotNull(savedId))
-                self.m_wfInstanceId = savedId;
-            center.postValue(QXWorkflowNotifications::wfDataSubmitDone, self.m_wfInstanceId);
+        self.endSavedWF(isSubmit, data.isDictionary() ? data.get("wFInstanceId") : Value(), finished);
+    }),
+        qx::weakOrNull(this, [lost, finished](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome& outcome) {
+            if (self && lost && outcome.mayHaveBeenStored() && !QXCommonUtil::checkNotNull(self->m_wfInstanceId))
+                self->m_lostInstance = lost;
+            if (finished)
+                finished(outcome);
+        }));
+}
+
+void QXWFDataProcessor::endSavedWF(bool isSubmit, const Value& savedId, WFFinishedBlock finished)
+{
+    auto& center = qx::NotificationCenter::defaultCenter();
+    center.post(QXWorkflowNotifications::wfDataSavedDone);
+    if (isSubmit) {
+        // A new instance submitted at once is known by the server's id from now on.
+        if (!QXCommonUtil::checkNotNull(m_wfInstanceId) && QXCommonUtil::checkNotNull(savedId))
+            m_wfInstanceId = savedId;
+        center.postValue(QXWorkflowNotifications::wfDataSubmitDone, m_wfInstanceId);
+        finishWrite(finished);
+        return;
+    }
+    m_wfInstanceId = savedId;
+    getWFDataInstancesForFresh(true, qx::weakLambda(this, [finished](QXWFDataProcessor& self, const QXOutcome& outcome) {
+        if (!outcome.success()) {
+            if (finished)
+                finished(outcome);
+            return;
+        }
+        auto main = self.m_mainFormDataInstance;
+        auto form = main ? main->objFormData() : nullptr;
+        if (!form) {
             self.finishWrite(finished);
             return;
         }
-        self.m_wfInstanceId = savedId;
-        self.getWFDataInstancesForFresh(true, qx::weakLambda(&self, [finished](QXWFDataProcessor& self, const QXOutcome& outcome) {
-            if (!outcome.success()) {
-                if (finished)
-                    finished(outcome);
-                return;
-            }
-            auto main = self.m_mainFormDataInstance;
-            auto form = main ? main->objFormData() : nullptr;
-            if (!form) {
-                self.finishWrite(finished);
-                return;
-            }
-            form->setFormInstanceId(main->objDataInstanceId());
-            form->loadFormDataWithFinishedBlock(qx::weakLambda(&self, [finished](QXWFDataProcessor& self, const QXOutcome&) {
-                self.finishWrite(finished);
-            }));
+        form->setFormInstanceId(main->objDataInstanceId());
+        form->loadFormDataWithFinishedBlock(qx::weakLambda(&self, [finished](QXWFDataProcessor& self, const QXOutcome&) {
+            self.finishWrite(finished);
         }));
-    }),
-        finished);
+    }));
+}
+
+void QXWFDataProcessor::findLostInstance(std::function<void(const QXOutcome&, const Value& instanceId)> done)
+{
+    Value params = Value::dictionary({ { "action", "getListWorkflowData" }, { "wfTplId", m_WFTplId }, { "queryKey", "" }, { "sort", "CreateTime" },
+        { "dir", "DESC" }, { "start", static_cast<int64_t>(0) }, { "limit", listPageSize } });
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        qx::weakOrNull(this, [done](const std::shared_ptr<QXWFDataProcessor>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!self || !outcome.success() || !self->m_lostInstance) {
+                done(self && self->m_lostInstance ? outcome : QXOutcome::failed(), Value());
+                return;
+            }
+            const LostInstance& lost = *self->m_lostInstance;
+            auto user = QXSessionState::shared().currentUser();
+            std::string userId = user ? user->userId().stringValue() : std::string();
+            for (auto& item : self->getWFListDataWithArry(answer.envelope->data())) {
+                std::string id = item->Id().stringValue();
+                if (id.empty() || std::find(lost.knownIds.begin(), lost.knownIds.end(), id) != lost.knownIds.end())
+                    continue;
+                std::string creator = item->creator().isNoneOrNull() ? std::string() : item->creator().stringValue();
+                if (!creator.empty() && !userId.empty() && creator != userId)
+                    continue;
+                std::string title = item->title().isNoneOrNull() ? std::string() : item->title().stringValue();
+                if (title == lost.title) {
+                    done(QXOutcome::succeeded(), item->Id());
+                    return;
+                }
+            }
+            done(QXOutcome::succeeded(), Value());
+        }));
 }
 
 void QXWFDataProcessor::updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,

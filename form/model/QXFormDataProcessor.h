@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,7 +88,19 @@ public:
     // Collects the edited fields (the submit check included) and sends them. The block is always
     // called once: with the answer, with the failure, or stopped by the check when the check alerted
     // and nothing was sent (so a caller never runs the check itself first, which would alert twice).
+    // After a save of a new record whose answer was lost, the next save first looks for that record
+    // among the template's newest records (findLostRecord): where one holds what was sent, the form
+    // becomes that record, as after a save that succeeded, and sends nothing when nothing changed
+    // since, or its changes as an update of that record; only where none does is a new record sent.
     void saveFormDataWithStatus(SaveMode, bool refreshWhenSaveDone, SaveFinishedBlock);
+    // Whether a save of this new form went out and its answer was lost, so that the server may hold
+    // the record: the next save looks for it first.
+    bool awaitsLostRecord() const { return m_lostRecord.has_value(); }
+    // The fields are about to hold another new record than the last one saved (a caller that stores
+    // one record after another through the same loaded form, as the comment thread does its
+    // messages): a lost save of the record before is not looked for by the next save. A load does
+    // the same.
+    void beginNewRecord() { m_lostRecord.reset(); }
     // Reads the instance again and fills only the fields the user has not changed: what the server
     // holds after a save whose answer was lost, without losing the edits a second save would send.
     void refreshUneditedFieldsWithFormInstanceId(const qx::Value& instanceId, FinishedBlock);
@@ -140,6 +153,23 @@ private:
     static void endFailedSave(const std::shared_ptr<QXFormDataProcessor>&, const QXOutcome&, const SaveFinishedBlock&);
     // After a save whose answer was lost: the open instance, then the list, read again.
     void refreshAfterLostSave(std::function<void()> done);
+    // Sends the collected form data; the save's second half.
+    void sendSave(SaveMode, bool refreshWhenSaveDone, const qx::Value& formData, SaveFinishedBlock);
+    // What a save that the server took does: the notifications, the list read again, the fields read
+    // back when asked, then the caller's block with the instance id.
+    void endSucceededSave(SaveMode, bool refreshWhenSaveDone, const qx::Value& instanceId, SaveFinishedBlock);
+    // A new record's save that went out and lost its answer: the form data it sent, how, and the
+    // records the template's list held as it went out, which are not it.
+    struct LostRecord {
+        std::string sentData;
+        SaveMode mode;
+        std::vector<std::string> knownIds;
+    };
+    using LostRecordBlock = std::function<void(const QXOutcome&, const qx::Value& instanceId)>;
+    // Reads the template's newest records and answers the newest that holds what the lost save sent
+    // (made by this user, not listed before the save, every value it sent that the row carries
+    // equal), or none; a failed read ends with its outcome.
+    void findLostRecord(LostRecordBlock);
     void continueAfterPackaging(const FinishedBlock&);
     void continueAfterPackaging(const std::shared_ptr<QXFormBuild>&, const FinishedBlock&);
     // Takes the build's models over, on the main queue, and lets their held work go.
@@ -183,4 +213,5 @@ private:
     // The latest fill of the shown form while its lines are built; an earlier one is dropped.
     std::shared_ptr<LaterFill> m_laterFill;
     qx::Signal<> m_defaultAutoFillDone;
+    std::optional<LostRecord> m_lostRecord;
 };

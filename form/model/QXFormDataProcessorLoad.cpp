@@ -21,6 +21,9 @@ using qx::Value;
 
 void QXFormDataProcessor::loadFormDataWithFinishedBlock(FinishedBlock finished)
 {
+    // The form loaded now is another record than the one a lost save may have stored (the list
+    // screen's processor serves every form it opens).
+    m_lostRecord.reset();
     if (!QXCommonUtil::checkNotNull(formTplId())) {
         if (finished)
             finished(QXOutcome::failed());

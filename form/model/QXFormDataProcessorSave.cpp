@@ -10,6 +10,8 @@
 #include "net/QXNetDataModel.h"
 #include "net/QXRoleActionModel.h"
 #include "net/QXServerNotices.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
@@ -17,6 +19,26 @@
 #include <algorithm>
 
 using qx::Value;
+
+namespace {
+
+// The created lines of an edited list field that the stored record holds already (the save that
+// sent them lost its answer) go out as updates of those lines from now on.
+void markStoredLines(QXFormFieldCellModel& field, const Value& storedLines)
+{
+    if (!storedLines.isArray())
+        return;
+    for (auto& line : field.subFormLines()) {
+        std::string id = line->dataDic().get("Id").stringValue();
+        bool stored = std::any_of(storedLines.items().begin(), storedLines.items().end(), [&id](const Value& storedLine) {
+            return storedLine.isDictionary() && storedLine.get("Id").stringValue() == id;
+        });
+        if (stored)
+            line->markCreatedLineStored();
+    }
+}
+
+} // namespace
 
 Value QXFormDataProcessor::getModifiedDataForStatus(SaveMode mode)
 {
@@ -74,48 +96,163 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
             finished(QXOutcome::stoppedByCheck(), Value());
         return;
     }
+    if (QXCommonUtil::checkNotNull(m_formInstanceId) || !m_lostRecord) {
+        sendSave(mode, refreshWhenSaveDone, formData, std::move(finished));
+        return;
+    }
+    // The last save of this new record lost its answer: the server may hold the record, and a new
+    // record sent now would be a second one.
+    findLostRecord(qx::weakOrNull(this, [mode, refreshWhenSaveDone, formData, finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome, const Value& instanceId) {
+        if (!self || !outcome.success()) {
+            // Nothing is sent while it cannot be told whether the record exists.
+            if (finished)
+                finished(self ? outcome : QXOutcome::failed(), Value());
+            return;
+        }
+        LostRecord lost = *self->m_lostRecord;
+        if (!QXCommonUtil::checkNotNull(instanceId)) {
+            self->m_lostRecord.reset();
+            self->sendSave(mode, refreshWhenSaveDone, formData, finished);
+            return;
+        }
+        self->m_lostRecord.reset();
+        self->m_formInstanceId = instanceId;
+        self->m_valuesInstanceId = instanceId;
+        // A submitted record is not sent back to a draft by a second 暂存 of the same values.
+        bool storedAlready = formData.toJSON() == lost.sentData && (mode == lost.mode || lost.mode == SaveMode::Submit);
+        if (storedAlready) {
+            self->endSucceededSave(lost.mode, refreshWhenSaveDone, instanceId, finished);
+            return;
+        }
+        // What changed since goes out as an update of the record found, with the lines it holds
+        // already sent as updates of them.
+        self->refreshUneditedFieldsWithFormInstanceId(instanceId, qx::weakOrNull(self, [mode, refreshWhenSaveDone, finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome) {
+            if (!self || !outcome.success()) {
+                if (finished)
+                    finished(self ? outcome : QXOutcome::failed(), Value());
+                return;
+            }
+            self->saveFormDataWithStatus(mode, refreshWhenSaveDone, finished);
+        }));
+    }));
+}
+
+void QXFormDataProcessor::sendSave(SaveMode mode, bool refreshWhenSaveDone, const Value& formData, SaveFinishedBlock finished)
+{
+    std::string sentData = formData.empty() ? std::string("{}") : formData.toJSON();
+    bool isNewRecord = !QXCommonUtil::checkNotNull(m_formInstanceId);
     Value params = Value::dictionary({
         { "action", "saveFormData" },
         { "formTplId", formTplId() },
         { "isSubmit", isSubmitText(mode) },
         { "forceFill", "forceempty" },
-        { "formInstanceId", QXCommonUtil::checkNotNull(m_formInstanceId) ? m_formInstanceId : Value("") },
-        { "JsonFormData", formData.empty() ? std::string("{}") : formData.toJSON() },
+        { "formInstanceId", isNewRecord ? Value("") : m_formInstanceId },
+        { "JsonFormData", sentData },
     });
+    // The records the list holds as the new record goes out are not it, should its answer be lost.
+    std::vector<std::string> knownIds;
+    if (isNewRecord) {
+        for (auto& row : m_instanceList.listModelArray().items()) {
+            if (row.isDictionary())
+                knownIds.push_back(row.get("Id").stringValue());
+        }
+    }
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakOrNull(this, [mode, refreshWhenSaveDone, finished](const std::shared_ptr<QXFormDataProcessor>& processor, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        qx::weakOrNull(this, [mode, refreshWhenSaveDone, finished, isNewRecord, lost = LostRecord { formData.toJSON(), mode, std::move(knownIds) }](const std::shared_ptr<QXFormDataProcessor>& processor, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (!outcome.success()) {
+                if (processor && isNewRecord && outcome.mayHaveBeenStored())
+                    processor->m_lostRecord = lost;
                 endFailedSave(processor, outcome, finished);
                 return;
             }
             if (!processor)
                 return;
-            auto& self = *processor;
-            const auto& envelope = answer.envelope;
-            auto& center = qx::NotificationCenter::defaultCenter();
-            center.post(QXFormNotifications::formDataSaveDone);
-            if (mode == SaveMode::Submit) {
-                center.post(QXFormNotifications::formDataSubmitDone);
-                if (!self.m_objRoleActionModel)
-                    self.m_objRoleActionModel = std::make_shared<QXRoleActionModel>();
-                self.m_objRoleActionModel->setIsValid(true);
-            }
-            self.deleteReportTempFolderItems();
-            if (self.m_instanceList.haveLoadList())
-                self.m_instanceList.reloadFormInstanceListDataWithFinishedBlock(nullptr);
-            if (refreshWhenSaveDone) {
-                // The fields hold what the server stored now, also should the reading again fail.
-                self.m_formInstanceId = envelope->data();
-                self.m_valuesInstanceId = self.m_formInstanceId;
-                self.refreshDataWithFormInstanceId(self.m_formInstanceId, Value(isSubmitText(mode)), [finished](const QXOutcome& outcome) {
-                    if (finished)
-                        finished(outcome, Value());
-                });
+            processor->endSucceededSave(mode, refreshWhenSaveDone, answer.envelope->data(), finished);
+        }));
+}
+
+void QXFormDataProcessor::endSucceededSave(SaveMode mode, bool refreshWhenSaveDone, const Value& instanceId, SaveFinishedBlock finished)
+{
+    auto& center = qx::NotificationCenter::defaultCenter();
+    center.post(QXFormNotifications::formDataSaveDone);
+    if (mode == SaveMode::Submit) {
+        center.post(QXFormNotifications::formDataSubmitDone);
+        if (!m_objRoleActionModel)
+            m_objRoleActionModel = std::make_shared<QXRoleActionModel>();
+        m_objRoleActionModel->setIsValid(true);
+    }
+    deleteReportTempFolderItems();
+    if (m_instanceList.haveLoadList())
+        m_instanceList.reloadFormInstanceListDataWithFinishedBlock(nullptr);
+    if (refreshWhenSaveDone) {
+        // The fields hold what the server stored now, also should the reading again fail.
+        m_formInstanceId = instanceId;
+        m_valuesInstanceId = m_formInstanceId;
+        refreshDataWithFormInstanceId(m_formInstanceId, Value(isSubmitText(mode)), [finished](const QXOutcome& outcome) {
+            if (finished)
+                finished(outcome, Value());
+        });
+        return;
+    }
+    if (finished)
+        finished(QXOutcome::succeeded(), instanceId);
+}
+
+void QXFormDataProcessor::findLostRecord(LostRecordBlock done)
+{
+    Value params = Value::dictionary({ { "action", "getListFormData" }, { "formTplId", formTplId() }, { "queryKey", "" }, { "sort", "CreateTime" },
+        { "dir", "DESC" }, { "start", "0" }, { "limit", "15" } });
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        qx::weakOrNull(this, [done](const std::shared_ptr<QXFormDataProcessor>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!self || !outcome.success() || !self->m_lostRecord) {
+                done(self && self->m_lostRecord ? outcome : QXOutcome::failed(), Value());
                 return;
             }
-            if (finished)
-                finished(QXOutcome::succeeded(), envelope->data());
+            Value rows = answer.envelope->data();
+            if (!rows.isArray()) {
+                // An answer whose rows cannot be read tells nothing of the record.
+                done(QXOutcome::failed(), Value());
+                return;
+            }
+            const LostRecord& lost = *self->m_lostRecord;
+            Value sent = Value::fromJSON(lost.sentData);
+            if (!sent.isDictionary())
+                sent = Value::dictionary();
+            auto user = QXSessionState::shared().currentUser();
+            std::string userId = user ? user->userId().stringValue() : std::string();
+            auto text = [](const Value& value) { return value.isNoneOrNull() ? std::string() : value.stringValue(); };
+            bool plainSent = std::any_of(sent.entries().begin(), sent.entries().end(), [](auto& entry) { return !entry.second.isArray() && !entry.second.isDictionary(); });
+            for (auto& row : rows.items()) {
+                if (!row.isDictionary())
+                    continue;
+                std::string id = text(row.get("Id"));
+                if (id.empty() || std::find(lost.knownIds.begin(), lost.knownIds.end(), id) != lost.knownIds.end())
+                    continue;
+                std::string creator = text(row.get("Creator"));
+                bool mine = !creator.empty() && creator == userId;
+                if (!creator.empty() && !userId.empty() && !mine)
+                    continue;
+                size_t compared = 0;
+                bool differs = false;
+                for (auto& entry : sent.entries()) {
+                    if (entry.second.isArray() || entry.second.isDictionary() || !row.contains(entry.first))
+                        continue;
+                    if (text(row.get(entry.first)) != text(entry.second)) {
+                        differs = true;
+                        break;
+                    }
+                    ++compared;
+                }
+                // A row that carries none of the values sent is taken only when nothing but lines
+                // was sent and the row names this user as its maker.
+                if (!differs && (compared > 0 || (!plainSent && mine))) {
+                    done(QXOutcome::succeeded(), row.get("Id"));
+                    return;
+                }
+            }
+            done(QXOutcome::succeeded(), Value());
         }));
 }
 
@@ -179,8 +316,11 @@ void QXFormDataProcessor::refreshUneditedFieldsWithFormInstanceId(const Value& i
             for (auto& element : envelope->data().items()) {
                 auto cell = QXBaseModel::modelWithDicData<QXFormDataCellModel>(element);
                 auto field = fieldForCell(self->m_formDicWithFieldId, self->m_formDicWithFieldName, cell->Id().stringValue());
-                if (field && field->isModify())
+                if (field && field->isModify()) {
+                    if (field->controlType() == QXControlTypeList)
+                        markStoredLines(*field, cell->value());
                     continue;
+                }
                 unedited.append(element);
             }
             bool wasModified = self->m_isModify;

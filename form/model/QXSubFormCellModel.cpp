@@ -392,6 +392,12 @@ void QXSubFormCellModel::reSetOrderIndex(int64_t position)
     refreshDataDic();
 }
 
+void QXSubFormCellModel::markCreatedLineStored()
+{
+    if (hasAction("create"))
+        m_dataDic.set("Action", "update");
+}
+
 void QXSubFormCellModel::changeSubFormAction(int action)
 {
     auto father = fatherFieldModel();

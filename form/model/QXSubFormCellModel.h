@@ -51,6 +51,9 @@ public:
     void reSetOrderIndex(int64_t position);
     // 0 stores the line in its list field, 1 deletes it.
     void changeSubFormAction(int action);
+    // A created line that the server holds after all (the save that sent it lost its answer) is
+    // sent as an update of that line from now on, so that a second save does not create it again.
+    void markCreatedLineStored();
     // Stores a computed result of one of the line's cells as changeSubFormAction(0) stores the line,
     // but writes only that cell's key into the record: a column formula changes one cell in every
     // line of a long list, and the line's other cells may hold edits its screen has not kept yet.

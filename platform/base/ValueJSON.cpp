@@ -1,4 +1,5 @@
 #include "platform/base/JSONReader.h"
+#include "platform/base/JSONSizeRefusal.h"
 #include "platform/base/Value.h"
 
 #include <nlohmann/json.hpp>
@@ -93,7 +94,7 @@ private:
             --m_elementsLeft;
             return true;
         }
-        m_error = "JSON of more than " + std::to_string(m_maximumElements) + " values";
+        m_error = std::string(jsonPastBoundError) + std::to_string(m_maximumElements) + " values";
         return false;
     }
 
@@ -228,7 +229,7 @@ private:
             --m_elementsLeft;
             return true;
         }
-        m_error = "JSON of more than " + std::to_string(m_maximumElements) + " values";
+        m_error = std::string(jsonPastBoundError) + std::to_string(m_maximumElements) + " values";
         return false;
     }
 

@@ -376,13 +376,14 @@ TEST_F(AttendanceScreenTest, ARowThatNeedsTheOpenRecordStaysOffUntilTheLookUpAns
     EXPECT_FALSE(pressRegister(*refused));
     closeEverything();
 
-    // The server says it succeeded with rows the client cannot read: the row stays undecided too,
-    // instead of offering a check-in beside an open record.
+    // The server says it succeeded with rows that are no list: the answer is told as unreadable,
+    // once, and the row stays undecided too, instead of offering a check-in beside an open record.
+    shown.alerts.clear();
     server.setCannedAnswer({ "getListFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":true,"data":{"Id":"rec-1"}}})", {} });
     auto unread = open<QXBDRegisterAttendanceViewController>(menuChannel, officeRowId);
-    alert = alertTitled("配置信息获取失败");
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->message(), QXInternetConnecter::unreadableAnswerTitle);
+    EXPECT_TRUE(passUntil([&] { return !shown.alerts.empty(); }));
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unreadableAnswerTitle });
+    EXPECT_FALSE(alertTitled("配置信息获取失败"));
     EXPECT_FALSE(unread->functionState().isDecided());
     EXPECT_EQ(buttonTitle(unread->registerButton()), "");
     EXPECT_FALSE(unread->registerButton()->isEnabled());
@@ -411,6 +412,42 @@ TEST_F(AttendanceScreenTest, ARowThatNeedsTheOpenRecordStaysOffUntilTheLookUpAns
     EXPECT_TRUE(screen->functionState().isDecided());
     EXPECT_EQ(buttonTitle(screen->registerButton()), "签到");
     EXPECT_TRUE(screen->registerButton()->isEnabled()) << "inside the fence";
+}
+
+// A check-in whose answer is lost, whether the server stored it or not: one tap, one message, the
+// sender's "提交结果未知", and never "提交失败" beside it; the screen reads its state again, so a
+// stored check-in is offered its check-out and one that was not stored its check-in again.
+TEST_F(AttendanceScreenTest, ACheckInWhoseAnswerIsLostIsToldOnceAndTheScreenReadsItsStateAgain)
+{
+    LocationDevice::shared().setCoordinate(office);
+    struct Case {
+        const char* name;
+        devserver::FaultKind fault;
+        const char* buttonAfter;
+    } cases[] = {
+        { "its connection dropped before it was stored", devserver::FaultKind::DropConnection, "签到" },
+        { "stored, its answer lost", devserver::FaultKind::DropAfterStoring, "签退" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = open<QXBDRegisterAttendanceViewController>(menuChannel, officeRowId);
+        ASSERT_TRUE(passUntil([&] { return screen->functionState().isDecided() && screen->registerButton()->isEnabled(); }));
+        ASSERT_EQ(buttonTitle(screen->registerButton()), "签到");
+        size_t lookUps = server.requestsForAction("getListFormData").size();
+        server.setFault(c.fault, { "saveFormData", 1 });
+        shown.alerts.clear();
+        screen->registerButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+        ASSERT_TRUE(passUntil([&] { return !shown.alerts.empty() && screen->presentedViewController() == nullptr; }))
+            << ::testing::PrintToString(shown.alerts);
+        ASSERT_TRUE(passUntil([&] { return server.requestsForAction("getListFormData").size() > lookUps && screen->functionState().isDecided(); }))
+            << "the screen read its state again";
+        pass();
+        EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+        EXPECT_FALSE(alertTitled("提交失败"));
+        EXPECT_EQ(buttonTitle(screen->registerButton()), c.buttonAfter);
+        server.clearFaults();
+        closeEverything();
+    }
 }
 
 TEST_F(AttendanceScreenTest, TheClockRunsFromTheServerTimeOrElseTheDeviceTime)
@@ -708,7 +745,7 @@ TEST_F(AttendanceRecordFormTest, ARecordThatCannotBeLoadedOrSavedClosesWithAnAle
         { "the template cannot be loaded", devserver::FaultKind::ServerError, "getFormTemplate", true, 0, false },
         { "the open record cannot be read", devserver::FaultKind::DropConnection, "getFormData", false, 0, false },
         { "the server fails the save", devserver::FaultKind::ServerError, "saveFormData", true, 1, false },
-        { "the save's connection drops", devserver::FaultKind::DropConnection, "saveFormData", true, 1, false },
+
         { "the save never answers", devserver::FaultKind::Delay, "saveFormData", true, 1, true },
     };
     Value row = configurationRow(officeRowId);

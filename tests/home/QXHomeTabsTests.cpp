@@ -195,6 +195,80 @@ TEST_F(HomeTabsTest, AFailedListSaysWhyInsteadOfShowingAnEmptyList)
     }
 }
 
+// A list answer that is no list (null, a text) cannot be read: the screen keeps the rows it showed,
+// shows no picture of an empty list, and the user hears once that the answer was unreadable. Counts
+// that are no dictionary leave the badges as they were.
+TEST_F(HomeTabsTest, AnUnreadableListKeepsWhatTheScreenShowedAndSaysSo)
+{
+    auto barPictureShown = [](ViewController& screen) {
+        auto bar = customNavigationBar(screen);
+        return bar && bar->emptyView() && bar->emptyView()->superview();
+    };
+    struct Screen {
+        const char* name;
+        const char* action;
+        std::function<std::shared_ptr<ViewController>()> open;
+        std::function<size_t(ViewController&)> rows;
+        std::function<bool(ViewController&)> emptyPictureShown;
+    } screens[] = {
+        { "to-do list", "getDetailToDoList", [&] { return show<QXMyJobsViewController>(); },
+            [](ViewController& screen) { return dynamic_cast<QXMyJobsViewController&>(screen).todoRows().size(); },
+            [](ViewController& screen) {
+                auto& page = dynamic_cast<QXMyJobsViewController&>(screen);
+                return page.tableViewViewForHeaderInSection(*tableView(page), 0) != nullptr;
+            } },
+        { "reminders", "getAllMyMessage", [&] { return show<QXRemindViewController>(); },
+            [](ViewController& screen) { return dynamic_cast<QXRemindViewController&>(screen).reminders().size(); }, barPictureShown },
+        { "followed items", "getPositionFocus", [&] { return show<QXMyFocusViewController>(); },
+            [](ViewController& screen) { return dynamic_cast<QXMyFocusViewController&>(screen).focusItems().size(); }, barPictureShown },
+    };
+    auto pull = [](RefreshControl& header) {
+        if (header.isRefreshing())
+            return;
+        header.beginRefreshing();
+        header.sendActionsForControlEvents(ControlEventValueChanged);
+    };
+    for (auto& screen : screens) {
+        for (const char* data : { "null", R"("oops")" }) {
+            SCOPED_TRACE(std::string(screen.name) + " answered " + data);
+            auto page = screen.open();
+            ASSERT_TRUE(waitFor([&] { return screen.rows(*page) > 0; }));
+            size_t rows = screen.rows(*page);
+            auto table = tableView(*page);
+            ASSERT_TRUE(table && table->refreshHeader());
+            shown = {};
+            size_t sent = server.requestsForAction(screen.action).size();
+            server.setCannedAnswer({ screen.action, 1, 200, "application/json; charset=utf-8", std::string(R"({"dto":{"success":true,"total":0,"data":)") + data + "}}", {} });
+            pull(*table->refreshHeader());
+            ASSERT_TRUE(waitFor([&] { return server.requestsForAction(screen.action).size() > sent && !shown.alerts.empty(); }));
+            settle();
+            EXPECT_EQ(screen.rows(*page), rows) << "the rows shown stay";
+            EXPECT_FALSE(screen.emptyPictureShown(*page)) << "an unreadable answer shows as an empty list";
+            EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unreadableAnswerTitle });
+            EXPECT_EQ(screenAlertTexts(), std::vector<std::string> {});
+            server.clearCannedAnswers();
+            window->setRootViewController(nullptr);
+            settle();
+        }
+    }
+
+    auto page = show<QXMyJobsViewController>();
+    ASSERT_TRUE(page->getMessageCountDone());
+    int64_t count = page->pushNum();
+    ASSERT_GT(count, 0);
+    std::string reminders = page->remindNumLabel()->text();
+    bool remindersShown = page->remindNumLabel()->superview() != nullptr;
+    shown = {};
+    server.setCannedAnswer({ "getMyMessageCount", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":true,"data":"oops"}})", {} });
+    pull(*tableView(*page)->refreshHeader());
+    ASSERT_TRUE(waitFor([&] { return !shown.alerts.empty(); }));
+    settle();
+    EXPECT_EQ(page->pushNum(), count) << "the badge keeps its count";
+    EXPECT_EQ(page->remindNumLabel()->text(), reminders);
+    EXPECT_EQ(page->remindNumLabel()->superview() != nullptr, remindersShown);
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unreadableAnswerTitle });
+}
+
 // The first page's guide pictures are drawn for each screen size: the clear hole of the first lies
 // on the entrance buttons, that of the third on the first to-do row, where the page lays them out.
 TEST_F(HomeTabsTest, GuideHolesLieOnWhatTheyPointAt)

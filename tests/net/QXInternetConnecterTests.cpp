@@ -439,13 +439,65 @@ TEST_F(SenderTest, EachKindOfAnswerHasItsOwnBoundOfValues)
             EXPECT_EQ(received, c.records);
             EXPECT_TRUE(shown.alerts.empty());
         } else {
+            // Well formed and refused only for its size: too large, not unreadable.
             EXPECT_TRUE(heard->answerUnreadable());
-            EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unreadableAnswerTitle });
+            EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::answerTooLargeTitle });
         }
     }
     // The bound of a page follows the rows it asks for, and never passes the reader's own.
     EXPECT_LT(QXInternetConnecter::maximumAnswerValues(page), QXInternetConnecter::maximumAnswerValues(Value::dictionary({ { "limit", 50 } })));
     EXPECT_EQ(QXInternetConnecter::maximumAnswerValues(Value::dictionary({ { "limit", 100000000 } })), qx::JSONReader::defaultMaximumElements);
+}
+
+// A list answer whose data is not a list is unreadable, told once as such, and never reaches its
+// caller as an empty list; a list that is a list, empty or not, is the list. The message counts are
+// a dictionary the same way.
+TEST_F(SenderTest, ListAnswersOfAnotherShapeAreUnreadableAndEmptyListsAreLists)
+{
+    struct Case {
+        const char* action;
+        const char* data;
+        bool readable;
+    } cases[] = {
+        { "getDetailToDoList", "null", false },
+        { "getDetailToDoList", R"("oops")", false },
+        { "getDetailToDoList", "[]", true },
+        { "getPositionFocus", "null", false },
+        { "getPositionFocus", "{}", false },
+        { "getAllMyMessage", R"("oops")", false },
+        { "getListArticle", "null", false },
+        { "getListArticle", R"([{"Id":"a"}])", true },
+        { "getListFormData", "null", false },
+        { "getListFormData", "7", false },
+        { "getListFormData", "[]", true },
+        { "getListWorkflowData", R"("oops")", false },
+        { "getMyMessageCount", "null", false },
+        { "getMyMessageCount", "[]", false },
+        { "getMyMessageCount", R"({"1":2,"3":0})", true },
+        { "getProductFields", "null", true },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " answering " + c.data);
+        shown = {};
+        server.setCannedAnswer({ c.action, 1, 200, "application/json; charset=utf-8", std::string(R"({"dto":{"success":true,"total":0,"data":)") + c.data + "}}", {} });
+        std::optional<QXOutcome> heard;
+        Value data;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", c.action }, { "start", 0 }, { "limit", "15" } }),
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+                data = answer.envelope->data();
+                heard = outcome;
+            });
+        ASSERT_TRUE(waitFor([&] { return heard.has_value(); }));
+        if (c.readable) {
+            EXPECT_TRUE(heard->success());
+            EXPECT_TRUE(shown.alerts.empty());
+            continue;
+        }
+        EXPECT_TRUE(heard->answerUnreadable());
+        EXPECT_TRUE(heard->shownBySender());
+        EXPECT_TRUE(data.isNoneOrNull()) << "the caller is handed nothing to take for a list";
+        EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unreadableAnswerTitle });
+    }
 }
 
 TEST_F(SenderTest, TopLevelSuccessWithoutEnvelopeSucceedsAndAThrowingCallerIsContained)

@@ -292,6 +292,80 @@ TEST_F(WorkflowServerTest, FirstSaveCreatesThenReloadsFreshAndSubmissionPostsInO
     EXPECT_EQ(item(*processor, instanceId)->currentNodeName(), Value("部门经理审批{经理}"));
 }
 
+// A new instance's save or submission whose answer was lost: the next write finds out what the
+// server holds first. Where it started the instance, the processor becomes that instance, sends
+// nothing again for a submission (which would move the instance on a second time) or the same
+// save, and sends a later submission as one of that instance; where it started none, the instance
+// is started once.
+TEST_F(WorkflowServerTest, AWriteAfterANewInstancesLostAnswerStartsTheInstanceOnce)
+{
+    using Mode = QXWFDataProcessor::SaveMode;
+    struct Case {
+        const char* name;
+        devserver::FaultKind fault;
+        Mode lost;
+        Mode retry;
+        size_t writesSent;
+        bool retryNamesTheInstance;
+    };
+    const Case cases[] = {
+        { "暂存 stored, 暂存 again", devserver::FaultKind::DropAfterStoring, Mode::Save, Mode::Save, 1, false },
+        { "提交 stored, 提交 again", devserver::FaultKind::DropAfterStoring, Mode::Submit, Mode::Submit, 1, false },
+        { "暂存 stored, 提交 then", devserver::FaultKind::DropAfterStoring, Mode::Save, Mode::Submit, 2, true },
+        { "提交 not stored, 提交 again", devserver::FaultKind::DropConnection, Mode::Submit, Mode::Submit, 2, false },
+    };
+    logOnAs("liuyang");
+    int number = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string title = "丢失应答的请假" + std::to_string(++number);
+        auto processor = listProcessor(leaveTpl);
+        openInstance(leaveTpl, nullptr, processor);
+        setField(*processor, "Title", title.c_str());
+        setField(*processor, "Days", "2");
+        if (c.lost == Mode::Submit) {
+            ASSERT_TRUE(processor->checkDataPrepared());
+        }
+
+        server.setFault(c.fault, { "saveWorkflowInstance", 1 });
+        server.clearRequests();
+        Completion lost;
+        processor->saveWFWithStatus(c.lost, false, false, lost.block());
+        ASSERT_TRUE(run(lost));
+        ASSERT_FALSE(lost.success);
+        EXPECT_TRUE(processor->awaitsLostInstance());
+        server.clearFaults();
+
+        if (c.retry == Mode::Submit && c.lost != Mode::Submit) {
+            ASSERT_TRUE(processor->checkDataPrepared());
+        }
+        Completion retried;
+        processor->saveWFWithStatus(c.retry, false, false, retried.block());
+        ASSERT_TRUE(run(retried));
+        EXPECT_TRUE(retried.success) << retried.message.description();
+        auto writes = server.requestsForAction("saveWorkflowInstance");
+        ASSERT_EQ(writes.size(), c.writesSent);
+        EXPECT_FALSE(processor->awaitsLostInstance());
+        std::string instanceId = processor->wfInstanceId().stringValue();
+        EXPECT_FALSE(instanceId.empty()) << "the processor is the instance now";
+        if (c.retryNamesTheInstance) {
+            EXPECT_EQ(writes.back().field("wfInstanceId"), instanceId);
+        }
+
+        auto fresh = listProcessor(leaveTpl);
+        size_t titled = 0;
+        for (auto& row : fresh->listModelArray())
+            titled += row->title() == Value(title) ? 1 : 0;
+        EXPECT_EQ(titled, 1u) << "one instance, however the retry went";
+        if (c.retry == Mode::Submit) {
+            auto row = item(*fresh, instanceId);
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->status(), Value(5));
+            EXPECT_EQ(row->currentNodeName(), Value("部门经理审批{经理}")) << "submitted once: at its first approval";
+        }
+    }
+}
+
 TEST_F(WorkflowServerTest, RequiredFieldCheckStopsTheSubmissionBeforeAnything)
 {
     logOnAs("liuyang");

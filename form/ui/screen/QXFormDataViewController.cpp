@@ -1,6 +1,7 @@
 #include "form/ui/screen/QXFormDataViewController.h"
 
 #include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/ui/QXFormListViewController.h"
 #include "form/ui/screen/QXFormDataRender.h"
@@ -24,6 +25,8 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
+#include <utility>
+
 using namespace qx;
 
 namespace {
@@ -32,6 +35,17 @@ constexpr const char* copyTitle = "从其他单据复制";
 constexpr const char* saveTitle = "暂存";
 constexpr const char* submitTitle = "提交";
 constexpr const char* reloadTitle = "重新加载";
+constexpr const char* savingBackTitle = "正在保存，完成后返回";
+constexpr const char* submittingBackTitle = "正在提交，完成后返回";
+
+// A saved record's title as its row in the list gives it.
+std::string recordTitle(const QXFormDataProcessor& processor)
+{
+    auto found = processor.formDicWithFieldName()->find("Title");
+    if (found != processor.formDicWithFieldName()->end() && QXCommonUtil::checkNotNull(found->second->value()))
+        return found->second->value().stringValue();
+    return "未填写标题";
+}
 
 
 } // namespace
@@ -256,10 +270,16 @@ void QXFormDataViewController::moreAction()
 
 void QXFormDataViewController::saveWithStatus(bool submit)
 {
+    if (m_saving)
+        return;
+    m_saving = true;
+    m_savingSubmit = submit;
     QXProgressHUD::hudExecutingWithTitle(Value(submit ? "正在提交" : "正在保存"), true);
     // The block holds the screen until it runs: a save outlives a closed screen.
     auto self = qx::sharedFrom(this);
     dataProcessor()->saveFormDataWithStatus(submit ? QXSaveMode::Submit : QXSaveMode::Save, true, [self, submit](const QXOutcome& outcome, const Value&) {
+        self->m_saving = false;
+        bool closeWhenSaved = std::exchange(self->m_closeWhenSaved, false);
         if (!outcome.success()) {
             QXProgressHUD::hudDismiss();
             // The sender has said that the change may have been stored; the fields the user did
@@ -283,7 +303,12 @@ void QXFormDataViewController::saveWithStatus(bool submit)
                 self->removeItem(saveTitle);
             self->m_formInstanceId = self->dataProcessor()->formInstanceId();
         }
+        // The screen shows the record it saved, titled as the list names that record.
+        self->setTitle(recordTitle(*self->dataProcessor()));
         self->dataRender()->viewRefresh();
+        // Gone back first, the success shows on the screen the user went back to.
+        if (closeWhenSaved)
+            self->close();
         QXProgressHUD::hudCompleteWithTitle(Value(submit ? "提交成功" : "保存成功"));
     });
 }
@@ -379,6 +404,13 @@ void QXFormDataViewController::removeFocus()
 
 void QXFormDataViewController::backAction()
 {
+    if (m_saving) {
+        // The edits are on their way, not lost: the screen goes back once the save has ended, and
+        // stays to show a failure.
+        m_closeWhenSaved = true;
+        QXProgressHUD::hudExecutingWithTitle(Value(m_savingSubmit ? submittingBackTitle : savingBackTitle), true);
+        return;
+    }
     if (!dataProcessor()->isModify()) {
         close();
         return;

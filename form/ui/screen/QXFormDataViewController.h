@@ -47,6 +47,9 @@ public:
     std::vector<std::string> menuTitles() const;
     const std::vector<qx::PopupMenuItem>& menuItems() const { return m_menuItems; }
     bool isLoading() const { return m_loading; }
+    // Whether a save or submit is on its way; 返回 then waits for its end instead of asking
+    // whether to drop the edits.
+    bool isSaving() const { return m_saving; }
 
     // Menu actions.
     void fillFromOtherForm();
@@ -89,6 +92,10 @@ private:
     std::shared_ptr<QXFormDataRender> m_dataRender;
     bool m_formU { true };
     bool m_loading { false };
+    bool m_saving { false };
+    bool m_savingSubmit { false };
+    // Set by 返回 during a save: the screen closes once the save has succeeded.
+    bool m_closeWhenSaved { false };
     std::vector<qx::PopupMenuItem> m_menuItems;
     std::optional<qx::PopupMenuItem> m_focusItem;
     std::optional<qx::PopupMenuItem> m_saveItem;

@@ -8,6 +8,7 @@
 #include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "form/ui/QXFormListCellModel.h"
+#include "foundation/QXCommonUtil.h"
 #include "net/QXDataService.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
@@ -107,6 +108,24 @@ protected:
         if (extra)
             *extra = done.extra;
         return done.success;
+    }
+    // How many records of the template carry the title, as the server's list answers them.
+    size_t recordsTitled(const char* tplId, const std::string& title)
+    {
+        std::optional<size_t> count;
+        Value condition = Value::array({ Value::dictionary({ { "id", "title" }, { "value1", title }, { "value2", "" } }) });
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
+            Value::dictionary({ { "action", "getListFormData" }, { "formTplId", tplId }, { "sort", "CreateTime" }, { "dir", "DESC" }, { "queryKey", condition.toJSON() } }),
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+                size_t titled = 0;
+                if (outcome.success()) {
+                    for (auto& row : answer.envelope->data().items())
+                        titled += row.get("Title") == Value(title) ? 1 : 0;
+                }
+                count = outcome.success() ? titled : 9999;
+            });
+        EXPECT_TRUE(waitFor([&] { return count.has_value(); }));
+        return count.value_or(9999);
     }
 };
 
@@ -548,6 +567,147 @@ TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostReadsTheOpenInstanceA
     auto again = server.requestsForAction("saveFormData").back();
     EXPECT_EQ(again.field("formInstanceId"), "inst-1001");
     EXPECT_EQ(sentFormData().keys(), std::vector<std::string> { "Amount" });
+}
+
+// A new record's save whose answer was lost: the next save finds out what the server holds before
+// it sends anything. Where the server stored the record, the form becomes that record, as after a
+// save that succeeded, and sends nothing when nothing changed since (a submitted record is not sent
+// back to a draft either), or its changes as an update of that record; where the server did not
+// store it, the record is sent again, once.
+TEST_F(QXFormDataProcessorServerTest, ASaveAfterANewRecordsLostAnswerStoresTheRecordOnce)
+{
+    struct Case {
+        const char* name;
+        devserver::FaultKind fault;
+        QXSaveMode lost;
+        QXSaveMode retry;
+        const char* changedRemark;
+        size_t savesSent;
+        bool retryUpdates;
+    };
+    const Case cases[] = {
+        { "暂存 stored, 暂存 again", devserver::FaultKind::DropAfterStoring, QXSaveMode::Save, QXSaveMode::Save, nullptr, 1, false },
+        { "提交 stored, 提交 again", devserver::FaultKind::DropAfterStoring, QXSaveMode::Submit, QXSaveMode::Submit, nullptr, 1, false },
+        { "提交 stored, 暂存 then", devserver::FaultKind::DropAfterStoring, QXSaveMode::Submit, QXSaveMode::Save, nullptr, 1, false },
+        { "暂存 stored, 提交 then", devserver::FaultKind::DropAfterStoring, QXSaveMode::Save, QXSaveMode::Submit, nullptr, 2, true },
+        { "暂存 stored, edited, 暂存 again", devserver::FaultKind::DropAfterStoring, QXSaveMode::Save, QXSaveMode::Save, "后来的备注", 2, true },
+        { "提交 not stored, 提交 again", devserver::FaultKind::DropConnection, QXSaveMode::Submit, QXSaveMode::Submit, nullptr, 2, false },
+    };
+    int number = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string title = "丢失应答的新记录" + std::to_string(++number);
+        auto processor = QXFormDataProcessor::create();
+        processor->setFormTplId("tpl-controls");
+        processor->setObjRoleActionModel(rights(true));
+        Completion loaded;
+        processor->loadFormDataWithFinishedBlock(loaded.block());
+        ASSERT_TRUE(waitFor([&] { return loaded.called; }));
+        settle();
+        field(processor, "f-title")->setValue(title);
+        field(processor, "f-remark")->setValue("第一次的备注");
+        field(processor, "f-code")->setValue("QX0001");
+
+        server.setFault(c.fault, { "saveFormData", 1 });
+        server.clearRequests();
+        Completion lost;
+        processor->saveFormDataWithStatus(c.lost, false, lost.block());
+        ASSERT_TRUE(waitFor([&] { return lost.called; }, 120));
+        settle();
+        ASSERT_FALSE(lost.success);
+        EXPECT_TRUE(processor->awaitsLostRecord());
+        if (c.changedRemark)
+            field(processor, "f-remark")->setValue(c.changedRemark);
+
+        Value answer;
+        ASSERT_TRUE(save(processor, c.retry, false, &answer));
+        auto saves = server.requestsForAction("saveFormData");
+        ASSERT_EQ(saves.size(), c.savesSent);
+        EXPECT_EQ(recordsTitled("tpl-controls", title), 1u) << "one record, however the retry went";
+        EXPECT_FALSE(processor->awaitsLostRecord());
+        EXPECT_TRUE(QXCommonUtil::checkNotNull(answer)) << "the retry answers the record's id";
+        if (c.fault == devserver::FaultKind::DropAfterStoring) {
+            EXPECT_EQ(processor->formInstanceId(), answer) << "the form is the stored record now";
+        }
+        if (c.retryUpdates) {
+            EXPECT_EQ(saves.back().field("formInstanceId"), answer.stringValue());
+            EXPECT_EQ(saves.back().field("isSubmit"), c.retry == QXSaveMode::Submit ? "true" : "false");
+        }
+        if (c.changedRemark) {
+            auto reread = load("tpl-controls", answer);
+            EXPECT_EQ(field(reread, "f-remark")->value(), Value(c.changedRemark));
+        }
+        server.clearFaults();
+    }
+}
+
+// The list screen's processor serves every form it opens: a new form loaded after one whose save
+// lost its answer is another record, sent as new without a look for the lost one, and the lost
+// record keeps its values.
+TEST_F(QXFormDataProcessorServerTest, AnotherNewFormLoadedIntoTheSameProcessorIsNotTakenForTheLostOne)
+{
+    auto processor = QXFormDataProcessor::create();
+    processor->setFormTplId("tpl-controls");
+    processor->setObjRoleActionModel(rights(true));
+    auto newForm = [&](const char* title) {
+        Completion loaded;
+        processor->loadFormDataWithFinishedBlock(loaded.block());
+        ASSERT_TRUE(waitFor([&] { return loaded.called; }));
+        settle();
+        field(processor, "f-title")->setValue(title);
+        field(processor, "f-code")->setValue("QX0100");
+    };
+    newForm("先丢了应答的记录");
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 });
+    Completion lost;
+    processor->saveFormDataWithStatus(QXSaveMode::Save, false, lost.block());
+    ASSERT_TRUE(waitFor([&] { return lost.called; }, 120));
+    settle();
+    ASSERT_TRUE(processor->awaitsLostRecord());
+
+    newForm("后来的另一条记录");
+    EXPECT_FALSE(processor->awaitsLostRecord());
+    server.clearRequests();
+    ASSERT_TRUE(save(processor, QXSaveMode::Save));
+    EXPECT_TRUE(server.requestsForAction("getListFormData").empty()) << "nothing was looked for";
+    EXPECT_EQ(server.requestsForAction("saveFormData").back().field("formInstanceId"), "");
+    EXPECT_EQ(recordsTitled("tpl-controls", "先丢了应答的记录"), 1u);
+    EXPECT_EQ(recordsTitled("tpl-controls", "后来的另一条记录"), 1u);
+}
+
+// A line created on an open record whose save lost its answer after the server stored it: the
+// read-back finds the line on the server, and the next save sends it as an update of that line
+// instead of creating it a second time.
+TEST_F(QXFormDataProcessorServerTest, ALineStoredByASaveWhoseAnswerWasLostIsSentAgainAsAnUpdate)
+{
+    auto processor = load("tpl-controls", "inst-1001");
+    auto items = field(processor, "f-items");
+    auto created = QXSubFormCellModel::create(Value::dictionary({ { "Id", "lost-line" }, { "OrderIndex", 3 }, { "Action", "create" } }),
+        Value(), items, false, true);
+    created->sameLineFieldsDic()->at("c-name")->setValue("保险柜");
+    created->changeSubFormAction(0);
+
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 });
+    Completion lost;
+    processor->saveFormDataWithStatus(QXSaveMode::Save, false, lost.block());
+    ASSERT_TRUE(waitFor([&] { return lost.called; }, 120));
+    settle();
+    ASSERT_FALSE(lost.success);
+    auto lineSent = [&](const char* id) {
+        Value lines = sentFormData().get("sub-items");
+        for (auto& line : lines.items()) {
+            if (line.get("Id") == Value(id))
+                return line;
+        }
+        return Value();
+    };
+    EXPECT_EQ(lineSent("lost-line").get("Action"), Value("create"));
+
+    ASSERT_TRUE(save(processor, QXSaveMode::Save));
+    EXPECT_EQ(lineSent("lost-line").get("Action"), Value("update")) << sentFormData().toJSON();
+    auto reread = load("tpl-controls", "inst-1001");
+    auto lines = field(reread, "f-items")->subFormLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& line) { return line->dataDic().get("ItemName") == Value("保险柜"); }), 1);
 }
 
 TEST_F(QXFormDataProcessorServerTest, ListPagesByFifteenSearchesAndDeletes)

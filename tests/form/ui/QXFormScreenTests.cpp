@@ -597,6 +597,67 @@ TEST_F(FormScreenTest, AnEditingCellStaysAboveThePanelAndGoesBackAfterIt)
     EXPECT_DOUBLE_EQ(cell->oldOffset(), 0);
 }
 
+// A new form that is saved is that record from then on: it is titled as the list titles the record,
+// and each later save keeps the title with the record's. 返回 while the save is on its way says that
+// the screen waits for it, never that the edits will be lost, and goes back once the save succeeded.
+TEST_F(FormScreenTest, ASavedNewFormIsTitledAsItsRecordAndBackWaitsForASaveOnItsWay)
+{
+    open(Value(), nullptr, rights(false, true));
+    screen->setTitle("新建全部控件演示");
+    screen->dataProcessor()->fieldWithId("f-title")->setValue(Value("新的拜访"));
+    screen->dataProcessor()->fieldWithId("f-code")->setValue(Value("QX0001"));
+    run();
+    for (const char* title : { "新的拜访", "改过的拜访" }) {
+        SCOPED_TRACE(title);
+        screen->dataProcessor()->fieldWithId("f-title")->setValue(Value(title));
+        run();
+        screen->submitFormButtonClicked();
+        run(0.5);
+        ASSERT_TRUE(windowShows("提交成功"));
+        EXPECT_EQ(screen->title(), title);
+        EXPECT_TRUE(windowShows(title)) << "the bar shows the record's title";
+        run(3);
+    }
+    EXPECT_EQ(server.requestsForAction("saveFormData").back().field("formInstanceId"), screen->formInstanceId().stringValue());
+
+    auto root = std::make_shared<ViewController>();
+    auto navigation = NavigationController::create(root);
+    window->setRootViewController(navigation);
+    QXProgressHUD::setCurrentViewControllerSource([weakNavigation = std::weak_ptr<NavigationController>(navigation)] {
+        auto shown = weakNavigation.lock();
+        return shown ? shown->topViewController() : nullptr;
+    });
+    screen = std::make_shared<QXFormDataViewController>();
+    screen->setTitle("新建全部控件演示");
+    screen->setFormTplId(Value("tpl-controls"));
+    screen->setRoleActionModel(rights(false, true));
+    navigation->pushViewController(screen, false);
+    formSession->top = screen;
+    ASSERT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+    run();
+    screen->dataProcessor()->fieldWithId("f-title")->setValue(Value("返回时的拜访"));
+    screen->dataProcessor()->fieldWithId("f-code")->setValue(Value("QX0002"));
+    run();
+    server.clearRequests();
+    server.setFault(devserver::FaultKind::Delay, { "saveFormData", 1, std::chrono::minutes(10) });
+    answersHeldBack = 1;
+    screen->submitFormButtonClicked();
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("saveFormData").size() == 1; }));
+    EXPECT_TRUE(screen->isSaving());
+    screen->backAction();
+    run(0.5);
+    EXPECT_TRUE(AlertView::visibleAlerts().empty()) << "nothing is said to be lost";
+    EXPECT_TRUE(windowShows("正在提交，完成后返回"));
+    EXPECT_EQ(navigation->viewControllers().size(), 2u) << "the screen waits for the submit";
+    server.releaseHeldAnswers();
+    answersHeldBack = 0;
+    run(0.5);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "back once the submit succeeded";
+    EXPECT_TRUE(windowShows("提交成功"));
+    EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u);
+    run(3);
+}
+
 TEST_F(FormScreenTest, SubmitReloadAndCopyReportTheirOutcomes)
 {
     open(Value(), nullptr, rights(false, false));
