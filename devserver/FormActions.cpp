@@ -28,20 +28,9 @@ std::optional<std::string> savedInstanceId(const Answer& answer)
 // The files that a new form's picture and attachment fields uploaded under a provisional instance
 // id ("temp_" and a UUID, the value the form data carries for such a field) belong to the saved
 // instance from now on, and those of a new line's columns to the line.
-void claimProvisionalFiles(const Fields& fields, const Answer& answer, TenantState& tenant)
+void claimProvisionalFiles(const Fields& fields, const Json& data, const std::string& instanceId, TenantState& tenant)
 {
-    auto saved = savedInstanceId(answer);
-    if (!saved)
-        return;
-    std::string instanceId = *saved;
-    std::string formTplId;
-    Json data;
-    for (auto& [key, value] : fields) {
-        if (key == "formTplId")
-            formTplId = value;
-        else if (key == "JsonFormData")
-            data = envelope::parseJson(value);
-    }
+    std::string formTplId = field(fields, "formTplId").value_or("");
     if (!data.is_object() || !tenant.attachments.is_array())
         return;
     auto claim = [&tenant](const std::string& formId, const Json& value, const std::string& owner) {
@@ -96,17 +85,22 @@ void registerFormActions(ActionTable& table)
     for (const char* action : actions) {
         table.add(action, [name = std::string(action)](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
             FormStore::Saver saver { user.value("Id", ""), signedName(tenant, user), tenant.now() };
-            auto answer = tenant.forms->perform(name, fields, saver);
-            if (answer && name == "saveFormData") {
-                claimProvisionalFiles(fields, *answer, tenant);
-                if (tenant.comments) {
-                    if (auto instanceId = savedInstanceId(*answer))
-                        tenant.comments->formSaved(fields, *instanceId, tenant);
+            if (name == "saveFormData") {
+                const Json& data = tenant.jsonField(fields, "JsonFormData", "{}");
+                Answer answer = tenant.forms->saveFormData(fields, data, saver);
+                if (auto instanceId = savedInstanceId(answer)) {
+                    claimProvisionalFiles(fields, data, *instanceId, tenant);
+                    if (tenant.comments)
+                        tenant.comments->formSaved(fields, data, *instanceId, tenant);
                 }
+                return answer;
             }
+            auto answer = tenant.forms->perform(name, fields, saver);
             return answer ? *answer : unknownAction(name);
         });
     }
+    // A save of a long form carries megabytes of lines.
+    table.readAhead("saveFormData", "JsonFormData");
 }
 
 } // namespace devserver

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,6 +40,14 @@ public:
     };
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields, const Saver& saver);
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields);
+    // "saveFormData" with its "JsonFormData" read already, so that the server can read a long one
+    // before it takes its lock.
+    Answer saveFormData(const std::vector<std::pair<std::string, std::string>>& fields, const Json& data, const Saver& saver);
+
+    // The most lines a list field of a record holds, and so the most line records a save carries
+    // for one: a save past it is refused with the reason, so that no save or reading of one record
+    // holds the server for long.
+    static constexpr size_t maximumListLines = 50000;
     // The template as "getFormTemplate" answers it, or null when there is none with that id.
     nlohmann::ordered_json templateData(const std::string& formTplId) const;
 
@@ -48,6 +56,8 @@ public:
     const Json* formTemplate(const std::string& formTplId) const;
     // The stored cells of an instance, or null when there is none.
     const Json* instanceCells(const std::string& formTplId, const std::string& instanceId) const;
+    // The instance as "getListFormData" lists it, or null when there is none.
+    Json listRow(const std::string& formTplId, const std::string& instanceId) const;
     // Saves values (by field name; a list field's lines under its sub-form id, each with its
     // "Action") into an instance, or into a new one when the id is empty, as "saveFormData" does.
     // Answers the instance's id, or nothing with the reason in the error.

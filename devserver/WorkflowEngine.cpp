@@ -903,8 +903,14 @@ struct WorkflowEngine::State {
                 found.push_back(&instance);
         }
         bool ascending = field(fields, "dir").value_or("DESC") == "ASC";
-        std::stable_sort(found.begin(), found.end(), [&](Json* a, Json* b) {
-            return ascending ? textOf(*a, "createTime") < textOf(*b, "createTime") : textOf(*a, "createTime") > textOf(*b, "createTime");
+        // Instances made in the same second stand in the order they were made, newest first in a
+        // newest-first list; a new instance is added last to the engine's instances.
+        std::sort(found.begin(), found.end(), [&](Json* a, Json* b) {
+            std::string left = textOf(*a, "createTime");
+            std::string right = textOf(*b, "createTime");
+            if (left != right)
+                return ascending ? left < right : left > right;
+            return ascending ? a < b : a > b;
         });
         size_t start = 0;
         size_t limit = found.size();
@@ -1389,14 +1395,23 @@ std::optional<WorkflowEngine::Json> WorkflowEngine::participants(const std::stri
     return list;
 }
 
+std::optional<WorkflowEngine::Json> WorkflowEngine::listItem(const std::string& instanceId, const std::string& login) const
+{
+    State& state = *m_state;
+    Json* instance = state.instance(instanceId);
+    if (!instance || !state.findTemplate(textOf(*instance, "WFTplId")))
+        return std::nullopt;
+    return state.listItem(*instance, state.loginOf(login));
+}
+
 std::vector<std::string> WorkflowEngine::instancesOf(const std::string& login, bool started) const
 {
     State& state = *m_state;
     std::string known = state.loginOf(login);
-    Json condition = { { "id", started ? "iStart" : "iHandled" } };
     std::vector<std::string> ids;
     for (auto& instance : state.instances) {
-        if (state.matches(instance, condition, known))
+        bool isOwn = textOf(instance, "creator") == known;
+        if (started ? isOwn : !isOwn && state.takesPart(instance, known))
             ids.push_back(textOf(instance, "Id"));
     }
     return ids;
