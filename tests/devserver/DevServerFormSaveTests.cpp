@@ -419,6 +419,51 @@ TEST_F(DevServerFormSaveTest, TensOfThousandsOfLinesAreKeptOrRefusedWhole)
     EXPECT_EQ(after["Items"].size(), 40000u);
 }
 
+// Records saved in the same second are listed newest first in a newest-first list and oldest first
+// in an oldest-first one, by either way of naming the time. A followed record is answered as it
+// stands now: its title as last saved. (The sort kept the order of saving among equal times, so the
+// older came first either way; the followed record kept what it was when followed.)
+TEST_F(DevServerFormSaveTest, RecordsOfOneSecondAreListedInTheOrderTheyWereSaved)
+{
+    m_server.setServerTime("2026/12/20 10:00:00");
+    std::vector<std::string> made;
+    for (const char* title : { "第一张", "第二张", "第三张" }) {
+        Json saved = save("tpl-controls", "", { { "Title", title } });
+        ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+        made.push_back(saved["dto"]["data"]);
+    }
+    for (const char* sort : { "CreateTime", "ModifyTime" }) {
+        for (const char* dir : { "DESC", "ASC" }) {
+            SCOPED_TRACE(std::string(sort) + " " + dir);
+            Json rows = action("getListFormData", { { "formTplId", "tpl-controls" }, { "sort", sort }, { "dir", dir }, { "start", "0" }, { "limit", "100" } })["dto"]["data"];
+            std::vector<std::string> listed;
+            for (auto& row : rows) {
+                if (std::find(made.begin(), made.end(), row["Id"]) != made.end())
+                    listed.push_back(row["Id"]);
+            }
+            std::vector<std::string> expected = made;
+            if (std::string(dir) == "DESC")
+                std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(listed, expected);
+        }
+    }
+    Json newest = action("getListFormData", { { "formTplId", "tpl-controls" }, { "start", "0" }, { "limit", "1" } })["dto"]["data"];
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0]["Id"], made.back());
+
+    ASSERT_TRUE(action("addPositionFocus", { { "tplType", "1" }, { "tplId", "tpl-controls" }, { "instanceId", made[0] } })["dto"]["success"].get<bool>());
+    ASSERT_TRUE(save("tpl-controls", made[0], { { "Title", "改过的标题" } })["dto"]["success"].get<bool>());
+    Json followed;
+    Json items = action("getPositionFocus", { { "start", "0" }, { "limit", "100" } })["dto"]["data"];
+    for (auto& item : items) {
+        if (item.value("instanceId", "") == made[0])
+            followed = item["data"];
+    }
+    ASSERT_TRUE(followed.is_object());
+    EXPECT_EQ(followed["Title"], "改过的标题");
+    EXPECT_EQ(followed["Id"], made[0]);
+}
+
 // Every kind of field (control types 0 to 13 and a list field's lines) is stored into a record
 // that had no cell for it, and read back as it was sent. The record is the every-control form's
 // instance of a copied data set, stripped to its title.

@@ -1,6 +1,8 @@
 #include "DevServerTestSupport.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -345,4 +347,86 @@ TEST_F(DevServerWorkflowTest, TheTravelInstancesFormShowsItsFilesInItsFileField)
     }
     EXPECT_EQ(files.size(), 11u) << files.dump();
     EXPECT_EQ(kinds, (std::set<std::string> { "pdf", "docx", "xlsx", "pptx", "txt", "jpg", "png", "gif", "mp4", "zip" }));
+}
+
+// A followed instance is answered as it stands now, to each pull of the followed list: its step, its
+// actors and what its follower may do there. Zhang Wei follows a leave request waiting for him at
+// 部门经理审批; its creator recalls it; his followed row then reads the step it went back to and
+// offers nothing to approve, as the creator's list reads it. (The row kept the step it stood at when
+// it was followed, and opening it offered 批准 / 退回 for a step the instance had left.)
+TEST_F(DevServerWorkflowTest, AFollowedInstanceIsListedAsItStandsNow)
+{
+    as("liuyang");
+    Json saved = action("saveWorkflowInstance",
+        { { "wfTplId", leaveTpl }, { "wfInstanceId", "" }, { "title", "调休申请" }, { "isImportant", "false" }, { "isUrgent", "false" },
+            { "wfDataObjectInstance", "[]" }, { "jsonForms", "[]" }, { "isSubmit", "true" } });
+    ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+    std::string id = saved["dto"]["data"]["wFInstanceId"];
+
+    as("zhangwei");
+    ASSERT_TRUE(action("addPositionFocus", { { "tplType", "2" }, { "tplId", leaveTpl }, { "instanceId", id } })["dto"]["success"].get<bool>());
+    auto followed = [&] {
+        Json items = action("getPositionFocus", { { "start", "0" }, { "limit", "100" } })["dto"]["data"];
+        for (auto& item : items) {
+            if (item.value("instanceId", "") == id)
+                return item["data"];
+        }
+        return Json();
+    };
+    Json before = followed();
+    ASSERT_TRUE(before.is_object());
+    EXPECT_EQ(before["currentNodeId"], "leave-manager");
+    EXPECT_EQ(before["isTask"], true);
+
+    as("liuyang");
+    Json recalled = act(leaveTpl, id, "leave-manager", "4");
+    ASSERT_TRUE(recalled["dto"]["success"].get<bool>()) << recalled.dump();
+    Json creators = row(leaveTpl, id);
+    ASSERT_TRUE(creators.is_object());
+    ASSERT_NE(creators["currentNodeId"], "leave-manager");
+
+    as("zhangwei");
+    for (int pull = 0; pull < 2; ++pull) {
+        SCOPED_TRACE(pull);
+        Json after = followed();
+        ASSERT_TRUE(after.is_object());
+        for (const char* key : { "currentNodeId", "currentNodeName", "currentActors", "status", "isStartNode" })
+            EXPECT_EQ(after[key], creators[key]) << key;
+        EXPECT_EQ(after["isTask"], false);
+        EXPECT_EQ(after["actionType"], 0);
+        EXPECT_EQ(after["createdByMyself"], false);
+    }
+}
+
+// Instances made in the same second are listed newest first in a newest-first list, and oldest first
+// in an oldest-first one. (The sort kept the order of making among equal times: the older came first
+// either way.)
+TEST_F(DevServerWorkflowTest, InstancesOfOneSecondAreListedInTheOrderTheyWereMade)
+{
+    m_server.setServerTime("2026/12/20 10:00:00");
+    as("liuyang");
+    std::vector<std::string> made;
+    for (const char* title : { "第一个", "第二个", "第三个" }) {
+        Json saved = action("saveWorkflowInstance", { { "wfTplId", leaveTpl }, { "wfInstanceId", "" }, { "title", title }, { "wfDataObjectInstance", "[]" },
+                                                        { "jsonForms", "[]" }, { "isSubmit", "false" } });
+        ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+        made.push_back(saved["dto"]["data"]["wFInstanceId"]);
+    }
+    for (const char* dir : { "DESC", "ASC" }) {
+        SCOPED_TRACE(dir);
+        Json rows = action("getListWorkflowData", { { "wfTplId", leaveTpl }, { "sort", "CreateTime" }, { "dir", dir }, { "queryKey", "" } })["dto"]["data"];
+        std::vector<std::string> listed;
+        for (auto& item : rows) {
+            if (std::find(made.begin(), made.end(), item["Id"]) != made.end())
+                listed.push_back(item["Id"]);
+        }
+        std::vector<std::string> expected = made;
+        if (std::string(dir) == "DESC")
+            std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(listed, expected);
+        if (std::string(dir) == "DESC") {
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(rows[0]["Id"], made.back()) << "the newest is listed first";
+        }
+    }
 }
