@@ -16,16 +16,22 @@ namespace {
 
 // The parts of the request being answered (its files and the JSON read of its fields) belong to one
 // action: they are let go when it ends, also when its handler throws, so that no later action
-// finds them.
+// finds them. The JSON goes back to the caller that read it, which frees it once the server's lock
+// is let go: freeing a save of tens of thousands of lines takes a while.
 class RequestParts {
 public:
-    explicit RequestParts(TenantState& state)
+    explicit RequestParts(TenantState& state, ReadJson* read = nullptr)
         : m_state(state)
+        , m_read(read)
     {
+        if (m_read)
+            m_state.requestJson.swap(*m_read);
     }
     ~RequestParts()
     {
         m_state.requestFiles.clear();
+        if (m_read)
+            m_state.requestJson.swap(*m_read);
         m_state.requestJson.clear();
     }
     RequestParts(const RequestParts&) = delete;
@@ -33,6 +39,7 @@ public:
 
 private:
     TenantState& m_state;
+    ReadJson* m_read;
 };
 
 } // namespace
@@ -142,12 +149,11 @@ Answer DemoTenant::perform(const std::string& action, const FormFields& fields, 
     return entry->handler(fields, *user, baseUrl, *m_state);
 }
 
-Answer DemoTenant::perform(const std::string& action, const FormFields& fields, const std::vector<UploadedFile>& files, ReadJson read,
+Answer DemoTenant::perform(const std::string& action, const FormFields& fields, const std::vector<UploadedFile>& files, ReadJson& read,
     const std::string& userName, const std::string& baseUrl)
 {
-    RequestParts parts(*m_state);
+    RequestParts parts(*m_state, &read);
     m_state->requestFiles = files;
-    m_state->requestJson = std::move(read);
     return perform(action, fields, userName, baseUrl);
 }
 

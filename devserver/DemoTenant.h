@@ -40,8 +40,9 @@ public:
     // addresses that answers carry. An action that no area registered answers "unknown action NAME".
     Answer perform(const std::string& action, const FormFields&, const std::string& userName, const std::string& baseUrl);
     // The same for a multipart post: its file parts are the handler's for the time of the action, as
-    // is the JSON of its fields that readJson read.
-    Answer perform(const std::string& action, const FormFields&, const std::vector<UploadedFile>& files, ReadJson, const std::string& userName,
+    // is the JSON of its fields that readJson read, which `read` holds again afterwards (with what
+    // the action read besides), for the caller to free outside its lock.
+    Answer perform(const std::string& action, const FormFields&, const std::vector<UploadedFile>& files, ReadJson& read, const std::string& userName,
         const std::string& baseUrl);
     // The JSON of the fields that the action reads ahead (ActionTable::readAhead). It reads only the
     // action table, which does not change once loaded, so the server calls it without its lock.

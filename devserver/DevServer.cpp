@@ -1156,9 +1156,9 @@ Answer DevServer::Impl::logOn(const LoggedRequest& logged, const std::string& to
 
 Answer DevServer::Impl::action(const LoggedRequest& logged, const std::string& token, const std::string& baseUrl)
 {
-    // The long JSON of a request (a save of many lines) is read before the lock, so that reading it
-    // holds no other request. The tenant is loaded before the server starts and its action table
-    // does not change after.
+    // The long JSON of a request (a save of many lines) is read before the lock, and freed after it,
+    // so that neither holds another request. The tenant is loaded before the server starts and its
+    // action table does not change after.
     ReadJson read = m_tenant->readJson(logged.action, logged.fields);
     std::lock_guard lock(m_mutex);
     if (m_tenant->isPublicAction(logged.action))
@@ -1169,7 +1169,7 @@ Answer DevServer::Impl::action(const LoggedRequest& logged, const std::string& t
         return DemoTenant::failureAnswer(sessionExpiredMessage);
     if (session->passwordVersion != m_tenant->passwordVersion(session->userName))
         return DemoTenant::failureAnswer(passwordErrorMessage);
-    Answer answer = m_tenant->perform(logged.action, logged.fields, logged.files, std::move(read), session->userName, baseUrl);
+    Answer answer = m_tenant->perform(logged.action, logged.fields, logged.files, read, session->userName, baseUrl);
     // "logOff" ends the session that sent it: its cookie is answered "请登录" from now on.
     if (logged.action == "logOff")
         m_sessions.erase(token);

@@ -135,25 +135,19 @@ struct FormStore::State {
         return found;
     }
 
-    // The key of a save that names nothing of the template, if any: the saved key itself unless it is
-    // the name of a field other than a list field, or names a list field (by its sub-form's id or by
-    // its own name) with a list of line records (objects) as its value; or a key of such a line that
-    // names no column of the sub-form and is none of the line's own ("Id", "OrderIndex", "Action").
-    // A line names a column by its field name, or, as a line made from a picked report row does, by
-    // its caption or by its group name and caption ("GROUP-CAPTION").
-    static std::optional<std::string> unknownKey(Json& tpl, const std::string& key, const Json& value)
+    // The keys a line of a list field's sub-form may carry: its columns by their field names, or, as
+    // a line made from a picked report row does, by their captions or by their group names and
+    // captions ("GROUP-CAPTION"), and the line's own ("Id", "OrderIndex", "Action"). None when the
+    // key names no list field (by its sub-form's id or by its own name).
+    static std::optional<std::unordered_set<std::string>> lineKeys(Json& tpl, const std::string& key)
     {
-        if (plainField(tpl, key))
-            return std::nullopt;
-        if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& line) { return line.is_object(); }))
-            return key;
         std::vector<Json*> lists = listFields(tpl, key);
         if (lists.empty())
-            return key;
+            return std::nullopt;
         std::set<std::string> subForms;
         for (Json* definition : lists)
             subForms.insert(text(definition->value("DataSource", Json())));
-        std::set<std::string> columns { "Id", "OrderIndex", "Action" };
+        std::unordered_set<std::string> columns { "Id", "OrderIndex", "Action" };
         for (auto& subForm : tpl.value("subEntityForm", Json::array())) {
             if (!subForms.count(text(subForm["Id"])))
                 continue;
@@ -167,13 +161,7 @@ struct FormStore::State {
             }
         }
         columns.erase("");
-        for (auto& line : value) {
-            for (auto& [lineKey, lineValue] : line.items()) {
-                if (!columns.count(lineKey))
-                    return lineKey;
-            }
-        }
-        return std::nullopt;
+        return columns;
     }
 
     // The instance's cell of a field, made when the instance has none yet.
@@ -266,15 +254,15 @@ struct FormStore::State {
             size_t created { 0 };
         };
         struct LineKey {
-            const Json* lines;
+            Json* lines;
+            // The keys its lines may carry (lineKeys).
+            std::unordered_set<std::string> columns;
             std::vector<size_t> changes;
             // The ids the store makes for created lines that carry none, by the record's place.
             std::vector<std::string> madeIds;
         };
         std::vector<ListChange> changes;
         std::vector<LineKey> keys;
-        // Every id the save names, in any list field.
-        std::unordered_set<std::string> namedIds;
     };
 
     // Reads and checks every key, value and line record of a save against the template and the
@@ -285,7 +273,7 @@ struct FormStore::State {
     // the field's name) is refused naming the line, as is an update of a line the record does not
     // hold and a create of a line it holds with other values. No list field holds more than
     // maximumListLines lines.
-    std::optional<std::string> planSave(Json& tpl, Json* stored, const Json& data, SavePlan& plan)
+    std::optional<std::string> planSave(Json& tpl, Json* stored, Json& data, SavePlan& plan)
     {
         for (auto& [key, value] : data.items()) {
             if (plainField(tpl, key)) {
@@ -293,12 +281,13 @@ struct FormStore::State {
                     return "字段值格式不正确：" + key;
                 continue;
             }
-            // Past this, the value is a list of line records whose keys are the sub-form's columns.
-            if (auto unknown = unknownKey(tpl, key, value))
-                return "表单字段不存在：" + *unknown;
+            // Any other key names a list field, and carries a list of line records (objects).
+            auto columns = lineKeys(tpl, key);
+            if (!columns || !value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& line) { return line.is_object(); }))
+                return "表单字段不存在：" + key;
             if (value.size() > FormStore::maximumListLines)
                 return "明细行过多：" + key + " 最多 " + std::to_string(FormStore::maximumListLines) + " 行";
-            SavePlan::LineKey lineKey { &value, {}, {} };
+            SavePlan::LineKey lineKey { &value, std::move(*columns), {}, {} };
             for (Json* definition : listFields(tpl, key)) {
                 std::string fieldName = text((*definition)["FieldName"]);
                 auto known = std::find_if(plan.changes.begin(), plan.changes.end(), [&](auto& change) { return change.fieldName == fieldName; });
@@ -322,34 +311,45 @@ struct FormStore::State {
             plan.keys.push_back(std::move(lineKey));
         }
 
+        for (auto& change : plan.changes)
+            change.named.reserve(change.storedCount);
         for (size_t keyAt = 0; keyAt < plan.keys.size(); ++keyAt) {
             auto& lineKey = plan.keys[keyAt];
+            for (auto changeAt : lineKey.changes)
+                plan.changes[changeAt].records.reserve(plan.changes[changeAt].records.size() + lineKey.lines->size());
             for (size_t position = 0; position < lineKey.lines->size(); ++position) {
                 const Json& record = (*lineKey.lines)[position];
                 auto idValue = record.find("Id");
                 if (idValue != record.end() && !idValue->is_string() && !idValue->is_null())
                     return "明细行标识无效：" + idValue->dump();
                 std::string id = idValue == record.end() ? std::string() : text(*idValue);
-                std::string label = id.empty() ? "第" + std::to_string(position + 1) + "行" : id;
+                auto label = [&] { return id.empty() ? "第" + std::to_string(position + 1) + "行" : id; };
+                // A key of a line that names no column of its sub-form is refused first, whatever
+                // else the line holds.
+                for (auto& [column, value] : record.items()) {
+                    if (!lineKey.columns.count(column))
+                        return "表单字段不存在：" + column;
+                }
                 for (auto& [column, value] : record.items()) {
                     if (column == "OrderIndex" && !value.is_number_integer())
-                        return "明细行序号无效：" + label;
-                    if (column != "Id" && column != "OrderIndex" && column != "Action" && !isFieldValue(value))
-                        return "明细行字段值格式不正确：" + label + " " + column;
+                        return "明细行序号无效：" + label();
+                    if (!isFieldValue(value) && column != "Id" && column != "OrderIndex" && column != "Action")
+                        return "明细行字段值格式不正确：" + label() + " " + column;
                 }
-                std::string actionName = text(record.value("Action", Json()));
+                auto actionValue = record.find("Action");
+                std::string actionName = actionValue == record.end() ? std::string() : text(*actionValue);
                 auto action = lineAction(actionName);
                 if (!action)
-                    return actionName.empty() ? "明细行缺少操作：" + label : "明细行操作无效：" + actionName;
+                    return actionName.empty() ? "明细行缺少操作：" + label() : "明细行操作无效：" + actionName;
                 if (id.empty() && (*action == LineAction::Update || *action == LineAction::Delete))
-                    return "明细行缺少标识：" + label;
+                    return "明细行缺少标识：" + label();
                 for (size_t changeAt : lineKey.changes) {
                     auto& change = plan.changes[changeAt];
                     if (!id.empty() && !change.named.insert(id).second)
                         return "明细行重复：" + id;
                     auto storedAt = id.empty() ? change.storedAt.end() : change.storedAt.find(id);
                     bool isStored = storedAt != change.storedAt.end();
-                    SavePlan::LineRecord line { keyAt, position, *action, id };
+                    SavePlan::LineRecord line { keyAt, position, *action, id, false };
                     switch (*action) {
                     case LineAction::Create:
                         if (isStored) {
@@ -376,8 +376,6 @@ struct FormStore::State {
                     }
                     change.records.push_back(std::move(line));
                 }
-                if (!id.empty())
-                    plan.namedIds.insert(id);
             }
         }
         for (auto& change : plan.changes) {
@@ -388,16 +386,19 @@ struct FormStore::State {
     }
 
     // An id for a created line that carries none: never one that a line of the fields it goes to
-    // holds, nor one that the save names.
-    std::string madeLineId(const SavePlan& plan, const SavePlan::LineKey& lineKey)
+    // holds, nor one that the save names for them.
+    std::string madeLineId(SavePlan& plan, const SavePlan::LineKey& lineKey)
     {
         for (;;) {
             std::string id = "line-new-" + std::to_string(nextId++);
-            bool taken = plan.namedIds.count(id) || std::any_of(lineKey.changes.begin(), lineKey.changes.end(), [&](size_t changeAt) {
-                return plan.changes[changeAt].storedAt.count(id) > 0;
+            bool taken = std::any_of(lineKey.changes.begin(), lineKey.changes.end(), [&](size_t changeAt) {
+                return plan.changes[changeAt].storedAt.count(id) || plan.changes[changeAt].named.count(id);
             });
-            if (!taken)
-                return id;
+            if (taken)
+                continue;
+            for (size_t changeAt : lineKey.changes)
+                plan.changes[changeAt].named.insert(id);
+            return id;
         }
     }
 
@@ -405,21 +406,23 @@ struct FormStore::State {
     // take the values they carry and deleted ones go; then the lines are put in their order. A
     // loaded line that did not change ("ignore") changes nothing, whatever values it carries: the
     // stored line may have changed since it was loaded. Each record is looked up once, so a save is
-    // linear in its lines.
-    static void applyLines(Json& lines, const SavePlan& plan, const SavePlan::ListChange& change)
+    // linear in its lines, and is taken rather than copied by the last list field it goes to.
+    static void applyLines(Json& lines, SavePlan& plan, size_t changeAt)
     {
+        const SavePlan::ListChange& change = plan.changes[changeAt];
         std::vector<bool> deleted(lines.size(), false);
         std::vector<Json> created;
         created.reserve(change.created);
         for (auto& line : change.records) {
-            const auto& lineKey = plan.keys[line.key];
-            const Json& record = (*lineKey.lines)[line.position];
+            auto& lineKey = plan.keys[line.key];
+            Json& record = (*lineKey.lines)[line.position];
+            bool takes = lineKey.changes.back() == changeAt;
             auto storedAt = line.id.empty() ? change.storedAt.end() : change.storedAt.find(line.id);
             switch (line.action) {
             case LineAction::Create: {
                 if (line.repeatsStoredLine)
                     break;
-                Json made = record;
+                Json made = takes ? std::move(record) : record;
                 made.erase("Action");
                 if (line.id.empty())
                     made["Id"] = lineKey.madeIds[line.position];
@@ -429,7 +432,7 @@ struct FormStore::State {
             case LineAction::Update:
                 for (auto& [column, value] : record.items()) {
                     if (column != "Action")
-                        lines[storedAt->second][column] = value;
+                        lines[storedAt->second][column] = takes ? std::move(value) : value;
                 }
                 break;
             case LineAction::Delete:
@@ -460,7 +463,7 @@ struct FormStore::State {
         lines = std::move(ordered);
     }
 
-    Answer saveFormData(const Fields& fields, const Json& data, const Saver& saver)
+    Answer saveFormData(const Fields& fields, Json& data, const Saver& saver)
     {
         std::string tplId = field(fields, "formTplId").value_or("");
         if (!findTemplate(tplId))
@@ -472,8 +475,9 @@ struct FormStore::State {
 
     // A new instance is made when the id is empty (the store names it) or when asNew asks for one
     // with the given id. The whole save is read and checked first (planSave), so a refused save
-    // changes nothing, and a stored one changes exactly what it says.
-    std::optional<std::string> save(const std::string& tplId, std::string instanceId, const Json& data, bool isSubmit, const Saver& saver, std::string& error,
+    // changes nothing, and a stored one changes exactly what it says. A stored save takes its line
+    // records out of the data; the plain fields stay.
+    std::optional<std::string> save(const std::string& tplId, std::string instanceId, Json& data, bool isSubmit, const Saver& saver, std::string& error,
         bool asNew = false)
     {
         Json* tpl = findTemplate(tplId);
@@ -501,14 +505,15 @@ struct FormStore::State {
             return std::nullopt;
         }
 
-        for (auto& lineKey : plan.keys) {
-            lineKey.madeIds.resize(lineKey.lines->size());
-            for (size_t position = 0; position < lineKey.lines->size(); ++position) {
-                const Json& record = (*lineKey.lines)[position];
-                if (text(record.value("Action", Json())) == "create" && text(record.value("Id", Json())).empty()) {
-                    lineKey.madeIds[position] = madeLineId(plan, lineKey);
-                    plan.namedIds.insert(lineKey.madeIds[position]);
-                }
+        for (auto& change : plan.changes) {
+            for (auto& line : change.records) {
+                if (line.action != LineAction::Create || !line.id.empty())
+                    continue;
+                auto& lineKey = plan.keys[line.key];
+                if (lineKey.madeIds.empty())
+                    lineKey.madeIds.resize(lineKey.lines->size());
+                if (lineKey.madeIds[line.position].empty())
+                    lineKey.madeIds[line.position] = madeLineId(plan, lineKey);
             }
         }
         Json* instance = nullptr;
@@ -532,11 +537,11 @@ struct FormStore::State {
         }
         // A list field's lines arrive under the sub-form's id or the field's own name, each with its
         // action: they change the stored lines, never replace them all.
-        for (auto& change : plan.changes) {
-            Json& lines = cellFor(*tpl, *instance, *change.definition)["value"];
+        for (size_t changeAt = 0; changeAt < plan.changes.size(); ++changeAt) {
+            Json& lines = cellFor(*tpl, *instance, *plan.changes[changeAt].definition)["value"];
             if (!lines.is_array())
                 lines = Json::array();
-            applyLines(lines, plan, change);
+            applyLines(lines, plan, changeAt);
         }
         (*instance)["Status"] = isSubmit ? "submitted" : "draft";
         return instanceId;
@@ -868,7 +873,10 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
         return success((*instance)["cells"]);
     }
     if (action == "saveFormData")
-        return state.saveFormData(fields, envelope::parseJson(field(fields, "JsonFormData").value_or("{}")), saver);
+    {
+        Json data = envelope::parseJson(field(fields, "JsonFormData").value_or("{}"));
+        return state.saveFormData(fields, data, saver);
+    }
     if (action == "getListFormData")
         return state.listFormData(fields);
     if (action == "deleteFormDatas") {
@@ -957,7 +965,7 @@ const Json* FormStore::instanceCells(const std::string& formTplId, const std::st
     return instance ? &(*instance)["cells"] : nullptr;
 }
 
-Answer FormStore::saveFormData(const Fields& fields, const Json& data, const Saver& saver)
+Answer FormStore::saveFormData(const Fields& fields, Json& data, const Saver& saver)
 {
     return m_state->saveFormData(fields, data, saver);
 }
@@ -966,7 +974,8 @@ std::optional<std::string> FormStore::save(const std::string& formTplId, const s
     const Saver& saver, std::string* error)
 {
     std::string reason;
-    auto saved = m_state->save(formTplId, instanceId, values, isSubmit, saver, reason);
+    Json data = values;
+    auto saved = m_state->save(formTplId, instanceId, data, isSubmit, saver, reason);
     if (!saved && error)
         *error = reason;
     return saved;
@@ -975,7 +984,8 @@ std::optional<std::string> FormStore::save(const std::string& formTplId, const s
 std::optional<std::string> FormStore::saveNew(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit)
 {
     std::string reason;
-    return m_state->save(formTplId, instanceId, values, isSubmit, Saver(), reason, true);
+    Json data = values;
+    return m_state->save(formTplId, instanceId, data, isSubmit, Saver(), reason, true);
 }
 
 } // namespace devserver

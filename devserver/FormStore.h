@@ -41,8 +41,9 @@ public:
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields, const Saver& saver);
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields);
     // "saveFormData" with its "JsonFormData" read already, so that the server can read a long one
-    // before it takes its lock.
-    Answer saveFormData(const std::vector<std::pair<std::string, std::string>>& fields, const Json& data, const Saver& saver);
+    // before it takes its lock. A stored save takes the line records out of the data rather than
+    // copying them; its plain fields stay.
+    Answer saveFormData(const std::vector<std::pair<std::string, std::string>>& fields, Json& data, const Saver& saver);
 
     // The most lines a list field of a record holds, and so the most line records a save carries
     // for one: a save past it is refused with the reason, so that no save or reading of one record

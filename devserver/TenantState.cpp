@@ -323,7 +323,7 @@ TenantState::Json TenantState::clientConfigAnswer(const std::string& name, const
     return answer;
 }
 
-const TenantState::Json& TenantState::jsonField(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& name, std::string_view absent)
+TenantState::Json& TenantState::jsonField(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& name, std::string_view absent)
 {
     auto found = requestJson.find(name);
     if (found == requestJson.end()) {

@@ -89,7 +89,8 @@ struct TenantState : TenantData {
     // The JSON of a form field of the request being answered (the text `absent` when the request
     // lacks the field; a text that does not parse is a discarded value): read once, before the
     // server took its lock when the action names the field to be read ahead.
-    const Json& jsonField(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& name, std::string_view absent = "");
+    // The value is the action's to change or take from.
+    Json& jsonField(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& name, std::string_view absent = "");
 
     // The user with that log-on name (in any case), or null.
     Json* user(const std::string& userName);
