@@ -478,7 +478,7 @@ struct FormStore::State {
     // changes nothing, and a stored one changes exactly what it says. A stored save takes its line
     // records out of the data; the plain fields stay.
     std::optional<std::string> save(const std::string& tplId, std::string instanceId, Json& data, bool isSubmit, const Saver& saver, std::string& error,
-        bool asNew = false)
+        bool asNew = false, bool checkOnly = false)
     {
         Json* tpl = findTemplate(tplId);
         if (!tpl) {
@@ -504,6 +504,8 @@ struct FormStore::State {
             error = *refusal;
             return std::nullopt;
         }
+        if (checkOnly)
+            return instanceId;
 
         for (auto& change : plan.changes) {
             for (auto& line : change.records) {
@@ -979,6 +981,15 @@ std::optional<std::string> FormStore::save(const std::string& formTplId, const s
     if (!saved && error)
         *error = reason;
     return saved;
+}
+
+std::optional<std::string> FormStore::check(const std::string& formTplId, const std::string& instanceId, const Json& values)
+{
+    std::string reason;
+    Json data = values;
+    if (m_state->save(formTplId, instanceId, data, false, Saver(), reason, false, true))
+        return std::nullopt;
+    return reason;
 }
 
 std::optional<std::string> FormStore::saveNew(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit)

@@ -65,6 +65,11 @@ public:
     std::optional<std::string> save(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit,
         const Saver&, std::string* error = nullptr);
 
+    // Why a save of these values would be refused, or nothing when it would be kept: save() without
+    // the change, so that a caller that saves more than one thing (a workflow action) checks them
+    // all before it changes any.
+    std::optional<std::string> check(const std::string& formTplId, const std::string& instanceId, const Json& values);
+
     // Saves values into a new instance with the given id, which no instance of the template may
     // have yet. The workflow engine keeps its demonstration instances' main forms under the
     // instances' own ids, so that the files the data set gives an instance show in its form.
