@@ -884,19 +884,27 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
     if (action == "deleteFormDatas") {
         std::string tplId = field(fields, "formTplId").value_or("");
         // A locked instance is never deleted, and then neither is any other of the same request.
-        for (auto& id : splitValue(field(fields, "ids").value_or(""), '|')) {
-            if (Json* instance = state.findInstance(tplId, id); instance && instance->value("IsBlock", 0) != 0) {
-                Json* title = state.cell(*instance, "Title");
-                return failure("单据[" + (title ? text((*title)["value"]) : id) + "]已锁定，不能删除");
+        {
+            auto ids = splitValue(field(fields, "ids").value_or(""), '|');
+            std::unordered_set<std::string> named(ids.begin(), ids.end());
+            for (auto& instance : state.instances) {
+                if (text(instance["formTplId"]) != tplId || !named.count(text(instance["Id"])) || !instance.value("IsBlock", Json(0)).is_number()
+                    || instance.value("IsBlock", 0) == 0)
+                    continue;
+                Json* title = state.cell(instance, "Title");
+                return failure("单据[" + (title ? text((*title)["value"]) : text(instance["Id"])) + "]已锁定，不能删除");
             }
         }
-        for (auto& id : splitValue(field(fields, "ids").value_or(""), '|')) {
-            auto& list = state.instances;
-            list.erase(std::remove_if(list.begin(), list.end(), [&](const Json& instance) {
-                return text(instance["formTplId"]) == tplId && text(instance["Id"]) == id;
-            }),
-                list.end());
+        // One pass over the instances, whatever the number of ids.
+        auto ids = splitValue(field(fields, "ids").value_or(""), '|');
+        std::unordered_set<std::string> deleted(ids.begin(), ids.end());
+        auto& list = state.instances;
+        Json kept = Json::array();
+        for (auto& instance : list) {
+            if (text(instance["formTplId"]) != tplId || !deleted.count(text(instance["Id"])))
+                kept.push_back(std::move(instance));
         }
+        list = std::move(kept);
         return success();
     }
     if (action == "getDictionaryDatas")

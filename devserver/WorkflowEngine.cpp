@@ -1394,6 +1394,9 @@ void WorkflowEngine::registerActions(ActionTable& table)
                 auto ids = split(field(fields, "ids").value_or(""), '|');
                 if (ids.empty())
                     return failure("缺少参数：ids");
+                // An id named twice is deleted once.
+                std::set<std::string> seen;
+                ids.erase(std::remove_if(ids.begin(), ids.end(), [&](const std::string& id) { return !seen.insert(id).second; }), ids.end());
                 for (auto& id : ids) {
                     Json* instance = state.instance(id);
                     if (!instance)
