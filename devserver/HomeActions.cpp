@@ -179,8 +179,15 @@ void registerHomeActions(ActionTable& table)
         Json rows = tenant.perUser(tenant.focus, positionIdOf(tenant, user), Json::array());
         std::string login = textOf(user, "LoginName");
         for (auto& row : rows) {
-            if (auto now = followedRecordNow(row, login, tenant))
+            if (auto now = followedRecordNow(row, login, tenant)) {
+                // The row's own creation time and creator name, which the list shows beside the
+                // record, are the record's as it stands too.
+                for (const char* key : { "CreateTime", "CreateName" }) {
+                    if (now->is_object() && now->contains(key))
+                        row[key] = (*now)[key];
+                }
                 row["data"] = std::move(*now);
+            }
             // A followed workflow instance shows its thread's comment count and new-message mark as
             // they stand, for this user.
             if (row.contains("data") && row["data"].is_object() && row["data"].contains("WFTplId"))

@@ -451,17 +451,19 @@ TEST_F(DevServerFormSaveTest, RecordsOfOneSecondAreListedInTheOrderTheyWereSaved
     ASSERT_EQ(newest.size(), 1u);
     EXPECT_EQ(newest[0]["Id"], made.back());
 
+    m_server.setServerTime("2026/12/21 08:00:00");
     ASSERT_TRUE(action("addPositionFocus", { { "tplType", "1" }, { "tplId", "tpl-controls" }, { "instanceId", made[0] } })["dto"]["success"].get<bool>());
     ASSERT_TRUE(save("tpl-controls", made[0], { { "Title", "改过的标题" } })["dto"]["success"].get<bool>());
     Json followed;
     Json items = action("getPositionFocus", { { "start", "0" }, { "limit", "100" } })["dto"]["data"];
     for (auto& item : items) {
         if (item.value("instanceId", "") == made[0])
-            followed = item["data"];
+            followed = item;
     }
     ASSERT_TRUE(followed.is_object());
-    EXPECT_EQ(followed["Title"], "改过的标题");
-    EXPECT_EQ(followed["Id"], made[0]);
+    EXPECT_EQ(followed["data"]["Title"], "改过的标题");
+    EXPECT_EQ(followed["data"]["Id"], made[0]);
+    EXPECT_EQ(followed["CreateTime"], "2026/12/20 10:00:00") << "the row shows the record's own time";
 }
 
 // Every kind of field (control types 0 to 13 and a list field's lines) is stored into a record
