@@ -395,15 +395,20 @@ TEST_F(DevServerFormSaveTest, TensOfThousandsOfLinesAreKeptOrRefusedWhole)
 {
     std::string instanceId = save("tpl-controls", "", { { "Title", "明细" } })["dto"]["data"];
     ASSERT_FALSE(instanceId.empty());
-    auto lines = [](size_t count, size_t from) {
-        Json records = Json::array();
+    // The form data as text: made as a client writes it, without a document of tens of thousands of
+    // records in the test.
+    auto lines = [](const std::string& title, size_t count, size_t from) {
+        std::string text = "{" + (title.empty() ? std::string() : "\"Title\":\"" + title + "\",") + "\"Items\":[";
         for (size_t i = 0; i < count; ++i) {
-            records.push_back({ { "Id", "bulk-" + std::to_string(from + i) }, { "OrderIndex", from + i }, { "Action", "create" }, { "ItemName", "物品" },
-                { "Quantity", std::to_string(i % 10) } });
+            text += (i ? ",{\"Id\":\"bulk-" : "{\"Id\":\"bulk-") + std::to_string(from + i) + "\",\"OrderIndex\":" + std::to_string(from + i)
+                + ",\"Action\":\"create\",\"ItemName\":\"物品\",\"Quantity\":\"" + std::to_string(i % 10) + "\"}";
         }
-        return records;
+        return text + "]}";
     };
-    Json kept = save("tpl-controls", instanceId, { { "Items", lines(40000, 0) } });
+    auto saveText = [&](const std::string& data) {
+        return action("saveFormData", { { "formTplId", "tpl-controls" }, { "isSubmit", "true" }, { "formInstanceId", instanceId }, { "JsonFormData", data } });
+    };
+    Json kept = saveText(lines("", 40000, 0));
     ASSERT_TRUE(kept["dto"]["success"].get<bool>()) << kept.dump().substr(0, 200);
     Json stored = reopen("tpl-controls", instanceId)["Items"];
     ASSERT_EQ(stored.size(), 40000u);
@@ -411,7 +416,7 @@ TEST_F(DevServerFormSaveTest, TensOfThousandsOfLinesAreKeptOrRefusedWhole)
     EXPECT_EQ(stored[39999]["Id"], "bulk-39999");
 
     size_t room = devserver::FormStore::maximumListLines - 40000;
-    Json refused = save("tpl-controls", instanceId, { { "Title", "改了" }, { "Items", lines(room + 1, 40000) } });
+    Json refused = saveText(lines("改了", room + 1, 40000));
     EXPECT_FALSE(refused["dto"]["success"].get<bool>());
     EXPECT_EQ(refused["dto"].value("message", ""), "明细行过多：Items 最多 " + std::to_string(devserver::FormStore::maximumListLines) + " 行");
     Json after = reopen("tpl-controls", instanceId);
