@@ -8,6 +8,9 @@
 #include "devserver/TenantState.h"
 
 #include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace devserver {
 
@@ -50,6 +53,44 @@ bool isArticleAttachment(const Json& attachment)
 
 } // namespace
 
+namespace {
+
+// Deletes the attachments of the ids ("|"-separated) that the filter lets go, and answers the ids
+// deleted, in the order asked, each once. The attachments are looked at once whatever the number of
+// ids, so a request of tens of thousands of ids does not hold the server for long.
+template<typename Filter>
+Json deleteAttachments(TenantState& tenant, const std::string& ids, Filter deletable)
+{
+    Json deleted = Json::array();
+    if (!tenant.attachments.is_array())
+        return deleted;
+    std::unordered_map<std::string, size_t> held;
+    for (size_t at = 0; at < tenant.attachments.size(); ++at) {
+        const Json& attachment = tenant.attachments[at];
+        if (deletable(attachment))
+            held.emplace(textOf(attachment, "Id"), at);
+    }
+    std::vector<bool> gone(tenant.attachments.size(), false);
+    std::stringstream stream(ids);
+    std::string id;
+    while (std::getline(stream, id, '|')) {
+        auto found = held.find(id);
+        if (found == held.end() || gone[found->second])
+            continue;
+        gone[found->second] = true;
+        deleted.push_back(id);
+    }
+    Json kept = Json::array();
+    for (size_t at = 0; at < tenant.attachments.size(); ++at) {
+        if (!gone[at])
+            kept.push_back(std::move(tenant.attachments[at]));
+    }
+    tenant.attachments = std::move(kept);
+    return deleted;
+}
+
+} // namespace
+
 void registerAttachmentActions(ActionTable& table)
 {
     table.add("getFileAttachments", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
@@ -73,19 +114,7 @@ void registerAttachmentActions(ActionTable& table)
         std::string ids = requiredField(fields, "ids", missing);
         if (!missing.empty())
             return failure("缺少参数：" + missing);
-        Json deleted = Json::array();
-        std::stringstream stream(ids);
-        std::string id;
-        while (std::getline(stream, id, '|')) {
-            auto& list = tenant.attachments;
-            for (auto it = list.begin(); it != list.end(); ++it) {
-                if (textOf(*it, "Id") == id && textOf(*it, "FormId") == formTplId) {
-                    list.erase(it);
-                    deleted.push_back(id);
-                    break;
-                }
-            }
-        }
+        Json deleted = deleteAttachments(tenant, ids, [&](const Json& attachment) { return textOf(attachment, "FormId") == formTplId; });
         if (deleted.empty())
             return failure("附件不存在或已被删除！");
         return success(std::move(deleted));
@@ -131,19 +160,7 @@ void registerAttachmentActions(ActionTable& table)
         std::string ids = requiredField(fields, "ids", missing);
         if (!missing.empty())
             return failure("缺少参数：" + missing);
-        Json deleted = Json::array();
-        std::stringstream stream(ids);
-        std::string id;
-        while (std::getline(stream, id, '|')) {
-            auto& list = tenant.attachments;
-            for (auto it = list.begin(); it != list.end(); ++it) {
-                if (textOf(*it, "Id") == id && isArticleAttachment(*it)) {
-                    list.erase(it);
-                    deleted.push_back(id);
-                    break;
-                }
-            }
-        }
+        Json deleted = deleteAttachments(tenant, ids, [](const Json& attachment) { return isArticleAttachment(attachment); });
         if (deleted.empty())
             return failure("附件不存在或已被删除！");
         return success(std::move(deleted));

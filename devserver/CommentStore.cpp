@@ -167,6 +167,7 @@ std::string CommentStore::store(const Message& message, TenantState& tenant, std
     tenant.reports->appendRow(m_reportId, std::move(row));
     ++m_counts[message.objInstanceId];
     m_newestIndex[message.objInstanceId] = orderIndex;
+    m_senders[message.objInstanceId].emplace_back(orderIndex, message.login);
     return recordId;
 }
 
@@ -219,11 +220,10 @@ void CommentStore::writeDemonstrationThread(const Json& thread, const Json& text
     }
 }
 
-void CommentStore::formSaved(const Fields& fields, const std::string& instanceId, TenantState& tenant)
+void CommentStore::formSaved(const Fields& fields, const Json& data, const std::string& instanceId, TenantState& tenant)
 {
     if (field(fields, "formTplId").value_or("") != m_storageFormId || !field(fields, "formInstanceId").value_or("").empty())
         return;
-    Json data = envelope::parseJson(field(fields, "JsonFormData").value_or("{}"));
     if (!data.is_object())
         return;
     auto value = [&](const char* caption) { return text(data.value(fieldNameForCaption(caption), Json(""))); };
@@ -300,8 +300,15 @@ size_t CommentStore::messageCount(const std::string& objInstanceId) const
 
 bool CommentStore::hasNewMessages(const std::string& login, const std::string& objInstanceId) const
 {
-    auto newest = m_newestIndex.find(objInstanceId);
-    return newest != m_newestIndex.end() && newest->second > readIndex(login, objInstanceId);
+    auto thread = m_senders.find(objInstanceId);
+    if (thread == m_senders.end())
+        return false;
+    int64_t read = readIndex(login, objInstanceId);
+    for (auto message = thread->second.rbegin(); message != thread->second.rend() && message->first > read; ++message) {
+        if (!equalsIgnoringCase(message->second, login))
+            return true;
+    }
+    return false;
 }
 
 void CommentStore::markRow(Json& row, const std::string& login) const

@@ -36,9 +36,10 @@ public:
     // The storage form's field name for a caption ("MessageAttachment" → its attachment field).
     std::string fieldNameForCaption(const std::string& caption) const;
 
-    // A "saveFormData" of the storage form was answered with the record's id: a new record becomes
-    // a message of its thread. Saves of other forms and changes of stored records are left alone.
-    void formSaved(const Fields& fields, const std::string& instanceId, TenantState&);
+    // A "saveFormData" of the storage form (its form data read from "JsonFormData") was answered
+    // with the record's id: a new record becomes a message of its thread. Saves of other forms and
+    // changes of stored records are left alone.
+    void formSaved(const Fields& fields, const Json& data, const std::string& instanceId, TenantState&);
 
     // Appends `count` text messages from a user to a thread, as if each had been sent (tests and
     // benchmarks that need many new messages at once).
@@ -54,7 +55,8 @@ public:
     void markRead(const std::string& login, const std::string& objInstanceId);
     // The messages of a thread.
     size_t messageCount(const std::string& objInstanceId) const;
-    // Whether a thread holds a message newer than the last the user's read update covered.
+    // Whether a thread holds a message newer than the last the user's read update covered, from
+    // someone else: one's own message is not new to oneself.
     bool hasNewMessages(const std::string& login, const std::string& objInstanceId) const;
     // Writes a thread's count ("msgTotal") and new-message mark ("hasNewMsg") for the user into a
     // workflow list row that names the thread's instance by its "Id", as the lists answer them.
@@ -91,6 +93,8 @@ private:
     std::map<std::string, size_t> m_counts;
     std::map<std::pair<std::string, std::string>, int64_t> m_readIndex;
     std::map<std::string, int64_t> m_newestIndex;
+    // Each thread's messages as their "OrderIndex" and sender's log-on name, oldest first.
+    std::map<std::string, std::vector<std::pair<int64_t, std::string>>> m_senders;
 };
 
 } // namespace devserver

@@ -209,7 +209,7 @@ ConnectionGate::Progress ConnectionGate::readFraming(int socket, Waiting& waitin
 
     std::optional<uint64_t> length;
     bool unclear = false;
-    bool encoded = false;
+    size_t codings = 0;
     bool chunked = false;
     bool asksToContinue = false;
     for (size_t lineStart = lineEnd + 2; lineStart < header.size();) {
@@ -232,21 +232,22 @@ ConnectionGate::Progress ConnectionGate::readFraming(int socket, Waiting& waitin
             unclear = unclear || (length && *length != declared);
             length = declared;
         } else if (sameName(name, "Transfer-Encoding")) {
-            encoded = true;
-            chunked = chunked || lowered(value).find("chunked") != std::string::npos;
+            ++codings;
+            chunked = lowered(value) == "chunked";
         } else if (sameName(name, "Expect")) {
             asksToContinue = value == "100-continue";
         }
     }
-    // A length the worker refuses goes to it unread: unclear, beside an encoding, or too large.
-    if (unclear || (length && encoded) || (length && *length > m_roundLimits.maximumBody))
+    // A body the worker refuses goes to it unread: a length that is unclear, beside an encoding or
+    // too large, and a transfer coding other than "chunked" alone, which the server does not read.
+    bool encoded = codings > 0;
+    bool readsChunks = codings == 1 && chunked;
+    if (unclear || (length && encoded) || (length && *length > m_roundLimits.maximumBody) || (encoded && !readsChunks))
         return Progress::Arrived;
-    if (chunked)
+    if (readsChunks)
         waiting.phase = Phase::Chunks;
     else if (length)
         waiting.phase = Phase::Body;
-    else if (encoded)
-        return Progress::Arrived;
     else
         waiting.phase = Phase::UntilClose;
     waiting.bodyLength = length.value_or(0);
@@ -269,8 +270,12 @@ ConnectionGate::Progress ConnectionGate::readChunks(Waiting& waiting)
         case ChunkPart::Size:
         case ChunkPart::Trailer: {
             size_t lineEnd = bytes.find("\r\n", waiting.chunkAt);
-            if (lineEnd == std::string::npos)
-                return bytes.size() - waiting.chunkAt > maximumChunkLine ? Progress::Arrived : Progress::NeedsMore;
+            if (lineEnd == std::string::npos) {
+                if (bytes.size() - waiting.chunkAt <= maximumChunkLine)
+                    return Progress::NeedsMore;
+                waiting.refusal = GateRefusal::MalformedChunks;
+                return Progress::Arrived;
+            }
             std::string_view line(bytes.data() + waiting.chunkAt, lineEnd - waiting.chunkAt);
             waiting.chunkAt = lineEnd + 2;
             if (waiting.chunkPart == ChunkPart::Trailer) {
@@ -281,13 +286,17 @@ ConnectionGate::Progress ConnectionGate::readChunks(Waiting& waiting)
             size_t digits = 0;
             while (digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits])))
                 ++digits;
-            // Not a chunk's size: the worker refuses what it cannot read.
-            if (digits == 0 || digits > 15)
+            // Not a chunk's size, or chunks past the largest body: refused without reading more.
+            if (digits == 0 || digits > 15) {
+                waiting.refusal = GateRefusal::MalformedChunks;
                 return Progress::Arrived;
+            }
             uint64_t size = std::stoull(std::string(line.substr(0, digits)), nullptr, 16);
             waiting.bodyLength += size;
-            if (waiting.bodyLength > m_roundLimits.maximumBody)
+            if (waiting.bodyLength > m_roundLimits.maximumBody) {
+                waiting.refusal = GateRefusal::BodyTooLarge;
                 return Progress::Arrived;
+            }
             waiting.chunkLeft = size;
             waiting.chunkPart = size ? ChunkPart::Data : ChunkPart::Trailer;
             continue;
@@ -304,8 +313,10 @@ ConnectionGate::Progress ConnectionGate::readChunks(Waiting& waiting)
         case ChunkPart::DataEnd:
             if (bytes.size() - waiting.chunkAt < 2)
                 return Progress::NeedsMore;
-            if (bytes.compare(waiting.chunkAt, 2, "\r\n") != 0)
+            if (bytes.compare(waiting.chunkAt, 2, "\r\n") != 0) {
+                waiting.refusal = GateRefusal::MalformedChunks;
                 return Progress::Arrived;
+            }
             waiting.chunkAt += 2;
             waiting.chunkPart = ChunkPart::Size;
             continue;
@@ -316,6 +327,18 @@ ConnectionGate::Progress ConnectionGate::readChunks(Waiting& waiting)
 ConnectionGate::Progress ConnectionGate::progress(int socket, Waiting& waiting)
 {
     if (waiting.phase == Phase::Header) {
+        // A line of the header that ends in a bare line feed is refused at once. The HTTP library
+        // skips such a line and would wait for the header's end as it reads lines; servers that
+        // read a bare line feed as a line's end differ from it on where the header ends.
+        size_t headerEnd = waiting.bytes.find("\r\n\r\n", waiting.lineEndsChecked > 3 ? waiting.lineEndsChecked - 3 : 0);
+        size_t checkedTo = std::min(headerEnd == std::string::npos ? waiting.bytes.size() : headerEnd + 4, maximumHeaderBytes);
+        for (size_t at = waiting.bytes.find('\n', waiting.lineEndsChecked); at < checkedTo; at = waiting.bytes.find('\n', at + 1)) {
+            if (at == 0 || waiting.bytes[at - 1] != '\r') {
+                waiting.refusal = GateRefusal::BareLineFeed;
+                return Progress::Arrived;
+            }
+        }
+        waiting.lineEndsChecked = std::max(waiting.lineEndsChecked, checkedTo);
         if (!waiting.requestLineRead) {
             size_t lineEnd = waiting.bytes.find('\n', waiting.headerSearched);
             if (lineEnd != std::string::npos) {
@@ -330,7 +353,7 @@ ConnectionGate::Progress ConnectionGate::progress(int socket, Waiting& waiting)
             waiting.headerSearched = waiting.bytes.size();
             if (waiting.bytes.size() < maximumHeaderBytes)
                 return Progress::NeedsMore;
-            waiting.headerTooLarge = true;
+            waiting.refusal = GateRefusal::HeaderTooLarge;
             return Progress::Arrived;
         }
         waiting.headerLength = end + 4;
@@ -344,9 +367,11 @@ ConnectionGate::Progress ConnectionGate::progress(int socket, Waiting& waiting)
         return waiting.bytes.size() >= waiting.headerLength + waiting.bodyLength ? Progress::Arrived : Progress::NeedsMore;
     case Phase::Chunks:
         // Chunks of a byte or two cost more in framing than in body: past twice the largest body
-        // and a header's worth, the worker reads and refuses the rest.
-        if (waiting.bytes.size() - waiting.headerLength > 2 * m_roundLimits.maximumBody + maximumHeaderBytes)
+        // and a header's worth, the request is refused without reading the rest.
+        if (waiting.bytes.size() - waiting.headerLength > 2 * m_roundLimits.maximumBody + maximumHeaderBytes) {
+            waiting.refusal = GateRefusal::BodyTooLarge;
             return Progress::Arrived;
+        }
         return readChunks(waiting);
     case Phase::UntilClose:
         return waiting.bytes.size() - waiting.headerLength > m_roundLimits.maximumBody ? Progress::Arrived : Progress::NeedsMore;
@@ -430,7 +455,10 @@ void ConnectionGate::run()
                 continue;
             ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
             m_buffered -= found->second.bytes.size();
-            ready.push_back({ socket, std::move(found->second.bytes), found->second.continueSent, found->second.headerTooLarge });
+            auto& waiting = found->second;
+            // A body handed over before it has arrived whole keeps the time it had in the gate.
+            auto deadline = (waiting.phase == Phase::Header ? now : waiting.headerEnd) + m_roundLimits.body;
+            ready.push_back({ socket, std::move(waiting.bytes), waiting.continueSent, waiting.refusal, deadline });
             m_waiting.erase(found);
             m_waitingCount = m_waiting.size();
         }

@@ -34,15 +34,30 @@ struct ConnectionLimits {
     size_t maximumBody { 64 * 1024 * 1024 };
 };
 
+// Why the gate refuses a request without handing it to be read: a header past its bound by its whole
+// size, however many lines it is spread over (the HTTP library bounds each line alone); a header
+// line that ends in a bare line feed (the HTTP library skips such a line and would wait for one
+// that ends as it reads lines); chunks that do not read as chunks, or add up past the largest body
+// (the HTTP library would go on reading them at the client's pace).
+enum class GateRefusal {
+    None,
+    HeaderTooLarge,
+    BareLineFeed,
+    MalformedChunks,
+    BodyTooLarge,
+};
+
 // A request as it arrived at the gate: the bytes taken off its connection (its header and body, and
 // whatever the client sent after them), whether the gate told the client to go on sending
-// ("100 Continue"), so that it is not told twice, and whether its header is past the bound, to be
-// refused unread.
+// ("100 Continue"), so that it is not told twice, why it is to be refused unread, if it is, and
+// until when the rest of its body may arrive when the gate handed it over before it had (the body
+// limit from the header's end, as in the gate).
 struct ArrivedRequest {
     int socket { -1 };
     std::string bytes;
     bool continueSent { false };
-    bool headerTooLarge { false };
+    GateRefusal refusal { GateRefusal::None };
+    std::chrono::steady_clock::time_point readDeadline {};
 };
 
 // Holds the server's connections between requests and hands one to a worker only once its next
@@ -52,11 +67,14 @@ struct ArrivedRequest {
 //
 // The gate reads what arrives into memory. A request it cannot tell the end of goes to a worker at
 // once, which reads it or refuses it as before: a request line that is no HTTP/1.x request line (an
-// HTTP/0.9 request ends with its line, and no header follows), a header that does not end within
-// 64 KB (marked, so that the worker refuses it by its whole size, however many lines it has), a body
-// whose length is unclear or larger than the limit, chunks that do not read as chunks. So does any
-// request while the bodies that wait hold maximumBufferedBytes, so that slow clients cannot grow the
-// server without bound.
+// HTTP/0.9 request ends with its line, and no header follows), a body whose length is unclear or
+// larger than the limit, or whose transfer coding the server does not read (these the worker
+// refuses before reading any of the body). A request the gate can tell is unreadable goes marked,
+// and the worker refuses it without reading: a header that does not end within 64 KB, a header line
+// that ends in a bare line feed, chunks that do not read as chunks or add up past the limit. Any
+// request goes as it is while the bodies that wait hold maximumBufferedBytes, so that slow clients
+// cannot grow the server without bound; the worker then reads the rest of its body within the
+// limits the gate keeps.
 class ConnectionGate {
 public:
     static constexpr size_t maximumHeaderBytes = 64 * 1024;
@@ -113,7 +131,9 @@ private:
         // How far the header's end was looked for, and where it is once found.
         size_t headerSearched { 0 };
         bool requestLineRead { false };
-        bool headerTooLarge { false };
+        // How far the header's line ends were checked for bare line feeds.
+        size_t lineEndsChecked { 0 };
+        GateRefusal refusal { GateRefusal::None };
         size_t headerLength { 0 };
         // The declared body's length, or the chunked body's bytes so far.
         uint64_t bodyLength { 0 };

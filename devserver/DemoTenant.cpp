@@ -12,6 +12,38 @@ namespace devserver {
 
 using namespace envelope;
 
+namespace {
+
+// The parts of the request being answered (its files and the JSON read of its fields) belong to one
+// action: they are let go when it ends, also when its handler throws, so that no later action
+// finds them. The JSON goes back to the caller that read it, which frees it once the server's lock
+// is let go: freeing a save of tens of thousands of lines takes a while.
+class RequestParts {
+public:
+    explicit RequestParts(TenantState& state, ReadJson* read = nullptr)
+        : m_state(state)
+        , m_read(read)
+    {
+        if (m_read)
+            m_state.requestJson.swap(*m_read);
+    }
+    ~RequestParts()
+    {
+        m_state.requestFiles.clear();
+        if (m_read)
+            m_state.requestJson.swap(*m_read);
+        m_state.requestJson.clear();
+    }
+    RequestParts(const RequestParts&) = delete;
+    RequestParts& operator=(const RequestParts&) = delete;
+
+private:
+    TenantState& m_state;
+    ReadJson* m_read;
+};
+
+} // namespace
+
 DemoTenant::DemoTenant()
     : m_state(std::make_unique<TenantState>())
 {
@@ -47,6 +79,7 @@ Answer DemoTenant::performPublic(const std::string& action, const FormFields& fi
         return unknownAction(action);
     // A public action has no logged-on user.
     Json nobody = Json::object();
+    RequestParts parts(*m_state);
     return entry->handler(fields, nobody, baseUrl, *m_state);
 }
 
@@ -112,16 +145,21 @@ Answer DemoTenant::perform(const std::string& action, const FormFields& fields, 
     auto* entry = m_actions.find(action);
     if (!entry)
         return unknownAction(action);
+    RequestParts parts(*m_state);
     return entry->handler(fields, *user, baseUrl, *m_state);
 }
 
-Answer DemoTenant::perform(const std::string& action, const FormFields& fields, const std::vector<UploadedFile>& files,
+Answer DemoTenant::perform(const std::string& action, const FormFields& fields, const std::vector<UploadedFile>& files, ReadJson& read,
     const std::string& userName, const std::string& baseUrl)
 {
+    RequestParts parts(*m_state, &read);
     m_state->requestFiles = files;
-    Answer answer = perform(action, fields, userName, baseUrl);
-    m_state->requestFiles.clear();
-    return answer;
+    return perform(action, fields, userName, baseUrl);
+}
+
+ReadJson DemoTenant::readJson(const std::string& action, const FormFields& fields) const
+{
+    return m_actions.readJson(action, fields);
 }
 
 Answer DemoTenant::storeObjectUpload(const FormFields& fields, const std::vector<UploadedFile>& files)

@@ -39,9 +39,14 @@ public:
     // Answers one action for a logged-on user. `baseUrl` is the address the client used, for the
     // addresses that answers carry. An action that no area registered answers "unknown action NAME".
     Answer perform(const std::string& action, const FormFields&, const std::string& userName, const std::string& baseUrl);
-    // The same for a multipart post: its file parts are the handler's for the time of the action.
-    Answer perform(const std::string& action, const FormFields&, const std::vector<UploadedFile>& files, const std::string& userName,
+    // The same for a multipart post: its file parts are the handler's for the time of the action, as
+    // is the JSON of its fields that readJson read, which `read` holds again afterwards (with what
+    // the action read besides), for the caller to free outside its lock.
+    Answer perform(const std::string& action, const FormFields&, const std::vector<UploadedFile>& files, ReadJson& read, const std::string& userName,
         const std::string& baseUrl);
+    // The JSON of the fields that the action reads ahead (ActionTable::readAhead). It reads only the
+    // action table, which does not change once loaded, so the server calls it without its lock.
+    ReadJson readJson(const std::string& action, const FormFields&) const;
     // A post into the object-storage service that the server plays.
     Answer storeObjectUpload(const FormFields&, const std::vector<UploadedFile>&);
     // Which ticket "getFileUploadRequest" hands out: object storage, or tokens for the server's handler.

@@ -413,12 +413,25 @@ public:
         closeAfterAnswer() = false;
         requestRouted() = false;
         int socket = arrived.socket;
-        if (arrived.headerTooLarge) {
-            refuseHeader(socket);
+        switch (arrived.refusal) {
+        case GateRefusal::None:
+            break;
+        case GateRefusal::HeaderTooLarge:
+            refuseUnread(socket, 400, "Bad Request", "请求头过大");
+            return;
+        case GateRefusal::BareLineFeed:
+            refuseUnread(socket, 400, "Bad Request", "请求头的行须以回车换行结束");
+            return;
+        case GateRefusal::MalformedChunks:
+            refuseUnread(socket, 400, "Bad Request", "请求内容的分块格式不正确");
+            return;
+        case GateRefusal::BodyTooLarge:
+            refuseUnread(socket, 413, "Payload Too Large", "请求内容过大");
             return;
         }
         auto limits = m_gate->limits();
-        ConnectionStream stream(std::move(arrived), limits.bodyPause, std::chrono::seconds(5), std::chrono::steady_clock::now() + limits.body);
+        auto readDeadline = arrived.readDeadline;
+        ConnectionStream stream(std::move(arrived), limits.bodyPause, std::chrono::seconds(5), readDeadline);
         bool closed = false;
         bool answered = process_request(stream, false, closed, nullptr);
         if (answered && !closed && !closeAfterAnswer()) {
@@ -442,13 +455,13 @@ private:
         return true;
     }
 
-    // Refuses a request whose header is past the gate's bound by its whole size, however many lines
-    // it is spread over, without reading it: the HTTP library bounds each line alone, and would read
-    // any number of them. The connection closes with the answer.
-    static void refuseHeader(int socket)
+    // Refuses a request that the gate marked as one the server does not read (GateRefusal), without
+    // reading more of it: the HTTP library would read on at the client's pace. The connection
+    // closes with the answer.
+    static void refuseUnread(int socket, int status, std::string_view statusText, std::string_view body)
     {
-        static constexpr std::string_view body = "请求头过大";
-        std::string answer = "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size())
+        std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + std::string(statusText)
+            + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size())
             + "\r\nConnection: close\r\n\r\n" + std::string(body);
         size_t sent = 0;
         while (sent < answer.size()) {
@@ -540,12 +553,32 @@ bool fitRanges(const httplib::Request& request, httplib::Response& response, uin
     return true;
 }
 
-// Refuses a request whose body length cannot be told for sure: two Content-Length headers that
-// differ, one that is not a number, or one beside a chunked body. Its body is never read, and its
+// Whether a Transfer-Encoding value names the chunked coding alone, the only one the server reads.
+bool isChunkedAlone(std::string value)
+{
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t") + 1);
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return value == "chunked";
+}
+
+// Refuses a request whose body the server does not read, before reading any of it, so that no
+// client holds a worker at its own pace: a transfer coding other than "chunked" alone (501, the
+// server does not implement it), a body length that cannot be told for sure (two Content-Length
+// headers that differ, one that is not a number, or one beside a chunked body: 400) and a declared
+// length past the largest body (413; the HTTP library would read and drop all of it first). The
 // connection closes after the answer.
-httplib::Server::HandlerResponse refuseUnclearLengths(const httplib::Request& request, httplib::Response& response)
+httplib::Server::HandlerResponse refuseUnreadBodies(const httplib::Request& request, httplib::Response& response, size_t maximumBody)
 {
     requestRouted() = true;
+    auto codings = request.headers.equal_range("Transfer-Encoding");
+    size_t codingCount = static_cast<size_t>(std::distance(codings.first, codings.second));
+    if (codingCount > 1 || (codingCount == 1 && !isChunkedAlone(codings.first->second))) {
+        response.status = 501;
+        closeWithAnswer(request, response);
+        response.set_content("不支持的传输编码", "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    }
     std::optional<std::string> length;
     bool unclear = false;
     auto range = request.headers.equal_range("Content-Length");
@@ -562,12 +595,19 @@ httplib::Server::HandlerResponse refuseUnclearLengths(const httplib::Request& re
     std::transform(encoding.begin(), encoding.end(), encoding.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (length && encoding.find("chunked") != std::string::npos)
         unclear = true;
-    if (!unclear)
-        return httplib::Server::HandlerResponse::Unhandled;
-    response.status = 400;
-    closeWithAnswer(request, response);
-    response.set_content("请求的内容长度不明确", "text/plain; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
+    if (unclear) {
+        response.status = 400;
+        closeWithAnswer(request, response);
+        response.set_content("请求的内容长度不明确", "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    if (length && (length->size() > 19 || std::stoull(*length) > maximumBody)) {
+        response.status = 413;
+        closeWithAnswer(request, response);
+        response.set_content("请求内容过大", "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
 }
 
 } // namespace
@@ -698,7 +738,9 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
         int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
-    m_server->set_pre_routing_handler(refuseUnclearLengths);
+    m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        return refuseUnreadBodies(request, response, m_gate->limits().maximumBody);
+    });
     // A request the library refused before routing it (a request line or a header it cannot read)
     // leaves the rest of itself on the connection: the connection closes with the answer.
     // Unhandled: the answer stays the library's own.
@@ -1114,6 +1156,10 @@ Answer DevServer::Impl::logOn(const LoggedRequest& logged, const std::string& to
 
 Answer DevServer::Impl::action(const LoggedRequest& logged, const std::string& token, const std::string& baseUrl)
 {
+    // The long JSON of a request (a save of many lines) is read before the lock, and freed after it,
+    // so that neither holds another request. The tenant is loaded before the server starts and its
+    // action table does not change after.
+    ReadJson read = m_tenant->readJson(logged.action, logged.fields);
     std::lock_guard lock(m_mutex);
     if (m_tenant->isPublicAction(logged.action))
         return m_tenant->performPublic(logged.action, logged.fields, baseUrl);
@@ -1123,7 +1169,7 @@ Answer DevServer::Impl::action(const LoggedRequest& logged, const std::string& t
         return DemoTenant::failureAnswer(sessionExpiredMessage);
     if (session->passwordVersion != m_tenant->passwordVersion(session->userName))
         return DemoTenant::failureAnswer(passwordErrorMessage);
-    Answer answer = m_tenant->perform(logged.action, logged.fields, logged.files, session->userName, baseUrl);
+    Answer answer = m_tenant->perform(logged.action, logged.fields, logged.files, read, session->userName, baseUrl);
     // "logOff" ends the session that sent it: its cookie is answered "请登录" from now on.
     if (logged.action == "logOff")
         m_sessions.erase(token);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace devserver {
 
@@ -25,46 +26,54 @@ std::optional<std::string> savedInstanceId(const Answer& answer)
     return dto["dto"]["data"].get<std::string>();
 }
 
-// The files that a new form's picture and attachment fields uploaded under a provisional instance
-// id ("temp_" and a UUID, the value the form data carries for such a field) belong to the saved
-// instance from now on, and those of a new line's columns to the line.
-void claimProvisionalFiles(const Fields& fields, const Answer& answer, TenantState& tenant)
+// A file that a form's picture or attachment field, or a line's column, uploaded under a provisional
+// id ("temp_" and a UUID, the value the form data carries for such a field): once the form is saved
+// it belongs to the saved instance (an empty owner), or to the line of that id, which asks for it
+// under its own id from then on, as a stored line's columns always do.
+struct ProvisionalFile {
+    std::string formId;
+    std::string provisionalId;
+    std::string owner;
+};
+
+// The provisional files that a save's form data names, read before the save takes its lines. A
+// list field's lines arrive under the sub-form's id; a deleted line and a line without an id own
+// nothing.
+std::vector<ProvisionalFile> provisionalFiles(const std::string& formTplId, const Json& data)
 {
-    auto saved = savedInstanceId(answer);
-    if (!saved)
-        return;
-    std::string instanceId = *saved;
-    std::string formTplId;
-    Json data;
-    for (auto& [key, value] : fields) {
-        if (key == "formTplId")
-            formTplId = value;
-        else if (key == "JsonFormData")
-            data = envelope::parseJson(value);
-    }
-    if (!data.is_object() || !tenant.attachments.is_array())
-        return;
-    auto claim = [&tenant](const std::string& formId, const Json& value, const std::string& owner) {
-        if (!value.is_string() || value.get<std::string>().rfind("temp_", 0) != 0)
-            return;
-        for (auto& attachment : tenant.attachments) {
-            if (textOf(attachment, "FormId") == formId && textOf(attachment, "InstanceId") == value.get<std::string>())
-                attachment["InstanceId"] = owner;
-        }
-    };
+    std::vector<ProvisionalFile> files;
+    if (!data.is_object())
+        return files;
+    auto isProvisional = [](const Json& value) { return value.is_string() && value.get_ref<const std::string&>().rfind("temp_", 0) == 0; };
     for (auto& [key, value] : data.items()) {
         if (!value.is_array()) {
-            claim(formTplId, value, instanceId);
+            if (isProvisional(value))
+                files.push_back({ formTplId, value.get<std::string>(), {} });
             continue;
         }
-        // A list field's lines arrive under the sub-form's id. A created line's picture and
-        // attachment columns uploaded their files under a provisional id of their own; once saved,
-        // the line asks for them under its own id, as a stored line's columns always do.
         for (auto& line : value) {
-            if (!line.is_object() || textOf(line, "Action") == "delete" || textOf(line, "Id").empty())
+            if (!line.is_object() || textOf(line, "Action") == "delete")
                 continue;
-            for (auto& [column, cell] : line.items())
-                claim(key, cell, textOf(line, "Id"));
+            for (auto& [column, cell] : line.items()) {
+                if (!isProvisional(cell))
+                    continue;
+                std::string owner = textOf(line, "Id");
+                if (!owner.empty())
+                    files.push_back({ key, cell.get<std::string>(), owner });
+            }
+        }
+    }
+    return files;
+}
+
+void claimProvisionalFiles(const std::vector<ProvisionalFile>& files, const std::string& instanceId, TenantState& tenant)
+{
+    if (!tenant.attachments.is_array())
+        return;
+    for (auto& file : files) {
+        for (auto& attachment : tenant.attachments) {
+            if (textOf(attachment, "FormId") == file.formId && textOf(attachment, "InstanceId") == file.provisionalId)
+                attachment["InstanceId"] = file.owner.empty() ? instanceId : file.owner;
         }
     }
 }
@@ -96,17 +105,25 @@ void registerFormActions(ActionTable& table)
     for (const char* action : actions) {
         table.add(action, [name = std::string(action)](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
             FormStore::Saver saver { user.value("Id", ""), signedName(tenant, user), tenant.now() };
-            auto answer = tenant.forms->perform(name, fields, saver);
-            if (answer && name == "saveFormData") {
-                claimProvisionalFiles(fields, *answer, tenant);
-                if (tenant.comments) {
-                    if (auto instanceId = savedInstanceId(*answer))
-                        tenant.comments->formSaved(fields, *instanceId, tenant);
+            if (name == "saveFormData") {
+                Json& data = tenant.jsonField(fields, "JsonFormData", "{}");
+                auto files = provisionalFiles(field(fields, "formTplId").value_or(""), data);
+                // The save takes the lines out of the form data; its plain fields stay for the
+                // comment store.
+                Answer answer = tenant.forms->saveFormData(fields, data, saver);
+                if (auto instanceId = savedInstanceId(answer)) {
+                    claimProvisionalFiles(files, *instanceId, tenant);
+                    if (tenant.comments)
+                        tenant.comments->formSaved(fields, data, *instanceId, tenant);
                 }
+                return answer;
             }
+            auto answer = tenant.forms->perform(name, fields, saver);
             return answer ? *answer : unknownAction(name);
         });
     }
+    // A save of a long form carries megabytes of lines.
+    table.readAhead("saveFormData", "JsonFormData");
 }
 
 } // namespace devserver

@@ -10,6 +10,8 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace devserver {
 
@@ -133,25 +135,19 @@ struct FormStore::State {
         return found;
     }
 
-    // The key of a save that names nothing of the template, if any: the saved key itself unless it is
-    // the name of a field other than a list field, or names a list field (by its sub-form's id or by
-    // its own name) with a list of line records (objects) as its value; or a key of such a line that
-    // names no column of the sub-form and is none of the line's own ("Id", "OrderIndex", "Action").
-    // A line names a column by its field name, or, as a line made from a picked report row does, by
-    // its caption or by its group name and caption ("GROUP-CAPTION").
-    static std::optional<std::string> unknownKey(Json& tpl, const std::string& key, const Json& value)
+    // The keys a line of a list field's sub-form may carry: its columns by their field names, or, as
+    // a line made from a picked report row does, by their captions or by their group names and
+    // captions ("GROUP-CAPTION"), and the line's own ("Id", "OrderIndex", "Action"). None when the
+    // key names no list field (by its sub-form's id or by its own name).
+    static std::optional<std::unordered_set<std::string>> lineKeys(Json& tpl, const std::string& key)
     {
-        if (plainField(tpl, key))
-            return std::nullopt;
-        if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& line) { return line.is_object(); }))
-            return key;
         std::vector<Json*> lists = listFields(tpl, key);
         if (lists.empty())
-            return key;
+            return std::nullopt;
         std::set<std::string> subForms;
         for (Json* definition : lists)
             subForms.insert(text(definition->value("DataSource", Json())));
-        std::set<std::string> columns { "Id", "OrderIndex", "Action" };
+        std::unordered_set<std::string> columns { "Id", "OrderIndex", "Action" };
         for (auto& subForm : tpl.value("subEntityForm", Json::array())) {
             if (!subForms.count(text(subForm["Id"])))
                 continue;
@@ -165,13 +161,7 @@ struct FormStore::State {
             }
         }
         columns.erase("");
-        for (auto& line : value) {
-            for (auto& [lineKey, lineValue] : line.items()) {
-                if (!columns.count(lineKey))
-                    return lineKey;
-            }
-        }
-        return std::nullopt;
+        return columns;
     }
 
     // The instance's cell of a field, made when the instance has none yet.
@@ -185,88 +175,310 @@ struct FormStore::State {
         return instance["cells"].back();
     }
 
-    static bool holdsLine(const Json& lines, const std::string& id)
+    // A value that a field or a line's column holds: a text, a number, a truth value, or none. A
+    // list or an object is no field's value (the lists and the form read every value as text), and
+    // a save that carries one is refused rather than stored for the readers to trip over.
+    static bool isFieldValue(const Json& value)
     {
-        return lines.is_array() && std::any_of(lines.begin(), lines.end(), [&](const Json& line) { return text(line.value("Id", Json())) == id; });
+        return value.is_string() || value.is_number() || value.is_boolean() || value.is_null();
     }
 
-    // Why the line records of one list field cannot be applied to its stored lines, if they cannot.
-    // An update names a line the record holds: one that another user deleted meanwhile is not
-    // brought back as a line of the changed columns alone. A record that says nothing of what to do
-    // with its line is not guessed at.
-    static std::optional<std::string> refusedLine(const Json& lines, const Json& records)
+    // What a line record of a save does with its line.
+    enum class LineAction {
+        Create,
+        Update,
+        Delete,
+        Ignore,
+    };
+
+    static std::optional<LineAction> lineAction(const std::string& name)
     {
-        for (auto& record : records) {
-            std::string action = text(record.value("Action", Json()));
-            std::string id = text(record.value("Id", Json()));
-            if (action == "create" || action == "delete" || action == "ignore")
+        if (name == "create")
+            return LineAction::Create;
+        if (name == "update")
+            return LineAction::Update;
+        if (name == "delete")
+            return LineAction::Delete;
+        if (name == "ignore")
+            return LineAction::Ignore;
+        return std::nullopt;
+    }
+
+    // The line's place in the order of its list: its "OrderIndex", 0 for a line without one.
+    static int64_t orderIndexOf(const Json& line)
+    {
+        if (!line.is_object())
+            return 0;
+        auto found = line.find("OrderIndex");
+        return found != line.end() && found->is_number_integer() ? found->get<int64_t>() : 0;
+    }
+
+    // Whether a created line record carries exactly the values of the stored line of its id: the
+    // same line sent again by a save retried after its answer was lost.
+    static bool repeatsLine(const Json& record, const Json& stored)
+    {
+        size_t compared = 0;
+        for (auto& [key, value] : record.items()) {
+            if (key == "Action")
                 continue;
-            if (action == "update") {
-                if (!holdsLine(lines, id))
-                    return "明细行不存在：" + id;
+            auto found = stored.find(key);
+            if (found == stored.end() || *found != value)
+                return false;
+            ++compared;
+        }
+        return compared == stored.size();
+    }
+
+    // A save read and checked against the template and the stored record before anything changes:
+    // the list fields it changes, each with the records that reach it, and the keys that carry lines.
+    struct SavePlan {
+        struct LineRecord {
+            // The key of the save and the record's place in its list.
+            size_t key;
+            size_t position;
+            LineAction action;
+            std::string id;
+            // A created line that repeats its stored line changes nothing.
+            bool repeatsStoredLine { false };
+        };
+        struct ListChange {
+            const Json* definition;
+            std::string fieldName;
+            // The stored lines' places by their ids.
+            std::unordered_map<std::string, size_t> storedAt;
+            size_t storedCount { 0 };
+            // The ids that the save's records for this field name, each once.
+            std::unordered_set<std::string> named;
+            std::vector<LineRecord> records;
+            size_t deleted { 0 };
+            size_t created { 0 };
+        };
+        struct LineKey {
+            Json* lines;
+            // The keys its lines may carry (lineKeys).
+            std::unordered_set<std::string> columns;
+            std::vector<size_t> changes;
+            // The ids the store makes for created lines that carry none, by the record's place.
+            std::vector<std::string> madeIds;
+        };
+        std::vector<ListChange> changes;
+        std::vector<LineKey> keys;
+    };
+
+    // Reads and checks every key, value and line record of a save against the template and the
+    // stored record (null for a new one). A line record says what it does ("Action"), names its
+    // line by a text "Id" (a created one may leave that to the store), is placed by a whole
+    // "OrderIndex", and holds field values in its columns. A save names each line once: a line
+    // named twice (two creates, a delete and an update, one under the sub-form's id and one under
+    // the field's name) is refused naming the line, as is an update of a line the record does not
+    // hold and a create of a line it holds with other values. No list field holds more than
+    // maximumListLines lines.
+    std::optional<std::string> planSave(Json& tpl, Json* stored, Json& data, SavePlan& plan)
+    {
+        for (auto& [key, value] : data.items()) {
+            if (plainField(tpl, key)) {
+                if (!isFieldValue(value))
+                    return "字段值格式不正确：" + key;
                 continue;
             }
-            return action.empty() ? "明细行缺少操作：" + id : "明细行操作无效：" + action;
+            // Any other key names a list field, and carries a list of line records (objects).
+            auto columns = lineKeys(tpl, key);
+            if (!columns || !value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& line) { return line.is_object(); }))
+                return "表单字段不存在：" + key;
+            if (value.size() > FormStore::maximumListLines)
+                return "明细行过多：" + key + " 最多 " + std::to_string(FormStore::maximumListLines) + " 行";
+            SavePlan::LineKey lineKey { &value, std::move(*columns), {}, {} };
+            for (Json* definition : listFields(tpl, key)) {
+                std::string fieldName = text((*definition)["FieldName"]);
+                auto known = std::find_if(plan.changes.begin(), plan.changes.end(), [&](auto& change) { return change.fieldName == fieldName; });
+                if (known == plan.changes.end()) {
+                    SavePlan::ListChange change { definition, fieldName, {}, 0, {}, {}, 0, 0 };
+                    Json* lines = stored ? cell(*stored, fieldName) : nullptr;
+                    if (lines && (*lines)["value"].is_array()) {
+                        const Json& storedLines = (*lines)["value"];
+                        change.storedCount = storedLines.size();
+                        change.storedAt.reserve(storedLines.size());
+                        for (size_t at = 0; at < storedLines.size(); ++at) {
+                            if (storedLines[at].is_object() && storedLines[at].contains("Id"))
+                                change.storedAt.emplace(text(storedLines[at]["Id"]), at);
+                        }
+                    }
+                    plan.changes.push_back(std::move(change));
+                    known = plan.changes.end() - 1;
+                }
+                lineKey.changes.push_back(static_cast<size_t>(known - plan.changes.begin()));
+            }
+            plan.keys.push_back(std::move(lineKey));
+        }
+
+        for (auto& change : plan.changes)
+            change.named.reserve(change.storedCount);
+        for (size_t keyAt = 0; keyAt < plan.keys.size(); ++keyAt) {
+            auto& lineKey = plan.keys[keyAt];
+            for (auto changeAt : lineKey.changes)
+                plan.changes[changeAt].records.reserve(plan.changes[changeAt].records.size() + lineKey.lines->size());
+            for (size_t position = 0; position < lineKey.lines->size(); ++position) {
+                const Json& record = (*lineKey.lines)[position];
+                auto idValue = record.find("Id");
+                if (idValue != record.end() && !idValue->is_string() && !idValue->is_null())
+                    return "明细行标识无效：" + idValue->dump();
+                std::string id = idValue == record.end() ? std::string() : text(*idValue);
+                auto label = [&] { return id.empty() ? "第" + std::to_string(position + 1) + "行" : id; };
+                // A key of a line that names no column of its sub-form is refused first, whatever
+                // else the line holds.
+                for (auto& [column, value] : record.items()) {
+                    if (!lineKey.columns.count(column))
+                        return "表单字段不存在：" + column;
+                }
+                for (auto& [column, value] : record.items()) {
+                    if (column == "OrderIndex" && !value.is_number_integer())
+                        return "明细行序号无效：" + label();
+                    if (!isFieldValue(value) && column != "Id" && column != "OrderIndex" && column != "Action")
+                        return "明细行字段值格式不正确：" + label() + " " + column;
+                }
+                auto actionValue = record.find("Action");
+                std::string actionName = actionValue == record.end() ? std::string() : text(*actionValue);
+                auto action = lineAction(actionName);
+                if (!action)
+                    return actionName.empty() ? "明细行缺少操作：" + label() : "明细行操作无效：" + actionName;
+                if (id.empty() && (*action == LineAction::Update || *action == LineAction::Delete))
+                    return "明细行缺少标识：" + label();
+                for (size_t changeAt : lineKey.changes) {
+                    auto& change = plan.changes[changeAt];
+                    if (!id.empty() && !change.named.insert(id).second)
+                        return "明细行重复：" + id;
+                    auto storedAt = id.empty() ? change.storedAt.end() : change.storedAt.find(id);
+                    bool isStored = storedAt != change.storedAt.end();
+                    SavePlan::LineRecord line { keyAt, position, *action, id, false };
+                    switch (*action) {
+                    case LineAction::Create:
+                        if (isStored) {
+                            Json* lines = cell(*stored, change.fieldName);
+                            if (!repeatsLine(record, (*lines)["value"][storedAt->second]))
+                                return "明细行已存在：" + id;
+                            line.repeatsStoredLine = true;
+                        } else {
+                            ++change.created;
+                        }
+                        break;
+                    case LineAction::Update:
+                        if (!isStored)
+                            return "明细行不存在：" + id;
+                        break;
+                    case LineAction::Delete:
+                        // A line deleted already (by another user, or by this save's first sending)
+                        // is gone as asked.
+                        if (isStored)
+                            ++change.deleted;
+                        break;
+                    case LineAction::Ignore:
+                        break;
+                    }
+                    change.records.push_back(std::move(line));
+                }
+            }
+        }
+        for (auto& change : plan.changes) {
+            if (change.storedCount - change.deleted + change.created > FormStore::maximumListLines)
+                return "明细行过多：" + change.fieldName + " 最多 " + std::to_string(FormStore::maximumListLines) + " 行";
         }
         return std::nullopt;
     }
 
-    // Gives every created line record that carries no id one of its own, so that each is stored as
-    // a line of its own.
-    Json withCreatedLineIds(Json records)
+    // An id for a created line that carries none: never one that a line of the fields it goes to
+    // holds, nor one that the save names for them.
+    std::string madeLineId(SavePlan& plan, const SavePlan::LineKey& lineKey)
     {
-        for (auto& record : records) {
-            if (text(record.value("Action", Json())) == "create" && text(record.value("Id", Json())).empty())
-                record["Id"] = "line-new-" + std::to_string(nextId++);
+        for (;;) {
+            std::string id = "line-new-" + std::to_string(nextId++);
+            bool taken = std::any_of(lineKey.changes.begin(), lineKey.changes.end(), [&](size_t changeAt) {
+                return plan.changes[changeAt].storedAt.count(id) || plan.changes[changeAt].named.count(id);
+            });
+            if (taken)
+                continue;
+            for (size_t changeAt : lineKey.changes)
+                plan.changes[changeAt].named.insert(id);
+            return id;
         }
-        return records;
     }
 
-    // Applies the line records of one list field: created lines are added, updated ones replace the
-    // values they carry and deleted ones go. A loaded line that did not change ("ignore") changes
-    // nothing, whatever values it carries: the stored line may have changed since it was loaded.
-    void applyLines(Json& lines, const Json& records)
+    // Applies the checked line records of one list field: created lines are added, updated ones
+    // take the values they carry and deleted ones go; then the lines are put in their order. A
+    // loaded line that did not change ("ignore") changes nothing, whatever values it carries: the
+    // stored line may have changed since it was loaded. Each record is looked up once, so a save is
+    // linear in its lines, and is taken rather than copied by the last list field it goes to.
+    static void applyLines(Json& lines, SavePlan& plan, size_t changeAt)
     {
-        for (auto& record : records) {
-            std::string action = text(record.value("Action", Json()));
-            std::string id = text(record.value("Id", Json()));
-            auto found = std::find_if(lines.begin(), lines.end(), [&](const Json& line) { return text(line["Id"]) == id; });
-            if (action == "delete") {
-                if (found != lines.end())
-                    lines.erase(found);
-                continue;
+        const SavePlan::ListChange& change = plan.changes[changeAt];
+        std::vector<bool> deleted(lines.size(), false);
+        std::vector<Json> created;
+        created.reserve(change.created);
+        for (auto& line : change.records) {
+            auto& lineKey = plan.keys[line.key];
+            Json& record = (*lineKey.lines)[line.position];
+            bool takes = lineKey.changes.back() == changeAt;
+            auto storedAt = line.id.empty() ? change.storedAt.end() : change.storedAt.find(line.id);
+            switch (line.action) {
+            case LineAction::Create: {
+                if (line.repeatsStoredLine)
+                    break;
+                Json made = takes ? std::move(record) : record;
+                made.erase("Action");
+                if (line.id.empty())
+                    made["Id"] = lineKey.madeIds[line.position];
+                created.push_back(std::move(made));
+                break;
             }
-            if (action != "create" && action != "update")
-                continue;
-            Json stored = record;
-            stored.erase("Action");
-            if (found != lines.end()) {
-                for (auto& [key, value] : stored.items())
-                    (*found)[key] = value;
-            } else {
-                lines.push_back(stored);
+            case LineAction::Update:
+                for (auto& [column, value] : record.items()) {
+                    if (column != "Action")
+                        lines[storedAt->second][column] = takes ? std::move(value) : value;
+                }
+                break;
+            case LineAction::Delete:
+                if (storedAt != change.storedAt.end())
+                    deleted[storedAt->second] = true;
+                break;
+            case LineAction::Ignore:
+                break;
             }
         }
-        std::stable_sort(lines.begin(), lines.end(), [](const Json& a, const Json& b) {
-            return a.value("OrderIndex", 0) < b.value("OrderIndex", 0);
-        });
+        std::vector<Json> kept;
+        kept.reserve(lines.size() + created.size());
+        for (size_t at = 0; at < lines.size(); ++at) {
+            if (!deleted[at])
+                kept.push_back(std::move(lines[at]));
+        }
+        for (auto& line : created)
+            kept.push_back(std::move(line));
+        std::vector<std::pair<int64_t, size_t>> order;
+        order.reserve(kept.size());
+        for (size_t at = 0; at < kept.size(); ++at)
+            order.emplace_back(orderIndexOf(kept[at]), at);
+        std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        Json ordered = Json::array();
+        ordered.get_ref<Json::array_t&>().reserve(kept.size());
+        for (auto& [_, at] : order)
+            ordered.push_back(std::move(kept[at]));
+        lines = std::move(ordered);
     }
 
-    Answer saveFormData(const Fields& fields, const Saver& saver)
+    Answer saveFormData(const Fields& fields, Json& data, const Saver& saver)
     {
         std::string tplId = field(fields, "formTplId").value_or("");
         if (!findTemplate(tplId))
             return failure("表单模板不存在");
-        Json data = envelope::parseJson(field(fields, "JsonFormData").value_or("{}"));
         std::string error;
         auto saved = save(tplId, field(fields, "formInstanceId").value_or(""), data, field(fields, "isSubmit").value_or("false") == "true", saver, error);
         return saved ? success(*saved) : failure(error);
     }
 
     // A new instance is made when the id is empty (the store names it) or when asNew asks for one
-    // with the given id.
-    std::optional<std::string> save(const std::string& tplId, std::string instanceId, const Json& data, bool isSubmit, const Saver& saver, std::string& error,
-        bool asNew = false)
+    // with the given id. The whole save is read and checked first (planSave), so a refused save
+    // changes nothing, and a stored one changes exactly what it says. A stored save takes its line
+    // records out of the data; the plain fields stay.
+    std::optional<std::string> save(const std::string& tplId, std::string instanceId, Json& data, bool isSubmit, const Saver& saver, std::string& error,
+        bool asNew = false, bool checkOnly = false)
     {
         Json* tpl = findTemplate(tplId);
         if (!tpl) {
@@ -277,19 +489,9 @@ struct FormStore::State {
             error = "表单数据格式不正确";
             return std::nullopt;
         }
-        Json* instance = nullptr;
         if (asNew && findInstance(tplId, instanceId)) {
             error = "表单实例已存在";
             return std::nullopt;
-        }
-        // Every key names a field of the template: a plain field by its name, a list field's lines
-        // by its sub-form's id or its name, and a line's values by their columns. Nothing is stored when one of
-        // them does not, so a refused save changes nothing.
-        for (auto& [key, value] : data.items()) {
-            if (auto unknown = unknownKey(*tpl, key, value)) {
-                error = "表单字段不存在：" + *unknown;
-                return std::nullopt;
-            }
         }
         bool isNew = instanceId.empty() || asNew;
         Json* stored = isNew ? nullptr : findInstance(tplId, instanceId);
@@ -297,20 +499,28 @@ struct FormStore::State {
             error = "表单实例不存在";
             return std::nullopt;
         }
-        // The lines each record names are checked against the stored ones before anything changes.
-        for (auto& [key, value] : data.items()) {
-            if (plainField(*tpl, key))
-                continue;
-            for (Json* definition : listFields(*tpl, key)) {
-                Json* lines = stored ? cell(*stored, text((*definition)["FieldName"])) : nullptr;
-                if (auto refusal = refusedLine(lines ? (*lines)["value"] : Json::array(), value)) {
-                    error = *refusal;
-                    return std::nullopt;
-                }
+        SavePlan plan;
+        if (auto refusal = planSave(*tpl, stored, data, plan)) {
+            error = *refusal;
+            return std::nullopt;
+        }
+        if (checkOnly)
+            return instanceId;
+
+        for (auto& change : plan.changes) {
+            for (auto& line : change.records) {
+                if (line.action != LineAction::Create || !line.id.empty())
+                    continue;
+                auto& lineKey = plan.keys[line.key];
+                if (lineKey.madeIds.empty())
+                    lineKey.madeIds.resize(lineKey.lines->size());
+                if (lineKey.madeIds[line.position].empty())
+                    lineKey.madeIds[line.position] = madeLineId(plan, lineKey);
             }
         }
+        Json* instance = nullptr;
         if (isNew) {
-            if (instanceId.empty())
+            while (instanceId.empty() || (!asNew && findInstance(tplId, instanceId)))
                 instanceId = "inst-new-" + std::to_string(nextId++);
             Json cells = Json::array();
             for (auto& definition : (*tpl)["fields"])
@@ -324,19 +534,16 @@ struct FormStore::State {
             (*instance)["ModifyTime"] = saver.time;
         }
         for (auto& [key, value] : data.items()) {
-            if (Json* definition = plainField(*tpl, key)) {
+            if (Json* definition = plainField(*tpl, key))
                 cellFor(*tpl, *instance, *definition)["value"] = value;
-                continue;
-            }
-            // A list field's lines arrive under the sub-form's id or the field's own name, each with
-            // its action: they change the stored lines, never replace them all.
-            Json records = withCreatedLineIds(value);
-            for (Json* definition : listFields(*tpl, key)) {
-                Json& lines = cellFor(*tpl, *instance, *definition);
-                if (!lines["value"].is_array())
-                    lines["value"] = Json::array();
-                applyLines(lines["value"], records);
-            }
+        }
+        // A list field's lines arrive under the sub-form's id or the field's own name, each with its
+        // action: they change the stored lines, never replace them all.
+        for (size_t changeAt = 0; changeAt < plan.changes.size(); ++changeAt) {
+            Json& lines = cellFor(*tpl, *instance, *plan.changes[changeAt].definition)["value"];
+            if (!lines.is_array())
+                lines = Json::array();
+            applyLines(lines, plan, changeAt);
         }
         (*instance)["Status"] = isSubmit ? "submitted" : "draft";
         return instanceId;
@@ -433,9 +640,22 @@ struct FormStore::State {
                 std::replace(value.begin(), value.end(), '/', '-');
             return value;
         };
-        std::stable_sort(rows.begin(), rows.end(), [&](const Json& a, const Json& b) {
-            return descending ? sortText(a) > sortText(b) : sortText(a) < sortText(b);
+        // Rows of one sort value stand in the order they were made, newest first in a newest-first
+        // list: two records saved in the same second are listed as they came. The rows come in the
+        // order of the stored instances, where a new one is added last.
+        std::vector<std::pair<std::string, size_t>> order;
+        order.reserve(rows.size());
+        for (size_t at = 0; at < rows.size(); ++at)
+            order.emplace_back(sortText(rows[at]), at);
+        std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+            if (a.first != b.first)
+                return descending ? a.first > b.first : a.first < b.first;
+            return descending ? a.second > b.second : a.second < b.second;
         });
+        Json sorted = Json::array();
+        for (auto& [_, at] : order)
+            sorted.push_back(std::move(rows[at]));
+        rows = std::move(sorted);
         size_t total = rows.size();
         auto start = field(fields, "start");
         auto limit = field(fields, "limit");
@@ -655,25 +875,36 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
         return success((*instance)["cells"]);
     }
     if (action == "saveFormData")
-        return state.saveFormData(fields, saver);
+    {
+        Json data = envelope::parseJson(field(fields, "JsonFormData").value_or("{}"));
+        return state.saveFormData(fields, data, saver);
+    }
     if (action == "getListFormData")
         return state.listFormData(fields);
     if (action == "deleteFormDatas") {
         std::string tplId = field(fields, "formTplId").value_or("");
         // A locked instance is never deleted, and then neither is any other of the same request.
-        for (auto& id : splitValue(field(fields, "ids").value_or(""), '|')) {
-            if (Json* instance = state.findInstance(tplId, id); instance && instance->value("IsBlock", 0) != 0) {
-                Json* title = state.cell(*instance, "Title");
-                return failure("单据[" + (title ? text((*title)["value"]) : id) + "]已锁定，不能删除");
+        {
+            auto ids = splitValue(field(fields, "ids").value_or(""), '|');
+            std::unordered_set<std::string> named(ids.begin(), ids.end());
+            for (auto& instance : state.instances) {
+                if (text(instance["formTplId"]) != tplId || !named.count(text(instance["Id"])) || !instance.value("IsBlock", Json(0)).is_number()
+                    || instance.value("IsBlock", 0) == 0)
+                    continue;
+                Json* title = state.cell(instance, "Title");
+                return failure("单据[" + (title ? text((*title)["value"]) : text(instance["Id"])) + "]已锁定，不能删除");
             }
         }
-        for (auto& id : splitValue(field(fields, "ids").value_or(""), '|')) {
-            auto& list = state.instances;
-            list.erase(std::remove_if(list.begin(), list.end(), [&](const Json& instance) {
-                return text(instance["formTplId"]) == tplId && text(instance["Id"]) == id;
-            }),
-                list.end());
+        // One pass over the instances, whatever the number of ids.
+        auto ids = splitValue(field(fields, "ids").value_or(""), '|');
+        std::unordered_set<std::string> deleted(ids.begin(), ids.end());
+        auto& list = state.instances;
+        Json kept = Json::array();
+        for (auto& instance : list) {
+            if (text(instance["formTplId"]) != tplId || !deleted.count(text(instance["Id"])))
+                kept.push_back(std::move(instance));
         }
+        list = std::move(kept);
         return success();
     }
     if (action == "getDictionaryDatas")
@@ -732,26 +963,48 @@ const Json* FormStore::formTemplate(const std::string& formTplId) const
     return m_state->findTemplate(formTplId);
 }
 
+FormStore::Json FormStore::listRow(const std::string& formTplId, const std::string& instanceId) const
+{
+    Json* instance = m_state->findInstance(formTplId, instanceId);
+    return instance ? m_state->row(*instance) : Json(nullptr);
+}
+
 const Json* FormStore::instanceCells(const std::string& formTplId, const std::string& instanceId) const
 {
     Json* instance = m_state->findInstance(formTplId, instanceId);
     return instance ? &(*instance)["cells"] : nullptr;
 }
 
+Answer FormStore::saveFormData(const Fields& fields, Json& data, const Saver& saver)
+{
+    return m_state->saveFormData(fields, data, saver);
+}
+
 std::optional<std::string> FormStore::save(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit,
     const Saver& saver, std::string* error)
 {
     std::string reason;
-    auto saved = m_state->save(formTplId, instanceId, values, isSubmit, saver, reason);
+    Json data = values;
+    auto saved = m_state->save(formTplId, instanceId, data, isSubmit, saver, reason);
     if (!saved && error)
         *error = reason;
     return saved;
 }
 
+std::optional<std::string> FormStore::check(const std::string& formTplId, const std::string& instanceId, const Json& values)
+{
+    std::string reason;
+    Json data = values;
+    if (m_state->save(formTplId, instanceId, data, false, Saver(), reason, false, true))
+        return std::nullopt;
+    return reason;
+}
+
 std::optional<std::string> FormStore::saveNew(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit)
 {
     std::string reason;
-    return m_state->save(formTplId, instanceId, values, isSubmit, Saver(), reason, true);
+    Json data = values;
+    return m_state->save(formTplId, instanceId, data, isSubmit, Saver(), reason, true);
 }
 
 } // namespace devserver

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,6 +40,15 @@ public:
     };
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields, const Saver& saver);
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields);
+    // "saveFormData" with its "JsonFormData" read already, so that the server can read a long one
+    // before it takes its lock. A stored save takes the line records out of the data rather than
+    // copying them; its plain fields stay.
+    Answer saveFormData(const std::vector<std::pair<std::string, std::string>>& fields, Json& data, const Saver& saver);
+
+    // The most lines a list field of a record holds, and so the most line records a save carries
+    // for one: a save past it is refused with the reason, so that no save or reading of one record
+    // holds the server for long.
+    static constexpr size_t maximumListLines = 50000;
     // The template as "getFormTemplate" answers it, or null when there is none with that id.
     nlohmann::ordered_json templateData(const std::string& formTplId) const;
 
@@ -48,11 +57,18 @@ public:
     const Json* formTemplate(const std::string& formTplId) const;
     // The stored cells of an instance, or null when there is none.
     const Json* instanceCells(const std::string& formTplId, const std::string& instanceId) const;
+    // The instance as "getListFormData" lists it, or null when there is none.
+    Json listRow(const std::string& formTplId, const std::string& instanceId) const;
     // Saves values (by field name; a list field's lines under its sub-form id, each with its
     // "Action") into an instance, or into a new one when the id is empty, as "saveFormData" does.
     // Answers the instance's id, or nothing with the reason in the error.
     std::optional<std::string> save(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit,
         const Saver&, std::string* error = nullptr);
+
+    // Why a save of these values would be refused, or nothing when it would be kept: save() without
+    // the change, so that a caller that saves more than one thing (a workflow action) checks them
+    // all before it changes any.
+    std::optional<std::string> check(const std::string& formTplId, const std::string& instanceId, const Json& values);
 
     // Saves values into a new instance with the given id, which no instance of the template may
     // have yet. The workflow engine keeps its demonstration instances' main forms under the

@@ -7,6 +7,7 @@
 #include "devserver/TenantState.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace devserver {
@@ -98,6 +99,36 @@ Answer focusAction(const std::string& action, const Fields& fields, const Json& 
     return success(true);
 }
 
+// The followed record of a followed item as it stands now, as its list answers it to the user: a
+// workflow instance at the step it stands at (its actions are those of that step), a form record
+// with its title and people as last saved, a saved report query as last saved. None for an item
+// that follows a whole template or a graph, or whose record is gone: the row then keeps what it
+// had when it was followed.
+std::optional<Json> followedRecordNow(const Json& row, const std::string& login, TenantState& tenant)
+{
+    std::string instanceId = textOf(row, "instanceId");
+    if (instanceId.empty() || !textOf(row, "graphId").empty())
+        return std::nullopt;
+    int tplType = row.value("tplType", Json()).is_number_integer() ? row["tplType"].get<int>() : 0;
+    if (tplType == 2 && tenant.workflows)
+        return tenant.workflows->listItem(instanceId, login);
+    if (tplType == 1 && tenant.forms) {
+        Json now = tenant.forms->listRow(textOf(row, "tplId"), instanceId);
+        if (now.is_object())
+            return now;
+    }
+    if (tplType == 3 && tenant.catalogue["savedQueries"].is_object() && tenant.catalogue["savedQueries"].contains(instanceId)) {
+        // As the report's list of saved queries answers it, without the store's own marks.
+        Json now = tenant.catalogue["savedQueries"][instanceId];
+        if (now.is_object()) {
+            now.erase("Sequence");
+            now.erase("UserName");
+        }
+        return now;
+    }
+    return std::nullopt;
+}
+
 // The ids of the published articles addressed to the user that the user has not read, left out
 // those the user was told of already: marking the news seen ("updateMessageStatusByType" 3, which the
 // article list sends) lists the unread ones in the user's "newsSeen", and the count counts what is
@@ -146,11 +177,21 @@ void registerHomeActions(ActionTable& table)
 
     table.add("getPositionFocus", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
         Json rows = tenant.perUser(tenant.focus, positionIdOf(tenant, user), Json::array());
-        // A followed workflow instance shows its thread's comment count and new-message mark as they
-        // stand, for this user.
+        std::string login = textOf(user, "LoginName");
         for (auto& row : rows) {
+            if (auto now = followedRecordNow(row, login, tenant)) {
+                // The row's own creation time and creator name, which the list shows beside the
+                // record, are the record's as it stands too.
+                for (const char* key : { "CreateTime", "CreateName" }) {
+                    if (now->is_object() && now->contains(key))
+                        row[key] = (*now)[key];
+                }
+                row["data"] = std::move(*now);
+            }
+            // A followed workflow instance shows its thread's comment count and new-message mark as
+            // they stand, for this user.
             if (row.contains("data") && row["data"].is_object() && row["data"].contains("WFTplId"))
-                tenant.markComments(row["data"], textOf(user, "LoginName"));
+                tenant.markComments(row["data"], login);
         }
         return pageOf(rows, fields);
     });

@@ -10,6 +10,8 @@
 #include "devserver/TenantState.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 namespace devserver {
 
@@ -86,8 +88,16 @@ void registerReportActions(ActionTable& table)
 
     table.add("deleteReportInstance", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
         Json& saved = tenant.catalogue["savedQueries"];
-        for (auto& id : idsOf(field(fields, "ids").value_or("")))
-            saved.erase(id);
+        if (!saved.is_object())
+            return success();
+        auto ids = idsOf(field(fields, "ids").value_or(""));
+        std::unordered_set<std::string> deleted(ids.begin(), ids.end());
+        Json kept = Json::object();
+        for (auto& [id, query] : saved.items()) {
+            if (!deleted.count(id))
+                kept[id] = std::move(query);
+        }
+        saved = std::move(kept);
         return success();
     });
 
@@ -137,11 +147,14 @@ void registerReportActions(ActionTable& table)
 
     table.add("deleteReportTempFolderItems", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
         Json& folder = tenant.reports->tempFolder(userNameOf(user), field(fields, "reportTplId").value_or(""));
-        for (auto& id : idsOf(field(fields, "ids").value_or(""))) {
-            auto found = std::find_if(folder.begin(), folder.end(), [&](const Json& item) { return textOf(item, "Id") == id; });
-            if (found != folder.end())
-                folder.erase(found);
+        auto ids = idsOf(field(fields, "ids").value_or(""));
+        std::unordered_set<std::string> deleted(ids.begin(), ids.end());
+        Json kept = Json::array();
+        for (auto& item : folder) {
+            if (!deleted.count(textOf(item, "Id")))
+                kept.push_back(std::move(item));
         }
+        folder = std::move(kept);
         return success(nullptr, folder.size());
     });
 

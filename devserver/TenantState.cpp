@@ -323,6 +323,16 @@ TenantState::Json TenantState::clientConfigAnswer(const std::string& name, const
     return answer;
 }
 
+TenantState::Json& TenantState::jsonField(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& name, std::string_view absent)
+{
+    auto found = requestJson.find(name);
+    if (found == requestJson.end()) {
+        auto value = envelope::field(fields, name);
+        found = requestJson.emplace(name, envelope::parseJson(value ? std::string_view(*value) : absent)).first;
+    }
+    return found->second;
+}
+
 std::string TenantState::now() const
 {
     if (serverTime)

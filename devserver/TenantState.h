@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devserver/ActionTable.h"
 #include "devserver/CommentStore.h"
 #include "devserver/FormStore.h"
 #include "devserver/LoggedRequest.h"
@@ -52,6 +53,9 @@ struct TenantData {
     std::set<std::string> uploadTokens;
     std::map<std::string, Json> objectStorageTickets;
     std::vector<UploadedFile> requestFiles;
+    // The JSON of the request's form fields that the server read before it took its lock, and of
+    // those a handler read since (jsonField), for the time of the action.
+    ReadJson requestJson;
 };
 
 // The data of the demonstration tenant that every area's handlers share, read from the JSON files of a
@@ -81,6 +85,12 @@ struct TenantState : TenantData {
     // list row names ("Id") for the user (a log-on name): the thread's, as the comment store keeps
     // it, none without comment threads.
     void markComments(Json& row, const std::string& login) const;
+
+    // The JSON of a form field of the request being answered (the text `absent` when the request
+    // lacks the field; a text that does not parse is a discarded value): read once, before the
+    // server took its lock when the action names the field to be read ahead.
+    // The value is the action's to change or take from.
+    Json& jsonField(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& name, std::string_view absent = "");
 
     // The user with that log-on name (in any case), or null.
     Json* user(const std::string& userName);

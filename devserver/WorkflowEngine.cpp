@@ -466,8 +466,17 @@ struct WorkflowEngine::State {
         return data;
     }
 
-    // Applies the "jsonForms" of a request to the instance's main form record.
-    std::optional<std::string> applyJsonForms(Json& instance, Json& tpl, const Json& jsonForms)
+    // The main form's data that a request's "jsonForms" carries, read and checked.
+    struct MainFormData {
+        Json data;
+        bool isSubmit { false };
+        bool present { false };
+    };
+
+    // Reads the "jsonForms" of a request: at most one entry, for the main form, whose form data the
+    // form store would keep (checked, not yet saved), so that an action changes nothing when any part
+    // of it is refused.
+    std::optional<std::string> readJsonForms(const Json& instance, Json& tpl, const Json& jsonForms, MainFormData& form)
     {
         std::string mainTplId = textOf(mainFormOf(tpl), "ObjTplId");
         for (auto& entry : jsonForms) {
@@ -476,37 +485,59 @@ struct WorkflowEngine::State {
             std::string formTplId = textOf(entry, "formTplId");
             if (formTplId != mainTplId)
                 return "表单 " + formTplId + " 不是流程的主表单";
-            std::string recordId = textOf(instance, "formRecordId");
+            if (form.present)
+                return "参数 jsonForms 重复了主表单";
             std::string data = entry.contains("JsonFormData") ? text(entry["JsonFormData"]) : "{}";
-            Json parsed = envelope::parseJson(data);
-            if (parsed.is_discarded() || !parsed.is_object())
+            form.data = envelope::parseJson(data);
+            if (form.data.is_discarded() || !form.data.is_object())
                 return "参数 JsonFormData 格式不正确";
-            auto saved = saveForm(formTplId, recordId, parsed, textOf(entry, "isSubmit") == "true");
-            if (!saved)
-                return "主表单保存失败";
-            instance["formRecordId"] = *saved;
-            if (parsed.contains("Title") && parsed["Title"].is_string() && !parsed["Title"].get<std::string>().empty())
-                instance["title"] = parsed["Title"];
+            form.isSubmit = textOf(entry, "isSubmit") == "true";
+            form.present = true;
+            if (auto refusal = tenant.forms->check(formTplId, textOf(instance, "formRecordId"), form.data))
+                return "主表单保存失败：" + *refusal;
         }
-        if (textOf(instance, "formRecordId").empty()) {
-            auto saved = saveForm(mainTplId, "", Json::object(), false);
-            if (!saved)
-                return "主表单保存失败";
-            instance["formRecordId"] = *saved;
-        }
+        if (textOf(instance, "formRecordId").empty() && !tenant.forms->formTemplate(mainTplId))
+            return "主表单保存失败：表单模板不存在";
         return std::nullopt;
     }
 
-    // Keeps what "wfDataObjectInstance" says of the other data objects: picked records and report queries.
-    std::optional<std::string> applyDataObjects(Json& instance, const Json& entries)
+    // Saves the checked main form data into the instance's main form record, or makes the record.
+    void applyMainForm(Json& instance, Json& tpl, const MainFormData& form)
+    {
+        std::string mainTplId = textOf(mainFormOf(tpl), "ObjTplId");
+        if (form.present) {
+            if (auto saved = saveForm(mainTplId, textOf(instance, "formRecordId"), form.data, form.isSubmit))
+                instance["formRecordId"] = *saved;
+            if (form.data.contains("Title") && form.data["Title"].is_string() && !form.data["Title"].get<std::string>().empty())
+                instance["title"] = form.data["Title"];
+        }
+        if (textOf(instance, "formRecordId").empty()) {
+            if (auto saved = saveForm(mainTplId, "", Json::object(), false))
+                instance["formRecordId"] = *saved;
+        }
+    }
+
+    // Why what "wfDataObjectInstance" says cannot be kept, if it cannot.
+    static std::optional<std::string> refusedDataObjects(const Json& entries)
     {
         for (auto& entry : entries) {
             if (!entry.is_object())
                 return "参数 wfDataObjectInstance 格式不正确";
-            std::string dataTplId = textOf(entry, "WFDataTplId");
-            if (dataTplId.empty())
+            if (textOf(entry, "WFDataTplId").empty())
                 return "参数 wfDataObjectInstance 缺少 WFDataTplId";
-            if (!entry.contains("Action") || dataTplId == textOf(instance, "mainDataTplId"))
+        }
+        return std::nullopt;
+    }
+
+    // Keeps what "wfDataObjectInstance" says of the other data objects: picked records and report
+    // queries. The entries were checked (refusedDataObjects).
+    void applyDataObjects(Json& instance, const Json& entries)
+    {
+        for (auto& entry : entries) {
+            if (!entry.is_object())
+                continue;
+            std::string dataTplId = textOf(entry, "WFDataTplId");
+            if (dataTplId.empty() || !entry.contains("Action") || dataTplId == textOf(instance, "mainDataTplId"))
                 continue;
             Json& objects = instance["objects"];
             Json& object = objects[dataTplId];
@@ -522,7 +553,6 @@ struct WorkflowEngine::State {
             else if (entry.contains("reportData"))
                 object["ReportData"] = "";
         }
-        return std::nullopt;
     }
 
     // Next actors chosen on the action sheet: positions (6) and the positions of roles (7).
@@ -903,8 +933,14 @@ struct WorkflowEngine::State {
                 found.push_back(&instance);
         }
         bool ascending = field(fields, "dir").value_or("DESC") == "ASC";
-        std::stable_sort(found.begin(), found.end(), [&](Json* a, Json* b) {
-            return ascending ? textOf(*a, "createTime") < textOf(*b, "createTime") : textOf(*a, "createTime") > textOf(*b, "createTime");
+        // Instances made in the same second stand in the order they were made, newest first in a
+        // newest-first list; a new instance is added last to the engine's instances.
+        std::sort(found.begin(), found.end(), [&](Json* a, Json* b) {
+            std::string left = textOf(*a, "createTime");
+            std::string right = textOf(*b, "createTime");
+            if (left != right)
+                return ascending ? left < right : left > right;
+            return ascending ? a < b : a > b;
         });
         size_t start = 0;
         size_t limit = found.size();
@@ -959,10 +995,18 @@ struct WorkflowEngine::State {
             if (statusOf(*instance) != 4 && statusOf(*instance) != 5)
                 return failure("流程已结束");
         }
-        if (auto error = applyJsonForms(*instance, *tpl, *jsonForms))
+        // Every part of the save is read and checked before anything changes.
+        MainFormData form;
+        if (auto error = readJsonForms(*instance, *tpl, *jsonForms, form))
             return failure(*error);
-        if (auto error = applyDataObjects(*instance, *dataObjects))
+        if (auto error = refusedDataObjects(*dataObjects))
             return failure(*error);
+        bool isSubmit = field(fields, "isSubmit").value_or("false") == "true";
+        if (isSubmit && !successor(*tpl, textOf(*instance, "currentNodeId")))
+            return failure("流程模板缺少后续节点");
+
+        applyMainForm(*instance, *tpl, form);
+        applyDataObjects(*instance, *dataObjects);
         std::string title = field(fields, "title").value_or("");
         if (!title.empty())
             (*instance)["title"] = title;
@@ -972,11 +1016,10 @@ struct WorkflowEngine::State {
             instances.push_back(fresh);
             instance = &instances.back();
         }
-        if (field(fields, "isSubmit").value_or("false") == "true") {
+        if (isSubmit) {
             std::string startId = textOf(*instance, "currentNodeId");
             recordStep(*instance, startId, login, static_cast<int>(Code::Submit), "");
-            if (auto error = moveOn(*instance, *tpl, startId, Json::array()))
-                return failure(*error);
+            moveOn(*instance, *tpl, startId, Json::array());
         }
         syncTodos(*instance);
         return success({ { "wFInstanceId", (*instance)["Id"] } });
@@ -1058,20 +1101,39 @@ struct WorkflowEngine::State {
             return failure("未知的操作类型：" + std::to_string(*code));
         }
 
-        if (auto error = applyJsonForms(*instance, *tpl, *jsonForms))
+        // Every part of the action is read and checked before anything changes.
+        MainFormData form;
+        if (auto error = readJsonForms(*instance, *tpl, *jsonForms, form))
             return failure(*error);
-        if (auto error = applyDataObjects(*instance, *dataObjects))
+        if (auto error = refusedDataObjects(*dataObjects))
             return failure(*error);
+        if (static_cast<Code>(*code) == Code::Approve && !successor(*tpl, currentId))
+            return failure("流程模板缺少后续节点");
+        if (static_cast<Code>(*code) == Code::Reject && !predecessor(*tpl, currentId))
+            return failure("流程模板缺少前一节点");
+        SplitPlan split;
+        if (isSplit) {
+            if (auto error = planSplit(*instance, *tpl, *splitData, split))
+                return failure(*error);
+        }
+
+        applyMainForm(*instance, *tpl, form);
+        applyDataObjects(*instance, *dataObjects);
         std::string newTitle = field(fields, "title").value_or("");
         if (!newTitle.empty())
             (*instance)["title"] = newTitle;
 
         if (isSplit) {
+            // The chosen lines go with the values the main form's save gave them. Should that save
+            // have taken a chosen line away, they go as they stood when they were chosen, as checked.
+            if (form.present) {
+                SplitPlan saved;
+                if (!planSplit(*instance, *tpl, *splitData, saved))
+                    split = std::move(saved);
+            }
             // The new instance joins the list, which may move the others: find this one again after.
             std::string id = textOf(*instance, "Id");
-            auto error = splitOff(*instance, *tpl, *splitData, login, memo, *chosen);
-            if (error)
-                return failure(*error);
+            splitOff(*instance, *tpl, split, login, memo, *chosen);
             syncTodos(*this->instance(id));
             return success();
         }
@@ -1079,8 +1141,7 @@ struct WorkflowEngine::State {
         recordStep(*instance, currentId, login, *code, memo);
         switch (static_cast<Code>(*code)) {
         case Code::Approve:
-            if (auto error = moveOn(*instance, *tpl, currentId, *chosen))
-                return failure(*error);
+            moveOn(*instance, *tpl, currentId, *chosen);
             break;
         case Code::Reject: {
             Json* back = predecessor(*tpl, currentId);
@@ -1130,23 +1191,35 @@ struct WorkflowEngine::State {
     }
 
     // Split approval: the chosen lines leave the instance's main form for a new instance, which is
-    // approved on to the next node; the rest stays where it was.
-    std::optional<std::string> splitOff(Json& instance, Json& tpl, const Json& splitData, const std::string& login, const std::string& memo, const Json& chosen)
+    // approved on to the next node; the rest stays where it was. Planned and checked first (the two
+    // saves of the main form, the next node), then carried out.
+    struct SplitPlan {
+        std::string formTplId;
+        Json moved = Json::object();
+        Json removed = Json::object();
+    };
+
+    std::optional<std::string> planSplit(const Json& instance, Json& tpl, const Json& splitData, SplitPlan& plan)
     {
         Json* current = node(tpl, textOf(instance, "currentNodeId"));
-        if (!current->value("canSplitFormData", false))
+        if (!current || !current->value("canSplitFormData", false))
             return "当前节点不能分拆审批";
-        std::string formTplId = textOf(mainFormOf(tpl), "ObjTplId");
+        if (!successor(tpl, textOf(instance, "currentNodeId")))
+            return "流程模板缺少后续节点";
+        plan.formTplId = textOf(mainFormOf(tpl), "ObjTplId");
         std::string recordId = textOf(instance, "formRecordId");
-        const Json* formTemplate = tenant.forms->formTemplate(formTplId);
-        const Json* cells = tenant.forms->instanceCells(formTplId, recordId);
+        const Json* formTemplate = tenant.forms->formTemplate(plan.formTplId);
+        const Json* cells = tenant.forms->instanceCells(plan.formTplId, recordId);
         if (!formTemplate || !cells)
             return "主表单不存在";
         Json allowed = current->value("splitItemListFields", Json::array());
-        Json moved = Json::object();
-        Json removed = Json::object();
         size_t count = 0;
-        for (auto& item : splitData.value("FormItemListDatas", Json::array())) {
+        const Json& items = splitData.value("FormItemListDatas", Json::array());
+        if (!items.is_array())
+            return "参数 splitFormData 格式不正确";
+        for (auto& item : items) {
+            if (!item.is_object())
+                return "参数 splitFormData 格式不正确";
             std::string fieldId = textOf(item, "ItemListFieldId");
             if (std::find(allowed.begin(), allowed.end(), Json(fieldId)) == allowed.end())
                 return "字段 " + fieldId + " 不能分拆";
@@ -1170,28 +1243,34 @@ struct WorkflowEngine::State {
                     return "明细 " + text(lineId) + " 不存在";
                 Json copy = *line;
                 copy["Action"] = "create";
-                moved[subForm].push_back(copy);
-                removed[subForm].push_back({ { "Id", (*line)["Id"] }, { "Action", "delete" } });
+                plan.moved[subForm].push_back(copy);
+                plan.removed[subForm].push_back({ { "Id", (*line)["Id"] }, { "Action", "delete" } });
                 ++count;
             }
         }
         if (!count)
             return "请选择要分拆的明细";
+        plan.moved["Title"] = textOf(instance, "title") + "（分拆）";
+        if (auto refusal = tenant.forms->check(plan.formTplId, "", plan.moved))
+            return "主表单保存失败：" + *refusal;
+        if (auto refusal = tenant.forms->check(plan.formTplId, recordId, plan.removed))
+            return "主表单保存失败：" + *refusal;
+        return std::nullopt;
+    }
+
+    void splitOff(Json& instance, Json& tpl, const SplitPlan& plan, const std::string& login, const std::string& memo, const Json& chosen)
+    {
         Json split = instance;
         split["Id"] = newId("wfi-split");
-        split["title"] = textOf(instance, "title") + "（分拆）";
+        split["title"] = plan.moved["Title"];
         split["createTime"] = now();
-        moved["Title"] = split["title"];
-        auto newRecord = saveForm(formTplId, "", moved, true);
-        if (!newRecord || !saveForm(formTplId, recordId, removed, false))
-            return "主表单保存失败";
-        split["formRecordId"] = *newRecord;
+        if (auto newRecord = saveForm(plan.formTplId, "", plan.moved, true))
+            split["formRecordId"] = *newRecord;
+        saveForm(plan.formTplId, textOf(instance, "formRecordId"), plan.removed, false);
         recordStep(split, textOf(split, "currentNodeId"), login, static_cast<int>(Code::Approve), memo);
-        if (auto error = moveOn(split, tpl, textOf(split, "currentNodeId"), chosen))
-            return error;
+        moveOn(split, tpl, textOf(split, "currentNodeId"), chosen);
         instances.push_back(split);
         syncTodos(instances.back());
-        return std::nullopt;
     }
 };
 
@@ -1315,6 +1394,9 @@ void WorkflowEngine::registerActions(ActionTable& table)
                 auto ids = split(field(fields, "ids").value_or(""), '|');
                 if (ids.empty())
                     return failure("缺少参数：ids");
+                // An id named twice is deleted once.
+                std::set<std::string> seen;
+                ids.erase(std::remove_if(ids.begin(), ids.end(), [&](const std::string& id) { return !seen.insert(id).second; }), ids.end());
                 for (auto& id : ids) {
                     Json* instance = state.instance(id);
                     if (!instance)
@@ -1389,14 +1471,23 @@ std::optional<WorkflowEngine::Json> WorkflowEngine::participants(const std::stri
     return list;
 }
 
+std::optional<WorkflowEngine::Json> WorkflowEngine::listItem(const std::string& instanceId, const std::string& login) const
+{
+    State& state = *m_state;
+    Json* instance = state.instance(instanceId);
+    if (!instance || !state.findTemplate(textOf(*instance, "WFTplId")))
+        return std::nullopt;
+    return state.listItem(*instance, state.loginOf(login));
+}
+
 std::vector<std::string> WorkflowEngine::instancesOf(const std::string& login, bool started) const
 {
     State& state = *m_state;
     std::string known = state.loginOf(login);
-    Json condition = { { "id", started ? "iStart" : "iHandled" } };
     std::vector<std::string> ids;
     for (auto& instance : state.instances) {
-        if (state.matches(instance, condition, known))
+        bool isOwn = textOf(instance, "creator") == known;
+        if (started ? isOwn : !isOwn && state.takesPart(instance, known))
             ids.push_back(textOf(instance, "Id"));
     }
     return ids;

@@ -66,8 +66,13 @@ public:
     // unknown instance.
     std::optional<Json> participants(const std::string& instanceId) const;
 
-    // The ids of the instances a user started (`started`) or acted on without having started them:
-    // those whose comment threads the user's marks of new comments stand for.
+    // The instance as the lists answer it to a user (the row of a followed instance, as it stands
+    // now), without its comment marks; none for an unknown instance.
+    std::optional<Json> listItem(const std::string& instanceId, const std::string& login) const;
+
+    // The ids of the instances a user started (`started`), or takes part in without having started
+    // them (acted on, or waits with): those whose comment threads the user's marks of new comments
+    // stand for, so that every list row of the user's that shows new comments has its mark.
     std::vector<std::string> instancesOf(const std::string& login, bool started) const;
 
 private:

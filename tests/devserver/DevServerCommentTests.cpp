@@ -207,11 +207,14 @@ TEST_F(DevServerThreadCountTest, EveryListedRowCountsTheMessagesOfItsThread)
 }
 
 // The rows of an instance follow its thread in every list that shows it, for each user that sees
-// it: three messages posted by another user count three more and mark the row, and the comment
-// status and the template of the instances the user started or handled; the read update that
-// opening the thread sends clears the marks, and the count stays. A user the instance only waits for
-// sees the row marked, and neither the started nor the handled status. (The rows kept the counts of
-// the data set, and the marks were those of the data set, never cleared.)
+// it: three messages posted by another user count three more and mark the row, the comment status of
+// the instances the user started or takes part in, and the template of those the user started or
+// handled; the read update that opening the thread sends clears the marks, and the count stays. A
+// user the instance only waits for sees the row marked and the status of instances taken part in,
+// so that the mark of a row in the to-do list and the status agree. One's own messages count and
+// mark nothing for oneself. (The rows kept the counts of the data set, and the marks were those of
+// the data set, never cleared; a to-do row was marked while the status said nothing new; a sender's
+// own message marked the sender's rows until the sender opened the thread.)
 TEST_F(DevServerThreadCountTest, ARowsCountAndMarkFollowItsThreadAndTheReadUpdate)
 {
     const std::string thread = devserver::DevServer::emptyThreadInstanceId;
@@ -219,10 +222,12 @@ TEST_F(DevServerThreadCountTest, ARowsCountAndMarkFollowItsThreadAndTheReadUpdat
         const char* user;
         std::set<std::string> lists;
         const char* status;
+        // The template list ("isStart") that lists the instance's template, if any.
+        const char* templateList;
     } cases[] = {
-        { "liuyang", { "getListWorkflowData" }, "StartNodeMsg" },
-        { "zhangwei", { "getListWorkflowData" }, "ActorNodeMsg" },
-        { "zhaomin", { "getDetailToDoList", "getListWorkflowData" }, nullptr },
+        { "liuyang", { "getListWorkflowData" }, "StartNodeMsg", "true" },
+        { "zhangwei", { "getListWorkflowData" }, "ActorNodeMsg", "false" },
+        { "zhaomin", { "getDetailToDoList", "getListWorkflowData" }, "ActorNodeMsg", nullptr },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.user);
@@ -242,7 +247,7 @@ TEST_F(DevServerThreadCountTest, ARowsCountAndMarkFollowItsThreadAndTheReadUpdat
                 Json templates = action("getStartOrActorWFTemplate", { { "isStart", isStart } });
                 for (auto& tpl : templates["dto"]["data"])
                     templateMarked = templateMarked || (tpl["Id"] == devserver::DevServer::emptyThreadTplId && tpl["HasNewMsg"] == true);
-                bool listed = c.status && (std::string(c.status) == "StartNodeMsg") == (std::string(isStart) == "true");
+                bool listed = c.templateList && std::string(c.templateList) == isStart;
                 EXPECT_EQ(templateMarked, marked && listed) << "isStart " << isStart;
             }
         };
@@ -265,5 +270,8 @@ TEST_F(DevServerThreadCountTest, ARowsCountAndMarkFollowItsThreadAndTheReadUpdat
 
         readThread(devserver::DevServer::emptyThreadTplId, thread);
         expectRows(before + 3, false);
+
+        m_server.addCommentMessages(devserver::DevServer::emptyThreadTplId, thread, 2, c.user);
+        expectRows(before + 5, false);
     }
 }

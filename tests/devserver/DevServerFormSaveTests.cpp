@@ -3,12 +3,15 @@
 
 #include "DevServerTestSupport.h"
 
+#include "devserver/FormStore.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -227,6 +230,245 @@ TEST_F(DevServerFormSaveTest, ASaveChangesOnlyTheLinesItsActionsName)
             EXPECT_FALSE(ids.count(""));
         }
     }
+}
+
+// A save is kept whole or refused whole. Each case saves a new title and lines into a record of two
+// stored lines (l-1 办公椅 4, l-2 办公桌 2) and reads the record back: a refused save leaves it exactly
+// as it was, a kept one changes what it says, and every line is a record with an id of its own. The
+// refusals name the line. (A created line whose "OrderIndex" was text or null was answered with a
+// failure while the title was stored, the new line lost and the lines left as [l-1, l-2, null], and
+// every later save of the record failed while storing part of its change; a create with a stored
+// line's id replaced that line, two creates of one id kept the second, a delete and an update of one
+// line left a line of the updated column alone.)
+TEST_F(DevServerFormSaveTest, ASaveIsKeptWholeOrRefusedWhole)
+{
+    using Lines = std::vector<std::tuple<std::string, Json, Json>>;
+    const Lines stored { { "l-1", "办公椅", "4" }, { "l-2", "办公桌", "2" } };
+    auto line = [](Json values) {
+        Json record = { { "OrderIndex", 5 }, { "Action", "create" }, { "ItemName", "串" }, { "Quantity", "1" } };
+        for (auto& [key, value] : values.items())
+            record[key] = value;
+        return record;
+    };
+    struct Case {
+        const char* name;
+        Json records;
+        const char* refusal;
+        Lines lines;
+    } cases[] = {
+        { "a new line's OrderIndex as text", Json::array({ line({ { "OrderIndex", "abc" } }) }), "明细行序号无效：第1行", stored },
+        { "a new line's OrderIndex as null", Json::array({ line({ { "OrderIndex", nullptr } }) }), "明细行序号无效：第1行", stored },
+        { "a new line's OrderIndex as a fraction", Json::array({ line({ { "Id", "l-9" }, { "OrderIndex", 1.5 } }) }), "明细行序号无效：l-9", stored },
+        { "a new line's OrderIndex as a list", Json::array({ line({ { "Id", "l-9" }, { "OrderIndex", Json::array() } }) }), "明细行序号无效：l-9", stored },
+        { "an update's OrderIndex as a truth value", Json::array({ { { "Id", "l-2" }, { "OrderIndex", true }, { "Action", "update" } } }), "明细行序号无效：l-2", stored },
+        { "a column as a list", Json::array({ line({ { "Id", "l-9" }, { "Quantity", Json::array({ 1 }) } }) }), "明细行字段值格式不正确：l-9 Quantity", stored },
+        { "a column as an object", Json::array({ { { "Id", "l-1" }, { "Action", "update" }, { "ItemName", { { "a", 1 } } } } }),
+            "明细行字段值格式不正确：l-1 ItemName", stored },
+        { "an id as a number", Json::array({ line({ { "Id", 5 } }) }), "明细行标识无效：5", stored },
+        { "an id as an object", Json::array({ line({ { "Id", { { "a", 1 } } } }) }), "明细行标识无效：{\"a\":1}", stored },
+        { "an action as a number", Json::array({ line({ { "Id", "l-9" }, { "Action", 1 } }) }), "明细行操作无效：1", stored },
+        { "an action as null", Json::array({ line({ { "Id", "l-9" }, { "Action", nullptr } }) }), "明细行缺少操作：l-9", stored },
+        { "an update without an id", Json::array({ { { "OrderIndex", 0 }, { "Action", "update" }, { "Quantity", "9" } } }), "明细行缺少标识：第1行", stored },
+        { "a good line before a bad one", Json::array({ line({ { "Id", "l-8" } }), line({ { "Id", "l-9" }, { "OrderIndex", "x" } }) }), "明细行序号无效：l-9", stored },
+        { "two creates of one id", Json::array({ line({ { "Id", "l-9" } }), line({ { "Id", "l-9" }, { "ItemName", "台灯" } }) }), "明细行重复：l-9", stored },
+        { "a delete and an update of one line",
+            Json::array({ { { "Id", "l-1" }, { "Action", "delete" } }, { { "Id", "l-1" }, { "OrderIndex", 0 }, { "Action", "update" }, { "Quantity", "5" } } }),
+            "明细行重复：l-1", stored },
+        { "an ignored line and an update of it",
+            Json::array({ { { "Id", "l-2" }, { "Action", "ignore" } }, { { "Id", "l-2" }, { "Action", "update" }, { "Quantity", "5" } } }), "明细行重复：l-2",
+            stored },
+        { "a create with a stored line's id and other values", Json::array({ line({ { "Id", "l-1" }, { "OrderIndex", 0 }, { "ItemName", "新台灯" } }) }),
+            "明细行已存在：l-1", stored },
+        { "a create with a stored line's id and its own values",
+            Json::array({ { { "Id", "l-1" }, { "OrderIndex", 0 }, { "Action", "create" }, { "ItemName", "办公椅" }, { "Quantity", "4" } } }), nullptr, stored },
+        { "a deleted line deleted again", Json::array({ { { "Id", "l-7" }, { "Action", "delete" } } }), nullptr, stored },
+        { "a column and an id of none",
+            Json::array({ line({ { "Id", nullptr }, { "Quantity", nullptr } }), { { "Id", "l-2" }, { "Action", "update" }, { "ItemName", nullptr } } }), nullptr,
+            { { "l-1", "办公椅", "4" }, { "l-2", nullptr, "2" }, { "", "串", nullptr } } },
+        { "a column as a number and a truth value", Json::array({ line({ { "Id", "l-9" }, { "ItemName", true }, { "Quantity", 3 } }) }), nullptr,
+            { { "l-1", "办公椅", "4" }, { "l-2", "办公桌", "2" }, { "l-9", true, 3 } } },
+    };
+    for (const char* key : { "sub-items", "Items" }) {
+        for (auto& c : cases) {
+            SCOPED_TRACE(std::string(key) + ": " + c.name);
+            std::string instanceId = save("tpl-controls", "", { { "Title", "明细" } })["dto"]["data"];
+            ASSERT_FALSE(instanceId.empty());
+            Json created = save("tpl-controls", instanceId,
+                { { key, Json::array({ { { "Id", "l-1" }, { "OrderIndex", 0 }, { "Action", "create" }, { "ItemName", "办公椅" }, { "Quantity", "4" } },
+                             { { "Id", "l-2" }, { "OrderIndex", 1 }, { "Action", "create" }, { "ItemName", "办公桌" }, { "Quantity", "2" } } }) } });
+            ASSERT_TRUE(created["dto"]["success"].get<bool>()) << created.dump();
+            Json before = reopen("tpl-controls", instanceId);
+
+            Json answer = save("tpl-controls", instanceId, { { "Title", "改了" }, { key, c.records } });
+            EXPECT_EQ(answer["dto"]["success"].get<bool>(), c.refusal == nullptr) << answer.dump();
+            Json after = reopen("tpl-controls", instanceId);
+            if (c.refusal) {
+                EXPECT_EQ(answer["dto"].value("message", ""), c.refusal);
+                EXPECT_EQ(after, before) << "a refused save changed the record";
+            } else {
+                EXPECT_EQ(after["Title"], "改了");
+            }
+            Lines lines;
+            std::set<std::string> ids;
+            for (auto& stored : after["Items"]) {
+                ASSERT_TRUE(stored.is_object()) << after["Items"].dump();
+                ASSERT_TRUE(stored.value("Id", Json()).is_string()) << stored.dump();
+                std::string id = stored["Id"];
+                ids.insert(id);
+                lines.emplace_back(id.rfind("line-new-", 0) == 0 ? "" : id, stored.value("ItemName", Json()), stored.value("Quantity", Json()));
+            }
+            EXPECT_EQ(lines, c.lines);
+            EXPECT_EQ(ids.size(), lines.size()) << "every line has an id of its own";
+            EXPECT_FALSE(ids.count(""));
+
+            // A valid save of the record is kept after any of them.
+            Json next = save("tpl-controls", instanceId, { { "Title", "再改" }, { key, Json::array({ { { "Id", "l-1" }, { "Action", "update" }, { "Quantity", "7" } } }) } });
+            EXPECT_TRUE(next["dto"]["success"].get<bool>()) << next.dump();
+            EXPECT_EQ(reopen("tpl-controls", instanceId)["Items"][0]["Quantity"], "7");
+        }
+    }
+}
+
+// A plain field's value is a text, a number, a truth value or none: a list or an object in one is
+// refused naming the field, and nothing of the save is stored, neither into a record nor as a new
+// one.
+TEST_F(DevServerFormSaveTest, APlainFieldHoldingAListOrAnObjectIsRefused)
+{
+    auto total = [&] { return action("getListFormData", { { "formTplId", "tpl-controls" } })["dto"]["total"].get<int>(); };
+    int count = total();
+    Json before = reopen("tpl-controls", "inst-1001");
+    for (Json value : { Json::array({ "a" }), Json { { "a", 1 } } }) {
+        SCOPED_TRACE(value.dump());
+        for (const char* instanceId : { "inst-1001", "" }) {
+            Json answer = save("tpl-controls", instanceId, { { "Remark", "改了" }, { "Title", value } });
+            EXPECT_FALSE(answer["dto"]["success"].get<bool>()) << answer.dump();
+            EXPECT_EQ(answer["dto"].value("message", ""), "字段值格式不正确：Title");
+        }
+    }
+    EXPECT_EQ(reopen("tpl-controls", "inst-1001"), before);
+    EXPECT_EQ(total(), count);
+}
+
+// Lines two list fields show: a line sent under the sub-form's id and again under the list field's
+// name is named twice, and refused so. And the ids the store makes for created lines that carry none
+// are never ids a line of the record holds or the save names, however the client named its own
+// ("line-new-…", as the store names them). (A line created as "line-new-85417" was overwritten by the
+// next create without an id.)
+TEST_F(DevServerFormSaveTest, MadeLineIdsNeverMeetTheClientsOwn)
+{
+    std::string instanceId = save("tpl-controls", "", { { "Title", "明细" } })["dto"]["data"];
+    ASSERT_FALSE(instanceId.empty());
+    Json twice = save("tpl-controls", instanceId,
+        { { "sub-items", Json::array({ { { "Id", "l-1" }, { "OrderIndex", 0 }, { "Action", "create" }, { "ItemName", "办公椅" } } }) },
+            { "Items", Json::array({ { { "Id", "l-1" }, { "OrderIndex", 0 }, { "Action", "create" }, { "ItemName", "办公椅" } } }) } });
+    EXPECT_FALSE(twice["dto"]["success"].get<bool>());
+    EXPECT_EQ(twice["dto"].value("message", ""), "明细行重复：l-1");
+    EXPECT_TRUE(reopen("tpl-controls", instanceId)["Items"].empty());
+
+    // The client's own ids take every id the store would make for a while; a create without an id in
+    // the same save and in the next ones gets another.
+    Json owned = Json::array();
+    for (int i = 0; i < 300; ++i)
+        owned.push_back({ { "Id", "line-new-" + std::to_string(i) }, { "OrderIndex", i }, { "Action", "create" }, { "ItemName", "自带" } });
+    owned.push_back({ { "OrderIndex", 300 }, { "Action", "create" }, { "ItemName", "无标识" } });
+    ASSERT_TRUE(save("tpl-controls", instanceId, { { "Items", owned } })["dto"]["success"].get<bool>());
+    for (int i = 0; i < 3; ++i) {
+        Json next = save("tpl-controls", instanceId, { { "Items", Json::array({ { { "OrderIndex", 301 + i }, { "Action", "create" }, { "ItemName", "无标识" } } }) } });
+        ASSERT_TRUE(next["dto"]["success"].get<bool>()) << next.dump();
+    }
+    Json lines = reopen("tpl-controls", instanceId)["Items"];
+    ASSERT_EQ(lines.size(), 304u);
+    std::set<std::string> ids;
+    size_t made = 0;
+    for (auto& line : lines) {
+        ids.insert(line["Id"].get<std::string>());
+        made += line["ItemName"] == "无标识";
+    }
+    EXPECT_EQ(ids.size(), 304u) << "two lines share an id";
+    EXPECT_EQ(made, 4u);
+}
+
+// Tens of thousands of lines: a save of 40,000 new lines is kept whole, in its order, and one that
+// would leave a list field past the most lines a field holds is refused with the reason, changing
+// nothing.
+TEST_F(DevServerFormSaveTest, TensOfThousandsOfLinesAreKeptOrRefusedWhole)
+{
+    std::string instanceId = save("tpl-controls", "", { { "Title", "明细" } })["dto"]["data"];
+    ASSERT_FALSE(instanceId.empty());
+    // The form data as text: made as a client writes it, without a document of tens of thousands of
+    // records in the test.
+    auto lines = [](const std::string& title, size_t count, size_t from) {
+        std::string text = "{" + (title.empty() ? std::string() : "\"Title\":\"" + title + "\",") + "\"Items\":[";
+        for (size_t i = 0; i < count; ++i) {
+            text += (i ? ",{\"Id\":\"bulk-" : "{\"Id\":\"bulk-") + std::to_string(from + i) + "\",\"OrderIndex\":" + std::to_string(from + i)
+                + ",\"Action\":\"create\",\"ItemName\":\"物品\",\"Quantity\":\"" + std::to_string(i % 10) + "\"}";
+        }
+        return text + "]}";
+    };
+    auto saveText = [&](const std::string& data) {
+        return action("saveFormData", { { "formTplId", "tpl-controls" }, { "isSubmit", "true" }, { "formInstanceId", instanceId }, { "JsonFormData", data } });
+    };
+    Json kept = saveText(lines("", 40000, 0));
+    ASSERT_TRUE(kept["dto"]["success"].get<bool>()) << kept.dump().substr(0, 200);
+    Json stored = reopen("tpl-controls", instanceId)["Items"];
+    ASSERT_EQ(stored.size(), 40000u);
+    EXPECT_EQ(stored[0]["Id"], "bulk-0");
+    EXPECT_EQ(stored[39999]["Id"], "bulk-39999");
+
+    size_t room = devserver::FormStore::maximumListLines - 40000;
+    Json refused = saveText(lines("改了", room + 1, 40000));
+    EXPECT_FALSE(refused["dto"]["success"].get<bool>());
+    EXPECT_EQ(refused["dto"].value("message", ""), "明细行过多：Items 最多 " + std::to_string(devserver::FormStore::maximumListLines) + " 行");
+    Json after = reopen("tpl-controls", instanceId);
+    EXPECT_EQ(after["Title"], "明细");
+    EXPECT_EQ(after["Items"].size(), 40000u);
+}
+
+// Records saved in the same second are listed newest first in a newest-first list and oldest first
+// in an oldest-first one, by either way of naming the time. A followed record is answered as it
+// stands now: its title as last saved. (The sort kept the order of saving among equal times, so the
+// older came first either way; the followed record kept what it was when followed.)
+TEST_F(DevServerFormSaveTest, RecordsOfOneSecondAreListedInTheOrderTheyWereSaved)
+{
+    m_server.setServerTime("2026/12/20 10:00:00");
+    std::vector<std::string> made;
+    for (const char* title : { "第一张", "第二张", "第三张" }) {
+        Json saved = save("tpl-controls", "", { { "Title", title } });
+        ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+        made.push_back(saved["dto"]["data"]);
+    }
+    for (const char* sort : { "CreateTime", "ModifyTime" }) {
+        for (const char* dir : { "DESC", "ASC" }) {
+            SCOPED_TRACE(std::string(sort) + " " + dir);
+            Json rows = action("getListFormData", { { "formTplId", "tpl-controls" }, { "sort", sort }, { "dir", dir }, { "start", "0" }, { "limit", "100" } })["dto"]["data"];
+            std::vector<std::string> listed;
+            for (auto& row : rows) {
+                if (std::find(made.begin(), made.end(), row["Id"]) != made.end())
+                    listed.push_back(row["Id"]);
+            }
+            std::vector<std::string> expected = made;
+            if (std::string(dir) == "DESC")
+                std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(listed, expected);
+        }
+    }
+    Json newest = action("getListFormData", { { "formTplId", "tpl-controls" }, { "start", "0" }, { "limit", "1" } })["dto"]["data"];
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0]["Id"], made.back());
+
+    m_server.setServerTime("2026/12/21 08:00:00");
+    ASSERT_TRUE(action("addPositionFocus", { { "tplType", "1" }, { "tplId", "tpl-controls" }, { "instanceId", made[0] } })["dto"]["success"].get<bool>());
+    ASSERT_TRUE(save("tpl-controls", made[0], { { "Title", "改过的标题" } })["dto"]["success"].get<bool>());
+    Json followed;
+    Json items = action("getPositionFocus", { { "start", "0" }, { "limit", "100" } })["dto"]["data"];
+    for (auto& item : items) {
+        if (item.value("instanceId", "") == made[0])
+            followed = item;
+    }
+    ASSERT_TRUE(followed.is_object());
+    EXPECT_EQ(followed["data"]["Title"], "改过的标题");
+    EXPECT_EQ(followed["data"]["Id"], made[0]);
+    EXPECT_EQ(followed["CreateTime"], "2026/12/20 10:00:00") << "the row shows the record's own time";
 }
 
 // Every kind of field (control types 0 to 13 and a list field's lines) is stored into a record

@@ -518,6 +518,103 @@ TEST_F(DevServerHostileClientTest, RefusedRequestsCloseTheirConnectionWithTheAns
     EXPECT_TRUE(servedPromptly());
 }
 
+// A body in a transfer coding the server does not read (anything but "chunked" alone) is refused at
+// once, 501 with the connection closed, before any of it is read: 80 such connections, each with a
+// byte of its body sent and the rest never coming, get their answers while a logged-on client is served as usual,
+// and "chunked" in any case is still read. The body limits are far beyond the test's length, so only
+// the refusal can answer them. (Such a body went to a worker that waited for it until the body's
+// deadline: 64 of them held every worker, and a normal request waited for as long.)
+TEST_F(DevServerHostileClientTest, UnreadTransferCodingsAreRefusedAtOnce)
+{
+    constexpr size_t hostileCount = 80;
+    ConnectionLimits limits;
+    limits.body = std::chrono::minutes(10);
+    limits.bodyPause = std::chrono::minutes(10);
+    m_server.setConnectionLimits(limits);
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::string cookie = "Cookie: " + std::string(DevServer::sessionCookieName) + "=" + m_cookie + "\r\n";
+    const char* codings[] = { "gzip", "gzip, chunked", "chunked, gzip", "identity", "deflate" };
+    std::vector<RawConnection> hostile;
+    for (size_t i = 0; i < hostileCount; ++i) {
+        hostile.emplace_back(port());
+        ASSERT_TRUE(hostile.back().connected());
+        ASSERT_TRUE(hostile.back().send(request(cookie + "Transfer-Encoding: " + codings[i % std::size(codings)] + "\r\n", "a")));
+    }
+    EXPECT_TRUE(servedPromptly());
+    for (size_t i = 0; i < hostileCount; ++i) {
+        SCOPED_TRACE(codings[i % std::size(codings)]);
+        auto text = hostile[i].textUntilClosed(std::chrono::seconds(120));
+        ASSERT_TRUE(text) << "the connection stayed open";
+        EXPECT_EQ(text->substr(0, 12), "HTTP/1.1 501") << *text;
+    }
+    EXPECT_TRUE(m_server.requestsForAction("getServerTime").size() == 1) << "a refused body reached the action";
+
+    // Two codings named in two headers are refused too; the chunked coding alone is read.
+    struct Case {
+        const char* headers;
+        const char* status;
+    } cases[] = {
+        { "Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n", "HTTP/1.1 501" },
+        { "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", "HTTP/1.1 501" },
+        { "Transfer-Encoding: Chunked\r\n", "HTTP/1.1 200" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.headers);
+        RawConnection connection(port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(request(cookie + c.headers, "3\r\na=1\r\n0\r\n\r\n")));
+        EXPECT_EQ(connection.statusLine(), c.status);
+    }
+    EXPECT_TRUE(servedPromptly());
+}
+
+// A request the server would otherwise read at the client's pace is refused as soon as it can tell:
+// a header whose lines end in a bare line feed (400), a chunk's size line past its bound or chunks
+// past the largest body (400, 413), a declared length past the largest body (413, without reading
+// it). No client sends the rest; the header and body limits are far beyond the test's length, so only the refusal can answer them, and a logged-on client is served meanwhile.
+// (Bare line feeds waited for the header's limit and were closed with no answer; a declared length
+// past the bound and chunk lines past theirs were read to their end at the client's pace.)
+TEST_F(DevServerHostileClientTest, UnreadableRequestsAreRefusedAtOnce)
+{
+    ConnectionLimits limits;
+    limits.header = std::chrono::minutes(10);
+    limits.body = std::chrono::minutes(10);
+    limits.bodyPause = std::chrono::minutes(10);
+    limits.maximumBody = 1024 * 1024;
+    m_server.setConnectionLimits(limits);
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::string cookie = "Cookie: " + std::string(DevServer::sessionCookieName) + "=" + m_cookie + "\r\n";
+    std::string path = std::string(actionPath) + "?action=getServerTime";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* status;
+    } cases[] = {
+        { "header lines ending in a bare line feed", "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\nContent-Length: 3\n\na=1", "HTTP/1.1 400" },
+        { "every line ending in a bare line feed", "POST " + path + " HTTP/1.1\nHost: 127.0.0.1\nContent-Length: 3\n\na=1", "HTTP/1.1 400" },
+        { "a header ended by a bare line feed", "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\na=1", "HTTP/1.1 400" },
+        { "a bare line feed in a header that has not ended", "GET /pages/a.html HTTP/1.1\r\nHost: 127.0.0.1\nAccept: */*", "HTTP/1.1 400" },
+        { "a chunk's size line past its bound", request(cookie + "Transfer-Encoding: chunked\r\n", std::string(5000, '1')), "HTTP/1.1 400" },
+        { "a chunk's size that is no number", request(cookie + "Transfer-Encoding: chunked\r\n", "zz\r\n"), "HTTP/1.1 400" },
+        { "chunks past the largest body", request(cookie + "Transfer-Encoding: chunked\r\n", "200000\r\naaaa"), "HTTP/1.1 413" },
+        { "a declared length past the largest body", request(cookie + "Content-Length: 2000000\r\n", "a=1"), "HTTP/1.1 413" },
+    };
+    std::vector<RawConnection> connections;
+    for (auto& c : cases) {
+        connections.emplace_back(port());
+        ASSERT_TRUE(connections.back().connected());
+        ASSERT_TRUE(connections.back().send(c.bytes));
+    }
+    EXPECT_TRUE(servedPromptly());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto text = connections[i].textUntilClosed(std::chrono::seconds(120));
+        ASSERT_TRUE(text) << "the connection stayed open";
+        EXPECT_EQ(text->substr(0, 12), cases[i].status) << *text;
+    }
+    EXPECT_TRUE(servedPromptly());
+}
+
 // Requests sent back to back in one write on one connection are each answered: a request's header is
 // taken off the connection up to its empty line, its body and the next request left in place.
 TEST_F(DevServerHostileClientTest, RequestsSentTogetherAreEachAnswered)

@@ -171,8 +171,13 @@ TEST_F(DevServerHostileTest, DeeplyNestedValuesAreRefusedAndTheServerKeepsAnswer
     // A query or a workflow parameter as deep is refused the same way.
     EXPECT_FALSE(action("getListFormData", { { "formTplId", "tpl-controls" }, { "queryKey", std::string(100000, '[') + std::string(100000, ']') } })["dto"]["success"].get<bool>());
 
-    // A value as deep as real data nests is stored and read back.
-    Json saved = save(nested(200));
+    // A value within the bound that is no field's value (a list in a plain field) is refused as such,
+    // and the server keeps answering: a save right after is stored and read back.
+    Json deep = save(nested(200));
+    EXPECT_FALSE(deep["dto"]["success"].get<bool>());
+    EXPECT_EQ(deep["dto"].value("message", ""), "字段值格式不正确：Remark");
+    EXPECT_EQ(total(), before);
+    Json saved = save("{\"Remark\":\"" + std::string(200, '[') + "\"}");
     ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump().substr(0, 200);
     EXPECT_EQ(total(), before + 1);
     std::string id = saved["dto"]["data"].get<std::string>();
@@ -247,4 +252,69 @@ TEST_F(DevServerHostileTest, TheLogOnAfterAFullTableWorksAndDropsTheOldestIdleSe
     EXPECT_TRUE(action("getSystemMenus")["dto"]["success"].get<bool>()) << "the session in use is kept";
     m_cookie = idle;
     EXPECT_EQ(action("getSystemMenus")["dto"]["message"], devserver::DevServer::sessionExpiredMessage) << "the oldest idle one went";
+}
+
+// Every delete takes ids named twice and tens of thousands of ids: each thing named is deleted once,
+// nothing else goes, and the server keeps answering. (A workflow instance named twice was deleted and
+// then looked for again, and the server crashed on the instance it no longer had; the other deletes
+// looked the whole list through once for each id.)
+TEST_F(DevServerHostileTest, DeletesTakeIdsNamedTwiceAndTensOfThousandsOfIds)
+{
+    using namespace nlohmann::literals;
+    auto many = [](const std::vector<std::string>& real) {
+        std::string ids;
+        for (int i = 0; i < 30000; ++i)
+            ids += "no-such-" + std::to_string(i) + "|";
+        for (auto& id : real)
+            ids += id + "|" + id + "|";
+        return ids;
+    };
+    ASSERT_TRUE(logOn(devserver::DevServer::demoPassword, "liuyang")["dto"]["success"].get<bool>());
+    const char* expenseTpl = "83968ca8-1c62-56a9-bbc3-855097c98400";
+    auto instances = [&] { return action("getListWorkflowData", { { "wfTplId", expenseTpl }, { "queryKey", "" } })["dto"]["total"].get<int>(); };
+    int instancesBefore = instances();
+    Json deletedTwice = action("deleteWFInstance", { { "ids", "wfi-expense-1|wfi-expense-1" } });
+    EXPECT_TRUE(deletedTwice.value("/dto/success"_json_pointer, false)) << deletedTwice.dump();
+    EXPECT_EQ(instances(), instancesBefore - 1);
+
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    auto records = [&] { return action("getListFormData", { { "formTplId", "tpl-controls" } })["dto"]["total"].get<int>(); };
+    std::vector<std::string> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(action("saveFormData", { { "formTplId", "tpl-controls" }, { "JsonFormData", R"({"Title":"删除"})" } })["dto"]["data"]);
+    int recordsBefore = records();
+    Json formsDeleted = action("deleteFormDatas", { { "formTplId", "tpl-controls" }, { "ids", many({ made[0], made[1] }) } });
+    EXPECT_TRUE(formsDeleted.value("/dto/success"_json_pointer, false)) << formsDeleted.dump().substr(0, 300);
+    EXPECT_EQ(records(), recordsBefore - 2);
+
+    const std::string customerForm = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
+    const std::string attachment = "10001069-5a21-5c0a-81e5-4112832de813";
+    Json files = action("deleteFileAttatchments", { { "formTplId", customerForm }, { "ids", many({ attachment }) } });
+    ASSERT_TRUE(files.value("/dto/success"_json_pointer, false)) << files.dump().substr(0, 200);
+    EXPECT_EQ(files["dto"]["data"], Json::array({ attachment }));
+    Json listed = action("getFileAttachments", { { "formTplId", customerForm }, { "instanceId", "9b6ae238-5b67-5b6b-bdab-7e7bdfbd2607" }, { "fieldName", "" } });
+    for (auto& file : listed["dto"]["data"])
+        EXPECT_NE(file.value("Id", ""), attachment);
+
+    const std::string stock = "259022b6-2ae7-5cbf-8479-68e041a2e107";
+    std::vector<std::string> items;
+    for (int i = 0; i < 3; ++i)
+        items.push_back(action("addReportTempFolderItem", { { "reportTplId", stock }, { "data", R"({"品名":"椅子"})" } })["dto"]["data"]);
+    Json folder = action("deleteReportTempFolderItems", { { "reportTplId", stock }, { "ids", many({ items[0], items[2] }) } });
+    EXPECT_EQ(folder["dto"]["total"], 1);
+    Json left = action("getReportTempFolderItems", { { "reportTplId", stock } })["dto"]["data"];
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]["Id"], items[1]);
+
+    std::vector<std::string> queries;
+    for (const char* name : { "甲", "乙" })
+        queries.push_back(action("saveReportInstance", { { "reportTplId", stock }, { "name", name }, { "data", "[]" } })["dto"]["data"]);
+    Json queriesDeleted = action("deleteReportInstance", { { "ids", many({ queries[0] }) } });
+    EXPECT_TRUE(queriesDeleted.value("/dto/success"_json_pointer, false)) << queriesDeleted.dump().substr(0, 300);
+    Json saved = action("getListReportData", { { "reportTplId", stock } })["dto"]["data"];
+    std::vector<std::string> names;
+    for (auto& query : saved)
+        names.push_back(query["Name"]);
+    EXPECT_EQ(names, std::vector<std::string> { "乙" });
+    EXPECT_EQ(action("getServerTime").value("success", false), true);
 }

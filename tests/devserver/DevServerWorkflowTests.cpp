@@ -1,6 +1,8 @@
 #include "DevServerTestSupport.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -345,4 +347,171 @@ TEST_F(DevServerWorkflowTest, TheTravelInstancesFormShowsItsFilesInItsFileField)
     }
     EXPECT_EQ(files.size(), 11u) << files.dump();
     EXPECT_EQ(kinds, (std::set<std::string> { "pdf", "docx", "xlsx", "pptx", "txt", "jpg", "png", "gif", "mp4", "zip" }));
+}
+
+// A followed instance is answered as it stands now, to each pull of the followed list: its step, its
+// actors and what its follower may do there. Zhang Wei follows a leave request waiting for him at
+// 部门经理审批; its creator recalls it; his followed row then reads the step it went back to and
+// offers nothing to approve, as the creator's list reads it. (The row kept the step it stood at when
+// it was followed, and opening it offered 批准 / 退回 for a step the instance had left.)
+TEST_F(DevServerWorkflowTest, AFollowedInstanceIsListedAsItStandsNow)
+{
+    as("liuyang");
+    Json saved = action("saveWorkflowInstance",
+        { { "wfTplId", leaveTpl }, { "wfInstanceId", "" }, { "title", "调休申请" }, { "isImportant", "false" }, { "isUrgent", "false" },
+            { "wfDataObjectInstance", "[]" }, { "jsonForms", "[]" }, { "isSubmit", "true" } });
+    ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+    std::string id = saved["dto"]["data"]["wFInstanceId"];
+
+    as("zhangwei");
+    ASSERT_TRUE(action("addPositionFocus", { { "tplType", "2" }, { "tplId", leaveTpl }, { "instanceId", id } })["dto"]["success"].get<bool>());
+    auto followed = [&] {
+        Json items = action("getPositionFocus", { { "start", "0" }, { "limit", "100" } })["dto"]["data"];
+        for (auto& item : items) {
+            if (item.value("instanceId", "") == id)
+                return item["data"];
+        }
+        return Json();
+    };
+    Json before = followed();
+    ASSERT_TRUE(before.is_object());
+    EXPECT_EQ(before["currentNodeId"], "leave-manager");
+    EXPECT_EQ(before["isTask"], true);
+
+    as("liuyang");
+    Json recalled = act(leaveTpl, id, "leave-manager", "4");
+    ASSERT_TRUE(recalled["dto"]["success"].get<bool>()) << recalled.dump();
+    Json creators = row(leaveTpl, id);
+    ASSERT_TRUE(creators.is_object());
+    ASSERT_NE(creators["currentNodeId"], "leave-manager");
+
+    as("zhangwei");
+    for (int pull = 0; pull < 2; ++pull) {
+        SCOPED_TRACE(pull);
+        Json after = followed();
+        ASSERT_TRUE(after.is_object());
+        for (const char* key : { "currentNodeId", "currentNodeName", "currentActors", "status", "isStartNode" })
+            EXPECT_EQ(after[key], creators[key]) << key;
+        EXPECT_EQ(after["isTask"], false);
+        EXPECT_EQ(after["actionType"], 0);
+        EXPECT_EQ(after["createdByMyself"], false);
+    }
+}
+
+// Instances made in the same second are listed newest first in a newest-first list, and oldest first
+// in an oldest-first one. (The sort kept the order of making among equal times: the older came first
+// either way.)
+TEST_F(DevServerWorkflowTest, InstancesOfOneSecondAreListedInTheOrderTheyWereMade)
+{
+    m_server.setServerTime("2026/12/20 10:00:00");
+    as("liuyang");
+    std::vector<std::string> made;
+    for (const char* title : { "第一个", "第二个", "第三个" }) {
+        Json saved = action("saveWorkflowInstance", { { "wfTplId", leaveTpl }, { "wfInstanceId", "" }, { "title", title }, { "wfDataObjectInstance", "[]" },
+                                                        { "jsonForms", "[]" }, { "isSubmit", "false" } });
+        ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+        made.push_back(saved["dto"]["data"]["wFInstanceId"]);
+    }
+    for (const char* dir : { "DESC", "ASC" }) {
+        SCOPED_TRACE(dir);
+        Json rows = action("getListWorkflowData", { { "wfTplId", leaveTpl }, { "sort", "CreateTime" }, { "dir", dir }, { "queryKey", "" } })["dto"]["data"];
+        std::vector<std::string> listed;
+        for (auto& item : rows) {
+            if (std::find(made.begin(), made.end(), item["Id"]) != made.end())
+                listed.push_back(item["Id"]);
+        }
+        std::vector<std::string> expected = made;
+        if (std::string(dir) == "DESC")
+            std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(listed, expected);
+        if (std::string(dir) == "DESC") {
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(rows[0]["Id"], made.back()) << "the newest is listed first";
+        }
+    }
+}
+
+// A workflow action that stores is kept whole or refused whole: its main form's data, its data
+// objects, its step and its split are read and checked before anything changes. Each case runs on a
+// fresh data set as 王强, whom 办公家具采购 waits for at 部门经理审批, and reads the main form, the
+// instance and the list back after the refusal. (The main form was saved before a data object or a
+// second save was refused; a split whose line was chosen twice stored the new record's first half.)
+TEST_F(DevServerWorkflowTest, AnActionThatStoresIsKeptWholeOrRefusedWhole)
+{
+    const std::string purchase = "wfi-purchase-1";
+    auto form = [](const Json& data) {
+        return Json::array({ { { "formTplId", "wf-form-purchase" }, { "isSubmit", "false" }, { "formInstanceId", "wfi-purchase-1" },
+            { "wfInstanceId", "wfi-purchase-1" }, { "JsonFormData", data.dump() } } })
+            .dump();
+    };
+    const std::string supplier = form({ { "Supplier", "苏州家具厂" } });
+    const std::string twice = R"({"FormItemListDatas":[{"ItemListFieldId":"wp-items","ItemListSubFields":["pl-2","pl-2"]}]})";
+    struct Case {
+        const char* name;
+        const char* action;
+        Fields fields;
+        const char* refusal;
+    } cases[] = {
+        { "a data object without its template", "saveAndUpdateWFStatus",
+            { { "jsonForms", supplier }, { "wfDataObjectInstance", R"([{"Id":"x","Action":"update"}])" } }, "参数 wfDataObjectInstance 缺少 WFDataTplId" },
+        { "a data object that is no record", "saveAndUpdateWFStatus", { { "jsonForms", supplier }, { "wfDataObjectInstance", "[1]" } },
+            "参数 wfDataObjectInstance 格式不正确" },
+        { "the main form twice", "saveAndUpdateWFStatus",
+            { { "jsonForms", Json::array({ Json::parse(supplier)[0], Json::parse(supplier)[0] }).dump() }, { "wfDataObjectInstance", "[]" } },
+            "参数 jsonForms 重复了主表单" },
+        { "a line of the main form named twice", "saveAndUpdateWFStatus",
+            { { "jsonForms",
+                  form({ { "Supplier", "苏州家具厂" },
+                      { "wf-sub-purchase-items", Json::array({ { { "Id", "pl-1" }, { "Action", "update" }, { "Quantity", "9" } }, { { "Id", "pl-1" }, { "Action", "delete" } } }) } }) },
+                { "wfDataObjectInstance", "[]" } },
+            "主表单保存失败：明细行重复：pl-1" },
+        { "a split line chosen twice", "splitAndUpdateWFStatus", { { "jsonForms", supplier }, { "wfDataObjectInstance", "[]" }, { "splitFormData", twice } },
+            "主表单保存失败：明细行重复：pl-2" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        devserver::DevServer server;
+        ASSERT_TRUE(server.start());
+        m_client = std::make_unique<httplib::Client>(server.baseUrl());
+        m_cookie.clear();
+        as("wangqiang");
+        auto record = [&] { return action("getFormData", { { "formTplId", "wf-form-purchase" }, { "formInstanceId", purchase } })["dto"]["data"]; };
+        auto total = [&] { return action("getListWorkflowData", { { "wfTplId", purchaseTpl }, { "queryKey", "" } })["dto"]["total"]; };
+        Json recordBefore = record();
+        Json rowBefore = row(purchaseTpl, purchase);
+        Json totalBefore = total();
+        ASSERT_TRUE(recordBefore.is_array());
+
+        Fields fields { { "wfTplId", purchaseTpl }, { "wfInstanceId", purchase }, { "title", "" }, { "nodeId", "purchase-manager" }, { "actionResult", "1" },
+            { "actionMemo", "" }, { "actorList", "[]" } };
+        fields.insert(fields.end(), c.fields.begin(), c.fields.end());
+        Json answer = action(c.action, fields);
+        EXPECT_FALSE(answer["dto"]["success"].get<bool>()) << answer.dump();
+        EXPECT_EQ(answer["dto"].value("message", ""), c.refusal);
+        EXPECT_EQ(record(), recordBefore) << "the main form changed";
+        Json rowAfter = row(purchaseTpl, purchase);
+        for (const char* key : { "currentNodeId", "status", "title", "isTask" })
+            EXPECT_EQ(rowAfter[key], rowBefore[key]) << key;
+        EXPECT_EQ(total(), totalBefore) << "an instance was added";
+        EXPECT_TRUE(todoIds().count(purchase));
+        m_client.reset();
+    }
+}
+
+// A new instance whose save is refused leaves nothing behind: no instance and no main form record.
+TEST_F(DevServerWorkflowTest, ARefusedNewInstanceLeavesNoFormRecord)
+{
+    as("liuyang");
+    auto records = [&] { return action("getListFormData", { { "formTplId", "wf-form-leave" } })["dto"]["total"]; };
+    auto instances = [&] { return action("getListWorkflowData", { { "wfTplId", leaveTpl }, { "queryKey", "" } })["dto"]["total"]; };
+    Json recordsBefore = records();
+    Json instancesBefore = instances();
+    Json refused = action("saveWorkflowInstance",
+        { { "wfTplId", leaveTpl }, { "wfInstanceId", "" }, { "title", "调休申请" }, { "wfDataObjectInstance", R"([{"Action":"create"}])" },
+            { "jsonForms", R"([{"formTplId":"wf-form-leave","isSubmit":"true","formInstanceId":"","wfInstanceId":"","JsonFormData":"{\"Title\":\"调休申请\",\"Days\":\"1\"}"}])" },
+            { "isSubmit", "true" } });
+    EXPECT_FALSE(refused["dto"]["success"].get<bool>());
+    EXPECT_EQ(refused["dto"].value("message", ""), "参数 wfDataObjectInstance 缺少 WFDataTplId");
+    EXPECT_EQ(records(), recordsBefore);
+    EXPECT_EQ(instances(), instancesBefore);
 }
