@@ -113,14 +113,13 @@ void QXReportDataRender::showRows()
     // page that could as well be still loading; a failed load has said why instead.
     bool noRows = m_uiCreated && m_lastLoadSucceeded && m_dataProcessor->reportDataArray().empty();
     if (noRows && !m_noRowsNotice) {
-        m_noRowsNotice = std::make_shared<View>();
-        auto label = std::make_shared<Label>(Rect(0, 40, renderScreenSize().width, 20));
-        label->setAutoresizingMask(AutoresizingFlexibleWidth);
+        // The list's background, which the list keeps over the part of it in sight.
+        auto label = std::make_shared<Label>();
         label->setText(noRowsText);
         label->setFont(Font::systemFontOfSize(14));
         label->setTextColor(QXColorMaker::gray999999WithAlpha(1));
         label->setTextAlignment(TextAlignment::Center);
-        m_noRowsNotice->addSubview(label);
+        m_noRowsNotice = label;
         m_reportTableView->setBackgroundView(m_noRowsNotice);
     }
     if (m_noRowsNotice)

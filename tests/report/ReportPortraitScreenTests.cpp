@@ -37,6 +37,7 @@
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
 #include "report/model/QXReportQueryModel.h"
+#include "report/model/QXReportTplModel.h"
 #include "report/model/ReportOperator.h"
 #include "report/model/ReportText.h"
 #include "tests/net/ServerTestFixture.h"
@@ -519,6 +520,30 @@ TEST_F(ReportPortraitScreenTest, ChartsOpenedAfterAQueryDrawItsGraphsOnThePrepar
     EXPECT_EQ(engine.scripts()[1],
         "drawReportChart('" + processor()->graphData().stringValue() + "','" + processor()->reportTplData().stringValue() + "')");
     EXPECT_TRUE(chart->graphLoadSuccess());
+}
+
+// A load or query that finds no row says 暂无数据 in the list, as the landscape grid does, instead of
+// a blank page that could as well be loading; rows that come later take its place.
+TEST_F(ReportPortraitScreenTest, AReportWithoutRowsSaysSo)
+{
+    const char* nothing = R"([{"Id":"q-amount","Operator":">=","DestValue":"99999999"}])";
+    present(salesReport, [&](QXReportDataViewController& screen) { screen.setQueryString(Value(nothing)); });
+    EXPECT_EQ(processor()->totalReportDataCount(), 0);
+    EXPECT_TRUE(grid()->showsNoRows()) << "the first load found no row and the list is blank";
+
+    // The query sheet's work: conditions that match rows, then the report drawn again; then none.
+    for (const char* queryString : { R"([{"Id":"q-grade","Operator":"select","DestValue":"优"}])", nothing }) {
+        processor()->setQueryString(Value(queryString));
+        processor()->prepareReportQueryColunmsWithData(processor()->reportTplModel()->queryColumns());
+        bool filtered = false;
+        processor()->startFilterWithFinishedBlock([&](const QXOutcome&) { filtered = true; });
+        ASSERT_TRUE(waitFor([&] { return filtered; }, 120));
+        settleAll();
+        grid()->redrawAfterQuery()();
+        EXPECT_EQ(grid()->showsNoRows(), processor()->reportDataArray().empty()) << queryString;
+        EXPECT_EQ(table()->numberOfRowsInSection(0), static_cast<long>(processor()->reportDataArray().size()));
+    }
+    EXPECT_TRUE(grid()->showsNoRows());
 }
 
 TEST_F(ReportPortraitScreenTest, AFirstLoadThatNeedsConditionsOpensTheQuerySheetThenSaysWhy)
