@@ -804,6 +804,14 @@ void QXLandscapeReportViewController::segmentChange(long index)
 
 void QXLandscapeReportViewController::onFocusChange()
 {
+    // A title typed when the button was tapped is being saved, which may replace the query the
+    // button shows: the tap acts on the query that stands once the save has ended, as it would had
+    // the return key finished the input before the tap.
+    dataProcessor()->afterSaves(qx::weakLambda(this, [](QXLandscapeReportViewController& self) { self.changeFollow(); }));
+}
+
+void QXLandscapeReportViewController::changeFollow()
+{
     Value graphId = m_isShowReportGrid ? Value() : m_currentGraphId;
     bool follow = focusButton()->tag() == 0;
     auto block = qx::weakLambda(this, [follow](QXLandscapeReportViewController& self, const QXOutcome& outcome) {

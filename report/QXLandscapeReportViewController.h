@@ -175,6 +175,8 @@ public:
     void webViewDidFailLoad(qx::WebView&);
 
 private:
+    // Follows or stops following the query that stands, by what the button shows now.
+    void changeFollow();
     class PageDelegate;
 
     // Where the chart page stands: it draws the processor's chart data once loaded, and again each

@@ -111,7 +111,8 @@ void QXReportChartViewController::viewDidLoad()
             self.drawGraphs();
     }));
 
-    if (!QXCommonUtil::checkNotNull(m_graphId)) {
+    m_drawsOneGraph = QXCommonUtil::checkNotNull(m_graphId);
+    if (!m_drawsOneGraph) {
         loadWebView();
         return;
     }
@@ -212,7 +213,7 @@ void QXReportChartViewController::webViewDidFinishLoad()
 void QXReportChartViewController::drawGraphs()
 {
     auto processor = dataProcessor();
-    std::string script = QXCommonUtil::checkNotNull(m_graphId)
+    std::string script = m_drawsOneGraph
         ? ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData(), m_graphId)
         : ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData());
     std::string answer = m_webView->stringByEvaluatingJavaScriptFromString(script);

@@ -80,6 +80,10 @@ private:
     qx::Value m_reportInstanceId;
     qx::Value m_queryString;
     qx::Value m_graphId;
+    // Whether the screen was opened for one followed graph and draws only that one. The graph the
+    // page names later moves the follow button, not what is drawn: drawn again (after a query), the
+    // charts opened from the menu are all the graphs.
+    bool m_drawsOneGraph { false };
     std::shared_ptr<QXReportDataProcessor> m_dataProcessor;
     std::shared_ptr<qx::WebView> m_webView;
     std::shared_ptr<qx::Button> m_focusButton;

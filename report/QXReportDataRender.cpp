@@ -12,6 +12,7 @@
 #include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Touch.h"
@@ -105,6 +106,26 @@ std::shared_ptr<TableView> QXReportDataRender::reportTableView()
     return m_reportTableView;
 }
 
+void QXReportDataRender::showRows()
+{
+    reportTableView()->reloadData();
+    // A load that found no row says so, as the landscape grid does, rather than leaving a blank
+    // page that could as well be still loading; a failed load has said why instead.
+    bool noRows = m_uiCreated && m_lastLoadSucceeded && m_dataProcessor->reportDataArray().empty();
+    if (noRows && !m_noRowsNotice) {
+        // The list's background, which the list keeps over the part of it in sight.
+        auto label = std::make_shared<Label>();
+        label->setText(noRowsText);
+        label->setFont(Font::systemFontOfSize(14));
+        label->setTextColor(QXColorMaker::gray999999WithAlpha(1));
+        label->setTextAlignment(TextAlignment::Center);
+        m_noRowsNotice = label;
+        m_reportTableView->setBackgroundView(m_noRowsNotice);
+    }
+    if (m_noRowsNotice)
+        m_noRowsNotice->setHidden(!noRows);
+}
+
 std::shared_ptr<TableView> QXReportDataRender::frozenListTableView()
 {
     if (!m_frozenListTableView) {
@@ -173,10 +194,10 @@ void QXReportDataRender::loadReportDataWithReportTplId(const Value& reportTplId,
         auto tpl = self.reportTplModel();
         if (host && host->title().empty() && tpl && tpl->name().isString())
             host->setTitle(tpl->name().stringValue());
-        self.reportTableView()->reloadData();
-        self.addRefreshFooter();
-        self.createUI();
         self.m_lastLoadSucceeded = outcome.success();
+        self.createUI();
+        self.showRows();
+        self.addRefreshFooter();
         if (finishBlock)
             finishBlock(outcome);
         if (outcome.success()) {
@@ -209,7 +230,7 @@ void QXReportDataRender::addRefreshHeader()
         self.m_dataProcessor->reloadDataWithFinishedBlock(qx::weakLambda(&self, [](QXReportDataRender& self, const QXOutcome& outcome) {
             self.m_lastLoadSucceeded = outcome.success();
             QXTableRefresh::endHeaderRefreshing(*self.reportTableView());
-            self.reportTableView()->reloadData();
+            self.showRows();
             self.addRefreshFooter();
             QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
         }));
@@ -226,7 +247,7 @@ void QXReportDataRender::addRefreshFooter()
         self.m_dataProcessor->appendDataWithFinishedBlock(qx::weakLambda(&self, [](QXReportDataRender& self, const QXOutcome& outcome) {
             self.m_lastLoadSucceeded = outcome.success();
             QXTableRefresh::endFooterRefreshing(*self.reportTableView());
-            self.reportTableView()->reloadData();
+            self.showRows();
             self.addRefreshFooter();
             QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
         }));
@@ -237,7 +258,7 @@ void QXReportDataRender::reloadReportData()
 {
     m_dataProcessor->reloadDataWithFinishedBlock(qx::weakLambda(this, [](QXReportDataRender& self, const QXOutcome& outcome) {
         self.m_lastLoadSucceeded = outcome.success();
-        self.reportTableView()->reloadData();
+        self.showRows();
         // The reload starts paging again from the first page, so the footer must be there again
         // for the next one (and gone when the first page holds everything).
         self.addRefreshFooter();
@@ -246,12 +267,12 @@ void QXReportDataRender::reloadReportData()
 
 void QXReportDataRender::reloadReportTableView()
 {
-    DispatchQueue::main()->async(qx::weakLambda(this, [](QXReportDataRender& self) { self.reportTableView()->reloadData(); }));
+    DispatchQueue::main()->async(qx::weakLambda(this, [](QXReportDataRender& self) { self.showRows(); }));
 }
 
 void QXReportDataRender::viewDidAppear()
 {
-    reportTableView()->reloadData();
+    showRows();
     frozenListTableView()->reloadData();
     addRefreshFooter();
     if (!m_beFrozenLines.empty()) {
@@ -329,7 +350,7 @@ void QXReportDataRender::menuActionWithTag(int tag)
                 QXProgressHUD::hudDismiss();
                 if (shown) {
                     shown->m_lastLoadSucceeded = outcome.success();
-                    shown->reportTableView()->reloadData();
+                    shown->showRows();
                     shown->addRefreshFooter();
                 }
                 QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
@@ -373,7 +394,9 @@ std::function<void()> QXReportDataRender::redrawAfterQuery()
 {
     return qx::weakLambda(this, [](QXReportDataRender& self) {
         auto table = self.reportTableView();
-        table->reloadData();
+        // The block runs only after a query or rerun that succeeded.
+        self.m_lastLoadSucceeded = true;
+        self.showRows();
         table->setContentOffset(Point(0, -table->contentInset().top));
         self.addRefreshFooter();
         // A report whose first load needed conditions has its graphs only now.
@@ -474,7 +497,7 @@ void QXReportDataRender::frozenChangeWithReportLine(const std::shared_ptr<QXRepo
         m_beFrozenLines.insert(m_beFrozenLines.begin(), line);
         if (static_cast<int64_t>(m_beFrozenLines.size()) == dataCount() && dataCount() < total()) {
             m_dataProcessor->appendDataWithFinishedBlock(qx::weakLambda(this, [](QXReportDataRender& self, const QXOutcome& outcome) {
-                self.reportTableView()->reloadData();
+                self.showRows();
                 QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
             }));
         }
@@ -539,7 +562,7 @@ void QXReportDataRender::changeFrozenLines()
             }
         },
         qx::weakLambda(this, [](QXReportDataRender& self, bool) {
-            self.reportTableView()->reloadData();
+            self.showRows();
             self.frozenListTableView()->reloadData();
             self.frozenListTableView()->setHidden(self.m_beFrozenLines.empty());
         }));

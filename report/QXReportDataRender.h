@@ -108,6 +108,10 @@ public:
     void viewDidAppear() override;
     void reloadReportData();
     void reloadReportTableView();
+    // What the list shows where a load that succeeded found no row.
+    static constexpr const char* noRowsText = "暂无数据";
+    // Whether the list shows that it has no row.
+    bool showsNoRows() const { return m_noRowsNotice && !m_noRowsNotice->isHidden(); }
     void showMenu(qx::Button& sender);
     void menuAction(QXBounceMenuItem&);
     void menuActionWithTag(int tag);
@@ -128,6 +132,8 @@ public:
 
 private:
     void createUI();
+    // Reloads the list and shows whether it has any row.
+    void showRows();
     void addRefreshHeader();
     void addRefreshFooter();
     void changeFrozenLines();
@@ -147,6 +153,7 @@ private:
     bool m_enableLandscape { true };
     std::shared_ptr<qx::TableView> m_reportTableView;
     std::shared_ptr<qx::TableView> m_frozenListTableView;
+    std::shared_ptr<qx::View> m_noRowsNotice;
     std::shared_ptr<qx::ImageView> m_splitMarkImageView;
     std::shared_ptr<qx::ImageView> m_animationFreezeOne;
     std::shared_ptr<qx::Button> m_actionButton;

@@ -110,7 +110,12 @@ std::shared_ptr<QXPopMenuItem> QXReportDataViewController::tempFolderItem()
         if (!m_observesTempFolder) {
             m_observesTempFolder = true;
             observe(QXReportNotifications::reportTempFolderChange, [](QXReportDataViewController& self, const Notification& notification) { self.tempFolderDataChange(&notification); });
-            observe(QXFormNotifications::reportTempFolderCleared, [](QXReportDataViewController& self, const Notification&) { self.tempFolderCleared(); });
+            observe(QXFormNotifications::reportTempFolderCleared, [](QXReportDataViewController& self, const Notification& notification) {
+                // Another report's folder was emptied: this one's is unchanged.
+                const Value& reportTplId = self.dataRender()->dataProcessor()->reportTplId();
+                if (notification.value.isString() && reportTplId.isString() && notification.value.stringValue() == reportTplId.stringValue())
+                    self.tempFolderCleared();
+            });
         }
     }
     return m_tempFolderItem;
@@ -492,6 +497,13 @@ void QXReportDataViewController::setFocused(bool followed)
 }
 
 void QXReportDataViewController::onFocusChange()
+{
+    // A save of the query still under way may replace the query the item shows: the item acts on
+    // the query that stands once it has ended.
+    dataRender()->dataProcessor()->afterSaves(qx::weakLambda(this, [](QXReportDataViewController& self) { self.changeFollow(); }));
+}
+
+void QXReportDataViewController::changeFollow()
 {
     auto processor = dataRender()->dataProcessor();
     bool follow = m_focusTag == 0;

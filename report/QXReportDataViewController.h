@@ -98,6 +98,8 @@ public:
     bool textFieldShouldReturn(qx::TextField&) override;
 
 private:
+    // Follows or stops following the query that stands, by what the button shows now.
+    void changeFollow();
     void createUI();
     void addCoverViewWithBackgroundColor(const qx::Color&);
     void setFocused(bool followed);

@@ -378,7 +378,8 @@ void QXFormDataProcessor::deleteReportTempFolderItems()
                 // a new pick has replaced them meanwhile.
                 if (pick.get("dataIds") == ids)
                     pick.remove("dataIds");
-                qx::NotificationCenter::defaultCenter().post(QXFormNotifications::reportTempFolderCleared);
+                // Only the report whose folder this was changes; other reports' folders are as they were.
+                qx::NotificationCenter::defaultCenter().postValue(QXFormNotifications::reportTempFolderCleared, pick.get("reportTplId"));
             });
     }
 }

@@ -14,7 +14,8 @@ inline constexpr const char* formDataSubmitDone = "formDataSubmitDone";
 inline constexpr const char* deleteFormInstance = "deleteFormInstance";
 // A field's appearance rule shows or hides a field group; the value is {"groupName", "isHidde"}.
 inline constexpr const char* hideFieldGroup = "HideFieldGroup";
-// A form filled from the report's temporary folder was saved, and the folder emptied.
+// A form filled from a report's temporary folder was saved, and the folder emptied; the value is
+// that report's template id.
 inline constexpr const char* reportTempFolderCleared = "reportTempFolderCleared";
 
 // The rule messages between field models. Each is posted under its kind followed by the sending and

@@ -8,6 +8,7 @@
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Regex.h"
+#include "platform/base/TextSplit.h"
 #include "platform/runtime/WeakCallback.h"
 #include "report/model/QXReportColumnCellModel.h"
 #include "report/model/QXReportFieldModel.h"
@@ -246,24 +247,24 @@ void QXReportDataProcessor::getGraphDataWithFinishedDoneBlock(FinishedBlock bloc
     send(
         params, block,
         [block](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
-            if (answer.envelope->data().count() > 0) {
-                // A pie of too many slices goes to the page as a reader can see it; the rest of the
-                // answer as it came.
-                Value configurations = self.m_reportTplModel ? self.m_reportTplModel->graphConfigurations() : Value();
-                Value graphData;
-                if (auto graphs = ReportPieSlices::groupedGraphs(answer.envelope->data(), configurations)) {
-                    Value grouped = Value::fromJSON(answer.bytes).copy();
-                    Value dto = grouped.get("dto").copy();
-                    dto.set("data", *graphs);
-                    grouped.set("dto", dto);
-                    graphData = Value(QXJavaScriptString::escape(grouped.toJSON()));
-                } else {
-                    graphData = pageText(answer.bytes);
-                }
-                if (graphData != self.m_graphData) {
-                    self.m_graphData = std::move(graphData);
-                    self.m_graphDataChanged.emit();
-                }
+            // The answer is the chart data of the query it was asked for, whatever it holds: a query
+            // that matches no row has no charts, and the page shows that rather than the charts of
+            // the query before it. A pie of too many slices goes to the page as a reader can see it;
+            // the rest of the answer as it came.
+            Value configurations = self.m_reportTplModel ? self.m_reportTplModel->graphConfigurations() : Value();
+            Value graphData;
+            if (auto graphs = ReportPieSlices::groupedGraphs(answer.envelope->data(), configurations)) {
+                Value grouped = Value::fromJSON(answer.bytes).copy();
+                Value dto = grouped.get("dto").copy();
+                dto.set("data", *graphs);
+                grouped.set("dto", dto);
+                graphData = Value(QXJavaScriptString::escape(grouped.toJSON()));
+            } else {
+                graphData = pageText(answer.bytes);
+            }
+            if (graphData != self.m_graphData) {
+                self.m_graphData = std::move(graphData);
+                self.m_graphDataChanged.emit();
             }
             if (block)
                 block(QXOutcome::succeeded());
@@ -467,7 +468,34 @@ void QXReportDataProcessor::applyColumnChoicesForSettingType(ReportSettingType t
 
 void QXReportDataProcessor::saveReportDataWithTitle(const Value& title, FinishedBlock block)
 {
-    saveAttempt(title, std::move(block), false);
+    ++m_savesUnderWay;
+    saveAttempt(title, qx::weakOrNull(this, [block](const std::shared_ptr<QXReportDataProcessor>& self, const QXOutcome& outcome) {
+        // The caller hears of the save before the steps that waited for it act on what it left.
+        if (block)
+            block(outcome);
+        if (self)
+            self->saveEnded();
+    }),
+        false);
+}
+
+void QXReportDataProcessor::afterSaves(std::function<void()> step)
+{
+    if (m_savesUnderWay > 0) {
+        m_stepsAfterSaves.push_back(std::move(step));
+        return;
+    }
+    step();
+}
+
+void QXReportDataProcessor::saveEnded()
+{
+    if (--m_savesUnderWay > 0)
+        return;
+    auto steps = std::move(m_stepsAfterSaves);
+    m_stepsAfterSaves.clear();
+    for (auto& step : steps)
+        step();
 }
 
 void QXReportDataProcessor::saveAttempt(const Value& title, FinishedBlock block, bool retried)
@@ -507,7 +535,15 @@ void QXReportDataProcessor::deleteFilterHistoryDatasWithIds(const Value& ids, Fi
     Value params = Value::dictionary({ { "action", "deleteReportInstance" }, { "ids", ids } });
     send(
         params, block,
-        [block](QXReportDataProcessor& self, const QXEnvelopeAnswer&) {
+        [block, ids](QXReportDataProcessor& self, const QXEnvelopeAnswer&) {
+            // The saved query the report stands under is gone: nothing may name it any more (a
+            // follow would name a query that no longer exists).
+            if (ReportText::isPresent(self.m_reportInstanceId)) {
+                for (auto& id : qx::splitText(ids.stringValue(), "|")) {
+                    if (id == self.m_reportInstanceId.stringValue())
+                        self.m_reportInstanceId = Value();
+                }
+            }
             self.getFilterHistoryListDataWithFinishedBlock(block);
         });
 }
@@ -680,6 +716,11 @@ Value QXReportDataProcessor::focusParams(const char* action, const Value& graphI
 
 void QXReportDataProcessor::checkIsFocusWithGraphId(const Value& graphId, FinishedBlock block)
 {
+    afterSaves(qx::weakLambda(this, [graphId, block](QXReportDataProcessor& self) { self.sendCheckIsFocus(graphId, block); }));
+}
+
+void QXReportDataProcessor::sendCheckIsFocus(const Value& graphId, FinishedBlock block)
+{
     m_isFocused = false;
     send(
         focusParams("checkIsFocus", graphId), block,
@@ -705,24 +746,24 @@ void QXReportDataProcessor::sendFocusAction(const char* action, const Value& gra
 
 void QXReportDataProcessor::addPositionFocusWithGraphId(const Value& graphId, FinishedBlock block)
 {
-    checkIsFocusWithGraphId(graphId, qx::weakLambda(this, [graphId, block](QXReportDataProcessor& self, const QXOutcome& outcome) {
-        if (!outcome.success() || self.m_isFocused) {
-            if (block)
-                block(outcome);
-            return;
-        }
-        self.sendFocusAction("addPositionFocus", graphId, true, block);
-    }));
+    afterSaves(qx::weakLambda(this, [graphId, block](QXReportDataProcessor& self) { self.changeFocus(graphId, true, block); }));
 }
 
 void QXReportDataProcessor::removePositionFocusWithGraphId(const Value& graphId, FinishedBlock block)
 {
-    checkIsFocusWithGraphId(graphId, qx::weakLambda(this, [graphId, block](QXReportDataProcessor& self, const QXOutcome& outcome) {
-        if (!outcome.success() || !self.m_isFocused) {
+    afterSaves(qx::weakLambda(this, [graphId, block](QXReportDataProcessor& self) { self.changeFocus(graphId, false, block); }));
+}
+
+void QXReportDataProcessor::changeFocus(const Value& graphId, bool follow, FinishedBlock block)
+{
+    sendCheckIsFocus(graphId, qx::weakLambda(this, [graphId, follow, block](QXReportDataProcessor& self, const QXOutcome& outcome) {
+        // Already as asked: nothing to change.
+        if (!outcome.success() || self.m_isFocused == follow) {
             if (block)
                 block(outcome);
             return;
         }
-        self.sendFocusAction("cancelPositionFocus", graphId, false, block);
+        self.sendFocusAction(follow ? "addPositionFocus" : "cancelPositionFocus", graphId, follow, block);
     }));
 }
+

@@ -174,8 +174,14 @@ public:
     // The object a row is kept as in the temporary folder: its display values by header, and "dataObjs".
     static qx::Value tempFolderItemObject(const QXReportLineModel&);
 
-    // Follow state (a graph id, or none for the report itself).
+    // Follow state (a graph id, or none for the report itself). The report's follow names its saved
+    // query (`reportInstanceId`); a follow asked while a save of the query is under way (a save may
+    // first delete the entry it replaces) waits until the save has ended, so that it names the query
+    // that stands after the save, never the one the save removed.
     void checkIsFocusWithGraphId(const qx::Value& graphId, FinishedBlock);
+    // Runs the step now, or once no save of the query is under way: a follow button tapped during a
+    // save decides whether to follow or stop following from the state the save leaves.
+    void afterSaves(std::function<void()> step);
     void addPositionFocusWithGraphId(const qx::Value& graphId, FinishedBlock);
     void removePositionFocusWithGraphId(const qx::Value& graphId, FinishedBlock);
 
@@ -200,7 +206,11 @@ private:
     void restoreCondition(QXReportQueryModel&, const qx::Value& condition);
     qx::Value conditionsById(const qx::Value& queryString) const;
     void saveAttempt(const qx::Value& title, FinishedBlock, bool retried);
+    void saveEnded();
     void sendFocusAction(const char* action, const qx::Value& graphId, bool followed, FinishedBlock);
+    void sendCheckIsFocus(const qx::Value& graphId, FinishedBlock);
+    // Follows or stops following unless the server already has it so.
+    void changeFocus(const qx::Value& graphId, bool follow, FinishedBlock);
     qx::Value focusParams(const char* action, const qx::Value& graphId) const;
     void postColumnChoice(const char* name, const qx::Value& map);
     // Listens, once, for the hide and highlight choices posted from this processor and applies them
@@ -243,6 +253,8 @@ private:
     qx::Value m_tempFolderData;
     std::vector<std::shared_ptr<QXReportLineModel>> m_tempFolderLines;
     std::map<std::string, std::shared_ptr<QXReportListCellModel>> m_saveHistoryDic;
+    int m_savesUnderWay { 0 };
+    std::vector<std::function<void()>> m_stepsAfterSaves;
     // Each query page request takes the next number; only the answer to the latest one applies, so
     // a late answer to an earlier query can never replace newer rows.
     uint64_t m_queryGeneration { 0 };

@@ -133,6 +133,11 @@ void QXReportQueryModel::setOperatorName(const Value& code)
     m_operatorName = code;
 }
 
+bool QXReportQueryModel::hasChoiceList() const
+{
+    return !m_dataSourceArray.isNoneOrNull() || (!isEmptyValue(m_formId) && !isEmptyValue(m_fieldId));
+}
+
 void QXReportQueryModel::getDataSourceWithFinishedBlock(DataSourceBlock block)
 {
     if (!m_dataSourceArray.isNoneOrNull()) {
@@ -140,6 +145,8 @@ void QXReportQueryModel::getDataSourceWithFinishedBlock(DataSourceBlock block)
             block(m_dataSourceArray);
         return;
     }
+    if (!hasChoiceList())
+        return;
     QXServerNotices::hudExecutingWithTitle(std::nullopt, true);
     Value params = Value::dictionary({ { "action", "getDistinctField" }, { "formTplId", m_formId }, { "field", m_fieldId },
         { "start", 0 }, { "limit", 50 } });

@@ -71,8 +71,13 @@ public:
 
     bool isDate() const { return queryDataType() == ReportQueryDataType::Date; }
 
+    // Whether the condition has a list of choices to offer: one it holds, or the distinct values of
+    // the form field its template names. A condition whose template names no form field has none:
+    // asking the server for it could only fail.
+    bool hasChoiceList() const;
     // The choices of the condition: the cached list at once, else the distinct values of its form
-    // field from the server (the block does not run when the server fails).
+    // field from the server (the block does not run when the server fails). Without a choice list
+    // nothing is sent and the block does not run.
     void getDataSourceWithFinishedBlock(DataSourceBlock);
 
     const QXModelFieldTable& fieldTable() const override;

@@ -224,8 +224,7 @@ void QXReportQueryTableViewCell::refreshWithQueryModel(const std::shared_ptr<QXR
     case ReportQueryDataType::Text:
         slot(valueLabelStart(), 1);
         m_valueLabelStart->setText(shownText(model->destValue()));
-        pullDownButton()->setFrame(Rect(screenWidth - 40, 10, 30, 30));
-        content->addSubview(m_pullDownButton);
+        addPullDownButton(*model, screenWidth);
         break;
     case ReportQueryDataType::Number:
         slot(valueLabelStart(), 1);
@@ -258,11 +257,19 @@ void QXReportQueryTableViewCell::refreshWithQueryModel(const std::shared_ptr<QXR
             // offered by the pull-down button as for a text condition.
             slot(valueLabelStart(), 1);
             m_valueLabelStart->setText(shownText(model->destValue()));
-            pullDownButton()->setFrame(Rect(screenWidth - 40, 10, 30, 30));
-            content->addSubview(m_pullDownButton);
+            addPullDownButton(*model, screenWidth);
         }
         break;
     }
+}
+
+void QXReportQueryTableViewCell::addPullDownButton(const QXReportQueryModel& model, double screenWidth)
+{
+    // Only a condition with a list to read offers one; the others take a typed value.
+    if (!model.hasChoiceList())
+        return;
+    pullDownButton()->setFrame(Rect(screenWidth - 40, 10, 30, 30));
+    contentView()->addSubview(m_pullDownButton);
 }
 
 void QXReportQueryTableViewCell::layoutAddressButtons(QXReportQueryModel& model, double width)

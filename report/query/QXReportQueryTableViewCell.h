@@ -90,6 +90,7 @@ private:
     std::shared_ptr<QXSelectButton> makeSelectButton(const std::string& imageName, int tag);
     std::shared_ptr<QXLabel> makeValueLabel(int tag);
     void layoutAddressButtons(QXReportQueryModel&, double width);
+    void addPullDownButton(const QXReportQueryModel&, double screenWidth);
     size_t shownAddressButtonCount() const;
     void askDelegate(const std::shared_ptr<qx::View>& subView, const qx::Value& oldValue, int64_t editType, const qx::Value& list);
     static std::string addressKey(size_t level);

@@ -34,6 +34,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "report/model/QXReportDataProcessor.h"
@@ -41,11 +42,13 @@
 #include "report/model/QXReportLineModel.h"
 #include "report/model/QXReportQueryModel.h"
 #include "report/model/QXReportTplModel.h"
+#include "report/query/QXReportQueryTableViewCell.h"
 #include "report/query/ReportQueryEditors.h"
 #include "tests/net/ServerTestFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -591,6 +594,60 @@ TEST_F(TrackServerTest, AFailedFirstLoadIsNotTakenForAnEmptyTrack)
             m_root->dismissViewControllerAnimated(false);
             pass(1);
         }
+    }
+}
+
+// The 人员 condition's arrow lists the people of the track, read from the form field its template
+// names, on the screen of either map kit. (It sent "getDistinctField" without a form or field, and
+// the only answer was "加载失败 缺少参数：formTplId".)
+TEST_F(TrackServerTest, ThePersonConditionsArrowListsThePeople)
+{
+    struct Case {
+        const char* kit;
+        std::function<std::shared_ptr<QXLocusPlaybackViewController>()> open;
+    } cases[] = {
+        { "Baidu", [&] { return std::static_pointer_cast<QXLocusPlaybackViewController>(open<QXBDLocusPlaybackViewController>()); } },
+        { "AMap", [&] { return std::static_pointer_cast<QXLocusPlaybackViewController>(open<QXGDLocusPlaybackViewController>()); } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.kit);
+        auto screen = test.open();
+        screen->filterBegin();
+        pass(1);
+        server.clearRequests();
+        auto table = screen->queryColumnsTableView();
+        ASSERT_NE(table, nullptr);
+        table->layoutIfNeeded();
+        std::shared_ptr<QXReportQueryTableViewCell> person;
+        for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
+            auto cell = std::dynamic_pointer_cast<QXReportQueryTableViewCell>(table->cellForRow(IndexPath(row, 0)));
+            if (cell && cell->queryModel() && cell->queryModel()->header() == Value("人员"))
+                person = cell;
+        }
+        ASSERT_NE(person, nullptr);
+        auto arrow = person->pullDownButton();
+        ASSERT_EQ(arrow->superview(), person->contentView()) << "the condition offers no list";
+        m_window->tap(arrow->convertRectTo(arrow->bounds(), m_window.get()).center());
+        pass(1);
+        auto asked = server.requestsForAction("getDistinctField");
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].field("formTplId"), "form-location");
+        EXPECT_EQ(asked[0].field("field"), "Person");
+        EXPECT_TRUE(AlertView::visibleAlerts().empty()) << AlertView::visibleAlerts()[0]->message();
+        auto list = screen->editors()->selectMenuView();
+        ASSERT_TRUE(list->superview()) << "no list opened";
+        std::vector<std::string> people;
+        for (long row = 0; row < list->numberOfRowsInSection(0); ++row) {
+            list->layoutIfNeeded();
+            if (auto cell = list->cellForRow(IndexPath(row, 0)))
+                people.push_back(cell->textLabel()->text());
+        }
+        std::sort(people.begin(), people.end());
+        std::vector<std::string> everyone { "张伟", "李娜", "王强", "赵敏" };
+        std::sort(everyone.begin(), everyone.end());
+        EXPECT_EQ(people, everyone);
+        m_root->dismissViewControllerAnimated(false);
+        pass(1);
     }
 }
 

@@ -1035,3 +1035,58 @@ TEST_F(ReportLandscapeScreenTest, ATapOnTheBarWhileTypingFinishesTheInputThenAct
         settleAll();
     }
 }
+
+// Saving under the conditions of a query already saved replaces that entry: the save deletes it,
+// then saves the new title. A follow tapped while such a title is typed finishes the input first and
+// then follows the query that stands after the save, the one just saved with its conditions, never
+// the entry the save deleted. (The follow named the deleted entry, which the followed items listed as
+// 未命名 and opened without its conditions.)
+TEST_F(ReportLandscapeScreenTest, AFollowTappedWhileANewTitleIsTypedFollowsTheQuerySavedByIt)
+{
+    present(salesReport);
+    auto processor = screen->dataProcessor();
+    processor->setQueryString(Value(R"([{"Id":"q-grade","Operator":"select","DestValue":"优"}])"));
+    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    qx::RunLoop::main().advance(0.3);
+    size_t queried = server.requestsForAction("doReportQuery").size();
+    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() > queried; }, 120));
+    settleAll();
+    auto centre = [&](const std::shared_ptr<qx::View>& view) { return view->convertRectTo(view->bounds(), window.get()).center(); };
+
+    // The first title, finished by the return key.
+    window->tap(centre(screen->saveButton()));
+    ASSERT_TRUE(screen->inputTextField()->isFirstResponder());
+    window->insertText("TA1");
+    screen->inputTextField()->returnKeyPressed();
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("saveReportInstance").empty(); }, 120));
+    settleAll();
+    settleAll();
+    const Value first = processor->reportInstanceId();
+    ASSERT_TRUE(first.isString() && !first.stringValue().empty());
+
+    // The second, under the same conditions, finished by the follow button.
+    server.clearRequests();
+    window->tap(centre(screen->saveButton()));
+    ASSERT_TRUE(screen->inputTextField()->isFirstResponder());
+    window->insertText("TB2");
+    window->tap(centre(screen->focusButton()));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("addPositionFocus").empty(); }, 120)) << "follow did not act";
+    settleAll();
+    auto deletions = server.requestsForAction("deleteReportInstance");
+    ASSERT_EQ(deletions.size(), 1u);
+    EXPECT_EQ(deletions[0].field("ids"), first.stringValue());
+    auto saves = server.requestsForAction("saveReportInstance");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].field("name"), "TB2");
+    const Value second = processor->reportInstanceId();
+    ASSERT_TRUE(second.isString() && !second.stringValue().empty());
+    EXPECT_NE(second, first);
+    auto follows = server.requestsForAction("addPositionFocus");
+    ASSERT_EQ(follows.size(), 1u);
+    EXPECT_EQ(follows[0].field("instanceId"), second.stringValue()) << "the follow names the entry the save deleted";
+    for (auto& check : server.requestsForAction("checkIsFocus"))
+        EXPECT_NE(check.field("instanceId"), first.stringValue()) << "the follow asked about the entry the save deleted";
+    EXPECT_EQ(screen->focusButton()->tag(), 1) << "the button does not show the saved query followed";
+    EXPECT_EQ(screen->title(), "TB2");
+}

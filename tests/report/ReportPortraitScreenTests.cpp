@@ -37,6 +37,7 @@
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
 #include "report/model/QXReportQueryModel.h"
+#include "report/model/QXReportTplModel.h"
 #include "report/model/ReportOperator.h"
 #include "report/model/ReportText.h"
 #include "tests/net/ServerTestFixture.h"
@@ -484,6 +485,10 @@ TEST_F(ReportPortraitScreenTest, ChartsOpenedAfterAQueryDrawItsGraphsOnThePrepar
     grid()->menuActionWithTag(QXReportDataRender::ActionChart);
     settleAll();
     ASSERT_EQ(engine.scripts().size(), 1u);
+    // The page names the graph on show (the user chose its tab): the follow button moves to it, and
+    // what is drawn stays every graph.
+    EXPECT_FALSE(chart->shouldStartLoad(std::string("command://focus#") + demoReports::monthlyGraph));
+    EXPECT_EQ(chart->graphId(), Value(demoReports::monthlyGraph));
     std::string before = processor()->graphData().stringValue();
     screen->dismissViewControllerAnimated(false);
     settleAll();
@@ -515,6 +520,30 @@ TEST_F(ReportPortraitScreenTest, ChartsOpenedAfterAQueryDrawItsGraphsOnThePrepar
     EXPECT_EQ(engine.scripts()[1],
         "drawReportChart('" + processor()->graphData().stringValue() + "','" + processor()->reportTplData().stringValue() + "')");
     EXPECT_TRUE(chart->graphLoadSuccess());
+}
+
+// A load or query that finds no row says 暂无数据 in the list, as the landscape grid does, instead of
+// a blank page that could as well be loading; rows that come later take its place.
+TEST_F(ReportPortraitScreenTest, AReportWithoutRowsSaysSo)
+{
+    const char* nothing = R"([{"Id":"q-amount","Operator":">=","DestValue":"99999999"}])";
+    present(salesReport, [&](QXReportDataViewController& screen) { screen.setQueryString(Value(nothing)); });
+    EXPECT_EQ(processor()->totalReportDataCount(), 0);
+    EXPECT_TRUE(grid()->showsNoRows()) << "the first load found no row and the list is blank";
+
+    // The query sheet's work: conditions that match rows, then the report drawn again; then none.
+    for (const char* queryString : { R"([{"Id":"q-grade","Operator":"select","DestValue":"优"}])", nothing }) {
+        processor()->setQueryString(Value(queryString));
+        processor()->prepareReportQueryColunmsWithData(processor()->reportTplModel()->queryColumns());
+        bool filtered = false;
+        processor()->startFilterWithFinishedBlock([&](const QXOutcome&) { filtered = true; });
+        ASSERT_TRUE(waitFor([&] { return filtered; }, 120));
+        settleAll();
+        grid()->redrawAfterQuery()();
+        EXPECT_EQ(grid()->showsNoRows(), processor()->reportDataArray().empty()) << queryString;
+        EXPECT_EQ(table()->numberOfRowsInSection(0), static_cast<long>(processor()->reportDataArray().size()));
+    }
+    EXPECT_TRUE(grid()->showsNoRows());
 }
 
 TEST_F(ReportPortraitScreenTest, AFirstLoadThatNeedsConditionsOpensTheQuerySheetThenSaysWhy)
@@ -799,6 +828,57 @@ TEST_F(ReportPortraitScreenTest, TheRowsMarksFollowTheFolderWhenTheReportShowsAg
         EXPECT_EQ(server.requestsForAction("deleteReportTempFolderItems").size(), removals);
         settleAll();
     }
+}
+
+// A saved form takes its picked rows out of the folder of the report they came from, and only that
+// report's folder is emptied: a report screen whose folder holds other items keeps its count, its
+// folder lines and its rows' marks.
+TEST_F(ReportPortraitScreenTest, ASavedFormEmptiesOnlyTheFolderOfTheReportItWasFilledFrom)
+{
+    present(stockReport);
+    auto lines = processor()->reportDataArray();
+    ASSERT_GE(lines.size(), 2u);
+    for (size_t row = 0; row < 2; ++row) {
+        grid()->portraitReportCellPickedReportData(*std::make_shared<QXReportTableViewCell>(), lines[row]);
+        ASSERT_TRUE(waitFor([&] { return ReportText::isPresent(lines[row]->Id()); }, 120));
+    }
+    settleAll();
+    ASSERT_EQ(processor()->tempFolderCount(), 2);
+    ASSERT_EQ(screen->tempFolderItem()->title, "购物车(2)");
+    screen->showTempFolder();
+    auto folder = std::dynamic_pointer_cast<QXTempFolderViewController>(screen->presentedViewController());
+    ASSERT_TRUE(folder && waitFor([&] { return folder->haveLoadData(); }, 120));
+    settleAll();
+    ASSERT_EQ(processor()->tempFolderLines().size(), 2u);
+    folder->fillToForm(*folder->fillToFormButton());
+    settleAll();
+    auto form = std::dynamic_pointer_cast<QXFormDataViewController>(screen->presentedViewController());
+    ASSERT_NE(form, nullptr);
+    auto formProcessor = form->dataProcessor();
+    ASSERT_TRUE(waitFor([&] { return !formProcessor->reportDataPickerFields().empty(); }, 120));
+
+    // What a successful save does with the picked rows, for rows picked from another pick report's
+    // folder and then for this report's.
+    auto saveFilledFrom = [&](const char* reportTplId) {
+        formProcessor->fillReportDataToListFiled(Value("sub-items"), processor()->tempFolderLines(), Value(reportTplId));
+        size_t before = server.requestsForAction("deleteReportTempFolderItems").size();
+        formProcessor->deleteReportTempFolderItems();
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("deleteReportTempFolderItems").size() > before; }, 120));
+        EXPECT_EQ(server.requestsForAction("deleteReportTempFolderItems").back().field("reportTplId"), reportTplId);
+        settleAll();
+        settleAll();
+    };
+    saveFilledFrom("another-pick-report");
+    EXPECT_EQ(processor()->tempFolderCount(), 2);
+    EXPECT_EQ(screen->tempFolderItem()->title, "购物车(2)");
+    EXPECT_EQ(processor()->tempFolderLines().size(), 2u);
+    EXPECT_TRUE(ReportText::isPresent(lines[0]->Id()) && ReportText::isPresent(lines[1]->Id()));
+
+    saveFilledFrom(stockReport);
+    EXPECT_EQ(processor()->tempFolderCount(), 0);
+    EXPECT_EQ(screen->tempFolderItem()->title, "购物车");
+    EXPECT_TRUE(processor()->tempFolderLines().empty());
+    EXPECT_FALSE(ReportText::isPresent(lines[0]->Id()) || ReportText::isPresent(lines[1]->Id()));
 }
 
 TEST_F(ReportPortraitScreenTest, TheBarMenuCountsWorkflowDraftsByWorkflowTemplateAndAFailedSaveSaysWhy)

@@ -167,14 +167,19 @@ TEST_F(ReportProcessorServerTest, QueriesFilterSortAndFetchCharts)
     EXPECT_EQ(server.requestsForAction("getGraphData").back().field("queryString"), processor->queryString().stringValue());
     EXPECT_NE(processor->defaultTitle().stringValue().find("[客户包含电]"), std::string::npos);
 
-    // A chart answer without data keeps the charts of the last query; a failed chart answer fails
-    // the query although its rows are in place.
+    // A query that matches no row has the chart data of its own answer, an empty list, not the
+    // charts of the query before it; a failed chart answer fails the query although its rows are
+    // in place.
     Value charts = processor->graphData();
+    int changes = 0;
+    auto listening = processor->observeGraphData([&] { ++changes; });
     choose(*condition(*processor, "q-customer"), "=", Value("无此客户"));
     ASSERT_TRUE(run([&](auto done) { processor->startFilterWithFinishedBlock(done); }));
     EXPECT_TRUE(last().success());
     EXPECT_EQ(processor->totalReportDataCount(), 0);
-    EXPECT_EQ(processor->graphData(), charts);
+    EXPECT_NE(processor->graphData(), charts);
+    EXPECT_EQ(changes, 1) << "the screens showing the charts hear of the empty ones";
+    EXPECT_NE(processor->graphData().stringValue().find(R"(\"data\":[])"), std::string::npos) << processor->graphData().stringValue();
     choose(*condition(*processor, "q-customer"), "like", Value("电"));
     server.setCannedAnswer({ "getGraphData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"图表配置错误"}})", {} });
     ASSERT_TRUE(run([&](auto done) { processor->startFilterWithFinishedBlock(done); }));

@@ -68,6 +68,15 @@ Value column(int dataType, const char* header = "金额")
     return Value::dictionary({ { "Id", "q" }, { "Header", header }, { "DataType", dataType }, { "ShowOperator", true } });
 }
 
+// A condition whose template names the form field that holds its values.
+Value listedColumn(int dataType, const char* header)
+{
+    Value definition = column(dataType, header);
+    definition.set("FormId", "form-sales-order");
+    definition.set("FieldId", "Customer");
+    return definition;
+}
+
 Value addressColumn(const char* level)
 {
     return Value::dictionary({ { "Id", "q-region" }, { "Header", "区域" }, { "DataType", 0 }, { "IsAddress", true }, { "Level", level },
@@ -146,7 +155,9 @@ TEST_F(ReportQueryRowTest, ShowsTheValueViewsOfEachDataTypeAndOperator)
             std::string addresses;
         };
         const Case cases[] = {
-            { "text", column(0, "客户"), "like", Value("华东"), {}, {}, "华东", {}, {}, {}, true, "" },
+            { "text with its form field", listedColumn(0, "客户"), "like", Value("华东"), {}, {}, "华东", {}, {}, {}, true, "" },
+            { "text without a form field", column(0, "客户"), "like", Value("华东"), {}, {}, "华东", {}, {}, {}, false, "" },
+            { "text with a list of its own", column(0, "客户"), "like", Value("华东"), {}, {}, "华东", {}, {}, {}, true, "" },
             { "number", column(1), "=", Value(5), {}, {}, "5", {}, {}, {}, false, "" },
             { "number range", column(1), "range", {}, Value("1"), Value("9"), "1", "9", {}, {}, false, "" },
             { "date range", column(2, "下单日期"), "range", {}, Value("2026-03-01T00:00:00"), Value("2026-03-31T00:00:00"), {}, {}, "2026-03-01",
@@ -159,11 +170,16 @@ TEST_F(ReportQueryRowTest, ShowsTheValueViewsOfEachDataTypeAndOperator)
             { "address with detail", addressColumn("5"), "", Value("A|B|C|D|科技园"), {}, {}, "科技园", {}, {}, {}, false, "[A][B][C][D]" },
             { "choice", Value::dictionary({ { "Id", "q-grade" }, { "Header", "等级" }, { "DataType", 3 }, { "FormId", "f" }, { "FieldId", "g" } }), "",
                 Value("优"), {}, {}, "优", {}, {}, {}, true, "" },
+            { "choice without a form field", Value::dictionary({ { "Id", "q-grade" }, { "Header", "等级" }, { "DataType", 3 } }), "", Value("优"), {}, {}, "优",
+                {}, {}, {}, false, "" },
             { "unknown type", column(7), "=", Value("x"), {}, {}, {}, {}, {}, {}, false, "" },
         };
         for (auto& each : cases) {
             SCOPED_TRACE(each.name);
-            show(condition(each.definition, each.code, each.dest, each.start, each.end));
+            auto model = condition(each.definition, each.code, each.dest, each.start, each.end);
+            if (std::string(each.name) == "text with a list of its own")
+                model->setDataSourceArray(Value::array({ "华东建工集团" }));
+            show(model);
             auto startLabel = row->valueLabelStart();
             auto endLabel = row->valueLabelEnd();
             EXPECT_EQ(shown(startLabel, *row) ? std::optional(startLabel->text()) : std::nullopt, each.startText);

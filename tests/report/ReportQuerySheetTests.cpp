@@ -390,18 +390,82 @@ TEST_F(ReportQuerySheetTest, ChoiceListsOpenWhereThereIsRoomAndTheCoverClosesEve
     EXPECT_FALSE(panel->inputWindow()->superview());
     EXPECT_TRUE(condition(0)->destValue().isNone());
 
-    // A condition whose choices the server cannot give opens no list, and its button takes taps again.
+    // A condition whose choices the server refuses opens no list, says why, and its button takes
+    // taps again.
+    server.setCannedAnswer({ "getDistinctField", 1, 200, "application/json; charset=utf-8", failureAnswer("字段不存在！"), {} });
     tapButton(row(0)->pullDownButton());
     settleAll();
     EXPECT_EQ(server.requestsForAction("getDistinctField").size(), 1u);
     EXPECT_FALSE(panel->selectMenuView()->superview());
     EXPECT_FALSE(panel->coverView());
     EXPECT_TRUE(row(0)->pullDownButton()->isUserInteractionEnabled());
+    EXPECT_EQ(shown.alerts, (std::vector<std::string> { "加载失败|字段不存在！" }));
 
     // An empty value sets a single-value condition back to its default (none here).
     tapLabel(row(0)->valueLabelStart());
     typeAndReturn("");
     EXPECT_TRUE(condition(0)->destValue().isNone());
+}
+
+// A text or choice condition offers its list arrow only where it has a list to read: the distinct
+// values of the form field its template names. A condition whose template names no form has no
+// arrow and sends nothing (the user types its value); a request without the form and field could
+// only fail ("缺少参数：formTplId").
+TEST_F(ReportQuerySheetTest, AConditionOffersAListOnlyWhereItsTemplateNamesAFormField)
+{
+    struct Case {
+        const char* what;
+        const char* report;
+        const char* conditionId;
+        // The form and field asked for, none where nothing may be sent.
+        const char* form;
+        const char* field;
+        // A value the list holds.
+        const char* listed;
+    } cases[] = {
+        { "the popular 客户", salesReport, "q-customer", "form-sales-order", "Customer", "华东建工集团" },
+        { "等级, a choice", salesReport, "q-grade", "form-sales-order", "Grade", "优" },
+        { "客户 of the visits, named by no form", visitsReport, "q-visit-customer", nullptr, nullptr, nullptr },
+        { "品名 of the stock, named by no form", demoReports::stockReport, "q-item", nullptr, nullptr, nullptr },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        loadReport(test.report);
+        presentSheet();
+        std::shared_ptr<QXReportQueryTableViewCell> cell;
+        for (long index = 0; index < panel->tableView()->numberOfRowsInSection(0); ++index) {
+            if (row(index)->queryModel()->Id() == Value(test.conditionId))
+                cell = row(index);
+        }
+        ASSERT_NE(cell, nullptr);
+        bool offered = cell->pullDownButton()->superview() == cell->contentView();
+        EXPECT_EQ(offered, test.form != nullptr);
+        // The arrow's own action, as a tap on it would run it, and the model asked directly.
+        tapButton(cell->pullDownButton());
+        settleAll();
+        bool answered = false;
+        cell->queryModel()->getDataSourceWithFinishedBlock([&](const Value&) { answered = true; });
+        settleAll();
+        auto asked = server.requestsForAction("getDistinctField");
+        EXPECT_TRUE(shown.alerts.empty());
+        if (!test.form) {
+            EXPECT_TRUE(asked.empty()) << "a request that can only fail was sent";
+            EXPECT_FALSE(panel->selectMenuView()->superview());
+            EXPECT_FALSE(answered);
+        } else {
+            ASSERT_EQ(asked.size(), 1u) << "the list is read once";
+            EXPECT_EQ(asked[0].field("formTplId"), test.form);
+            EXPECT_EQ(asked[0].field("field"), test.field);
+            EXPECT_TRUE(answered);
+            ASSERT_TRUE(panel->selectMenuView()->superview());
+            choose(test.listed);
+            EXPECT_EQ(cell->queryModel()->destValue(), Value(test.listed));
+        }
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        opener->dismissViewControllerAnimated(false);
+        settleAll();
+    }
 }
 
 TEST_F(ReportQuerySheetTest, AFailedQueryKeepsTheSheetAndMarksTheRequiredConditions)

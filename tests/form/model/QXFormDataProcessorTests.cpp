@@ -889,13 +889,18 @@ TEST_F(QXFormDataProcessorServerTest, ReportPicksAreClearedPerFieldOnceAfterASav
     field(processor, "f-code")->setValue("AB1234");
     field(processor, "f-title")->setValue("报表选取");
     int cleared = 0;
-    auto token = qx::NotificationCenter::defaultCenter().addObserver("reportTempFolderCleared", [&](const qx::Notification&) { ++cleared; });
+    Value clearedReport;
+    auto token = qx::NotificationCenter::defaultCenter().addObserver("reportTempFolderCleared", [&](const qx::Notification& notification) {
+        ++cleared;
+        clearedReport = notification.value;
+    });
     ASSERT_TRUE(save(processor, QXSaveMode::Save));
     auto clears = server.requestsForAction("deleteReportTempFolderItems");
     ASSERT_EQ(clears.size(), 1u);
     EXPECT_EQ(clears[0].field("ids"), "r1,r2,r3");
     EXPECT_EQ(clears[0].field("reportTplId"), "rpt-sales");
     EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(clearedReport, Value("rpt-sales")) << "the notice does not name the report whose folder was emptied";
     Value sent = sentFormData().get("sub-items");
     ASSERT_EQ(sent.count(), 3u);
     EXPECT_EQ(sent.at(0).get("Action"), Value("create"));

@@ -438,6 +438,55 @@ protected:
     }
 };
 
+// Where the grid is narrower than its page, no text of a shown cell is cut: each column takes the
+// width its texts need, at every zoom, however the engine's drawing of a text differs from its
+// measuring. (The expense report's dates were cut to "2026年11月0…" with a third of the page empty
+// beside them.) Where the grid is wider than its page, a column keeps to its most, 240 points.
+TEST_F(ReportPageAtItsSizeTest, AGridWithRoomCutsNoTextOfItsCells)
+{
+    ASSERT_TRUE(loadPage("mobileReportGrid"));
+    ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::LoadGrid));
+    webView().setFrame(qx::Rect(0, 0, 568, 267));
+    ASSERT_TRUE(waitUntil([&] { return evaluate("String(window.innerWidth)") == "568"; }, 120));
+    Value tpl = Value::dictionary({ { "columns", Value::fromJSON(R"([{"Header": "报销人", "FieldMap": "Person"}, {"Header": "部门", "FieldMap": "Department"},
+        {"Header": "费用类型", "FieldMap": "Kind"}, {"Header": "金额", "FieldMap": "Amount", "DataType": 1, "TailDigits": 2,
+         "DataFormat": "{\"ThousandSpliter\":true,\"DataPrefix\":\"¥\"}"},
+        {"Header": "日期", "FieldMap": "ExpenseDate", "IsDate": true, "DataFormat": "{\"DateFormat\":\"Y年m月d日\"}"}])") } });
+    Value rows = Value::array();
+    const char* people[] = { "张伟", "李娜", "王强", "赵敏", "陈晨" };
+    for (int i = 0; i < 15; ++i) {
+        char day[32];
+        std::snprintf(day, sizeof(day), "2026/%02d/%02d 09:00:00", 1 + i % 12, 1 + (i * 7) % 28);
+        rows.append(Value::dictionary({ { "Person", people[i % 5] }, { "Department", "销售部" }, { "Kind", "差旅费" },
+            { "Amount", std::to_string(1000 + i * 137.25) }, { "ExpenseDate", day } }));
+    }
+    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(tpl), pageText(rows, 40), cellsFor(tpl, rows))), "success");
+    // The shown cells whose text is cut, the grid's width and the page's.
+    auto cut = [&] {
+        return evaluate("JSON.stringify({ cut: Array.prototype.filter.call(document.querySelectorAll('#grid tbody td, #grid thead th'),"
+                        " function (cell) { return cell.scrollWidth > cell.clientWidth; }).map(function (cell) { return cell.textContent; }),"
+                        " grid: document.getElementById('grid').getBoundingClientRect().width, page: window.innerWidth })");
+    };
+    for (int step = 0; step < 12; ++step) {
+        Value seen = Value::fromJSON(cut());
+        SCOPED_TRACE(evaluate("String(zoom)"));
+        if (seen.get("grid").doubleValue() <= seen.get("page").doubleValue()) {
+            EXPECT_EQ(seen.get("cut").count(), 0u) << cut();
+        }
+        evaluate(step < 5 ? ReportPageText::zoomIn() : step == 5 ? "zoom = 0.5, draw(), '0.5'" : ReportPageText::zoomIn());
+    }
+
+    // A text longer than its column's most takes the room the page has beside the grid, and no
+    // more: the grid then fills the page, and only that text is cut.
+    evaluate("zoom = 1, draw(), '1'");
+    setInRow(rows, 0, "Kind", Value(std::string(60, 'x') + "差旅费"));
+    ASSERT_EQ(evaluate(ReportPageText::loadData(pageText(rows, 40), Value(), cellsFor(tpl, rows))), "success");
+    Value seen = Value::fromJSON(cut());
+    EXPECT_EQ(seen.get("grid").doubleValue(), seen.get("page").doubleValue()) << cut();
+    ASSERT_EQ(seen.get("cut").count(), 1u) << cut();
+    EXPECT_EQ(seen.get("cut").at(0).stringValue(), std::string(60, 'x') + "差旅费");
+}
+
 // The chart fills the page at the page's size, which may change after the drawing: a window lays
 // out the page's widget after the page may have drawn, and a turned screen gives it another shape.
 TEST_F(ReportPageAtItsSizeTest, AChartFollowsThePagesSize)
@@ -489,6 +538,37 @@ TEST_F(ReportPagesTest, ChartDrawsWhatItCanOfEmptyHugeAndNonNumericGraphs)
     EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(odd), tpl)), "success");
     EXPECT_EQ(state("chartState").get("points").integerValue(), 4);
     EXPECT_EQ(evaluate("String(window.ran)"), "undefined");
+}
+
+// A query that matches no row answers an empty list of graphs. Whether the screen draws all graphs
+// or the one it follows, the page then shows its empty state in place of the chart it showed, not
+// that chart and not a failure.
+TEST_F(ReportPagesTest, ChartOfNoGraphsShowsTheEmptyStateInPlaceOfTheChartBefore)
+{
+    ASSERT_TRUE(loadPage("mobileReportChart"));
+    Value tpl = pageText(salesTemplate());
+    Value drawn = Value::fromJSON(R"([{"graphId":"g-bar","name":"走势","type":"bar","data":[{"name":"2026-10","value":5923685.03}]}])");
+    auto shown = [&](const char* id) { return evaluate(std::string("getComputedStyle(document.getElementById('") + id + "')).display") != "none"; };
+    struct Case {
+        const char* name;
+        std::optional<Value> graphId;
+    };
+    for (const Case& each : { Case { "all graphs", std::nullopt }, Case { "the followed graph", Value("g-bar") } }) {
+        SCOPED_TRACE(each.name);
+        auto draw = [&](const Value& graphs) {
+            return evaluate(each.graphId ? ReportPageText::drawReportChart(pageText(graphs), tpl, *each.graphId) : ReportPageText::drawReportChart(pageText(graphs), tpl));
+        };
+        ASSERT_EQ(draw(drawn), "success");
+        ASSERT_TRUE(shown("frame"));
+        ASSERT_FALSE(shown("empty"));
+        EXPECT_EQ(draw(Value::array()), "success");
+        EXPECT_FALSE(shown("frame")) << "the chart of the query before stays on show";
+        EXPECT_TRUE(shown("empty"));
+        EXPECT_EQ(textOf("#empty"), "暂无数据");
+        EXPECT_EQ(state("chartState").get("graphs").integerValue(), 0);
+    }
+    // A list of graphs without the followed one is data that does not fit.
+    EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(drawn), tpl, Value("g-other"))), "failure: no graph g-other");
 }
 
 // A line chart draws its line at any number of points, in a fresh page and drawn again in place:
