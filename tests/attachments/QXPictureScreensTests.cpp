@@ -902,3 +902,55 @@ TEST_F(PictureScreensTest, DeletingAPictureKeepsTheOthersAndALostAnswerReadsTheL
         field->setFormInstanceId(Value());
     }
 }
+
+// A deletion whose answer is lost, on a screen closed while the field's list is read again: the
+// field takes the list all the same, as the server holds it, and so the form in front is asked to
+// show it anew, as the image list's field does. (The image browser's callback did nothing once it
+// had closed, so the field kept the picture the server had deleted until the form was read again.)
+TEST_F(PictureScreensTest, AFieldTakesTheListReadAgainAfterALostDeletionThoughItsScreenHasClosed)
+{
+    struct Case {
+        const char* screen;
+        std::function<std::shared_ptr<ViewController>()> deleteSecond;
+    } cases[] = {
+        { "browser", [&]() -> std::shared_ptr<ViewController> { return deleteSecondInBrowser(); } },
+        { "image list", [&]() -> std::shared_ptr<ViewController> { return deleteSecondInImageList(); } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        uploadThreePhotos();
+        server.clearRequests();
+        server.setFault(devserver::FaultKind::DropAfterStoring, devserver::FaultRule { "deleteFileAttatchments", 1, {} });
+        server.setFault(devserver::FaultKind::Delay, devserver::FaultRule { "getFileAttachments", -1, std::chrono::minutes(10) });
+        shown = {};
+        // The list read again stays on its way until the test lets it go.
+        answersHeldBack = 1;
+        std::weak_ptr<ViewController> closed = c.deleteSecond();
+        ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("getFileAttachments").empty(); }, 120)) << "the list was not read again";
+        // The user closes the screen while the server holds the list back.
+        root->dismissViewControllerAnimated(false);
+        run();
+        EXPECT_TRUE(closed.expired()) << "the screen outlived its closing";
+        EXPECT_EQ(field->attachmentRecords().size(), 3u) << "the list is still on its way";
+
+        int reloads = 0;
+        auto counted = NotificationCenter::defaultCenter().subscribe(QXFormNotifications::reloadTableView, [&](const Notification&) { ++reloads; });
+        server.clearFault(devserver::FaultKind::Delay);
+        server.releaseHeldAnswers();
+        answersHeldBack = 0;
+        ASSERT_TRUE(waitFor([&] { return field->attachmentRecords().size() == 2; }, 120)) << "the field kept the picture the server deleted";
+        run();
+        std::vector<std::string> names;
+        for (auto& record : field->attachmentRecords())
+            names.push_back(record->fileName().stringValue());
+        EXPECT_EQ(names, (std::vector<std::string> { "photo1.jpg", "photo3.jpg" }));
+        EXPECT_EQ(field->value().count(), 2u);
+        EXPECT_GE(reloads, 1) << "the form in front was not asked to show the field anew";
+        EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+        EXPECT_TRUE(AlertView::visibleAlerts().empty());
+
+        // The next case starts from a field whose pictures the server deleted.
+        field->setValue(Value::array());
+        field->setFormInstanceId(Value());
+    }
+}
