@@ -16,8 +16,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
-#include <string>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace qx;
