@@ -113,7 +113,8 @@ void printUsage(std::ostream& out)
            "                   record what they are given\n"
            "  --online-parameters FILE  the analytics kit's online parameters, a JSON object\n"
            "  --head-images URL         where the first page fetches its head pictures\n"
-           "  --camera PATH    the picture file, or folder of pictures, that the camera sees\n"
+           "  --camera PATH    the picture file, or folder of pictures, that the camera sees; the\n"
+           "                   empty path: no camera. Without it the device has no camera\n"
            "  --album DIR      the folder of pictures that stands in for the photo album; camera\n"
            "                   shots are saved into it (default: a folder Album beside Documents)\n"
            "  --sound-server   headless runs also record from and play through the desktop's sound\n"
@@ -177,8 +178,18 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             std::string path;
             if (!value(path))
                 return false;
+            // The empty path takes the camera away, as a later --camera overrides an earlier one
+            // (scripts/run gives the demonstration pictures first).
+            if (path.empty()) {
+                CameraDevice::shared().setSource({});
+                continue;
+            }
             if (!CameraDevice::shared().setSource(std::filesystem::absolute(path).string())) {
                 std::cerr << "qxbpm: " << path << " is neither a picture file nor a folder\n";
+                return false;
+            }
+            if (!CameraDevice::shared().hasSource()) {
+                std::cerr << "qxbpm: " << path << " holds no picture file (PNG, JPEG, BMP or GIF)\n";
                 return false;
             }
         } else if (argument == "--album") {

@@ -534,22 +534,47 @@ void QXAttachmentsListViewController::deleteArticleAttachments(const std::vector
     if (auto list = table())
         list->reloadData();
     auto weakSelf = qx::weakFrom(this);
+    // The article's page hears of what the server deleted even when this screen has closed by the
+    // time the answer comes, so that it never offers those files again.
+    auto deleted = m_articleAttachmentsDeleted;
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()),
         Value::dictionary({ { "action", "deleteAttachmentOfArticleById" }, { "ids", joinedIds(records) } }),
-        qx::weakOrNull(weakSelf, [records](const std::shared_ptr<QXAttachmentsListViewController>& screen, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+        qx::weakOrNull(weakSelf, [weakSelf, records, deleted](const std::shared_ptr<QXAttachmentsListViewController>& screen, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
             if (!outcome.success()) {
                 if (outcome.wasRefused())
                     QXProgressHUD::alertWithTitle("删除失败", outcome.message());
+                // An answer lost on the way may follow a deletion the server carried out: the
+                // article, read again, tells which files it still has, and those it no longer has
+                // leave, with no message beside the sender's.
+                if (outcome.mayHaveBeenStored()) {
+                    QXDeletionRecheck::readArticleListAgain(records,
+                        qx::weakOrNull(weakSelf, [deleted](const std::shared_ptr<QXAttachmentsListViewController>& screen, const std::vector<std::shared_ptr<QXAttachmentsModel>>& gone) {
+                            if (gone.empty())
+                                return;
+                            forgetLocalFiles(gone);
+                            if (deleted)
+                                deleted(gone);
+                            if (screen)
+                                screen->removeRows(gone);
+                        }));
+                }
                 return;
             }
             forgetLocalFiles(records);
+            if (deleted)
+                deleted(records);
             if (!screen)
                 return;
-            std::erase_if(screen->m_rows, [&](const std::shared_ptr<QXAttachmentsModel>& row) {
-                return row && std::find(records.begin(), records.end(), row) != records.end();
-            });
-            if (auto list = screen->table())
-                list->reloadData();
+            screen->removeRows(records);
             QXProgressHUD::hudCompleteWithTitle("已删除");
         }));
+}
+
+void QXAttachmentsListViewController::removeRows(const std::vector<std::shared_ptr<QXAttachmentsModel>>& records)
+{
+    std::erase_if(m_rows, [&](const std::shared_ptr<QXAttachmentsModel>& row) {
+        return row && std::find(records.begin(), records.end(), row) != records.end();
+    });
+    if (auto list = table())
+        list->reloadData();
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ public:
     void setAttachmentsFieldModel(const std::shared_ptr<QXFormFieldCellModel>& field) { m_attachmentsFieldModel = field; }
     std::shared_ptr<QXFormFieldCellModel> attachmentsFieldModel() const { return m_attachmentsFieldModel.lock(); }
     void setAttachments(std::vector<std::shared_ptr<QXAttachmentsModel>>);
+    // An article's list: told of the records whose files the server deleted, whether or not the
+    // screen is still open when it learns of it (its article page keeps its own list of them).
+    using ArticleAttachmentsDeletedBlock = std::function<void(const std::vector<std::shared_ptr<QXAttachmentsModel>>& deleted)>;
+    void setArticleAttachmentsDeletedBlock(ArticleAttachmentsDeletedBlock block) { m_articleAttachmentsDeleted = std::move(block); }
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
@@ -87,6 +92,8 @@ private:
     void queueWithHint(std::function<void()> queue);
     void updateDeleteButtonTitle();
     void askThenRun(const std::string& title, const std::string& message, std::function<void()> onConfirm, std::function<void()> always = nullptr);
+    // The rows of files the server deleted leave the list.
+    void removeRows(const std::vector<std::shared_ptr<QXAttachmentsModel>>&);
 
     std::vector<std::shared_ptr<QXAttachmentsModel>> m_rows;
     std::vector<std::shared_ptr<QXAttachmentsModel>> m_selectedListModelArray;
@@ -98,4 +105,5 @@ private:
     int64_t m_attechmentsType { AttachmentsTypeFormField };
     std::weak_ptr<QXFormFieldCellModel> m_attachmentsFieldModel;
     std::weak_ptr<QXAttachmentsModel> m_attachmentsModel;
+    ArticleAttachmentsDeletedBlock m_articleAttachmentsDeleted;
 };

@@ -23,4 +23,13 @@ public:
     // Done is called only when the list came; a failure to read it is told by the data service.
     static void readFieldListAgain(const std::shared_ptr<QXFormFieldCellModel>& field,
         std::vector<std::shared_ptr<QXAttachmentsModel>> records, Done done);
+
+    // Of an article's attachments sent for deletion, those the article no longer lists.
+    using ArticleDone = std::function<void(const std::vector<std::shared_ptr<QXAttachmentsModel>>& gone)>;
+
+    // The same for the attachments of an article (the records' instance id): the article is read
+    // again and its attachment text ("id,id|name,name") tells which files it still has. Done is
+    // called only when the article came; a request that failed leaves the rows as they are, under
+    // the sender's message, for the next time the article is opened.
+    static void readArticleListAgain(std::vector<std::shared_ptr<QXAttachmentsModel>> records, ArticleDone done);
 };

@@ -387,12 +387,19 @@ void QXImageBrowseViewController::actionSheetClickedButtonAtIndex(ActionSheet& s
             if (!outcome.success()) {
                 // The data service has told the user; the picture stays, unless the answer was lost
                 // after the server deleted it: the field's list, read again, tells, and a picture
-                // the server no longer lists leaves, with no message beside the sender's.
+                // the server no longer lists leaves, with no message beside the sender's. The field
+                // takes the list even when the browser was closed while it was read, as the list
+                // screens' fields do, so that it never keeps a picture the server deleted.
                 QXProgressHUD::hudDismiss();
                 if (outcome.mayHaveBeenStored()) {
                     QXDeletionRecheck::readFieldListAgain(record->attachmentsFieldModel(), { record },
-                        qx::weakOrNull(qx::weakFrom(&self), [record](const std::shared_ptr<QXImageBrowseViewController>& self, const std::shared_ptr<QXFormFieldCellModel>&, const Value&, const std::vector<std::shared_ptr<QXAttachmentsModel>>& gone) {
-                            if (self && !gone.empty())
+                        qx::weakOrNull(qx::weakFrom(&self), [record](const std::shared_ptr<QXImageBrowseViewController>& self, const std::shared_ptr<QXFormFieldCellModel>& field, const Value& list, const std::vector<std::shared_ptr<QXAttachmentsModel>>& gone) {
+                            if (!self) {
+                                if (field)
+                                    field->setValue(list);
+                                return;
+                            }
+                            if (!gone.empty())
                                 self->removeDeletedPicture(record, false);
                         }));
                 }

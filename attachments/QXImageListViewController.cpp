@@ -2,6 +2,7 @@
 
 #include "attachments/QXAttachmentNotifications.h"
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXCameraCheck.h"
 #include "attachments/QXDeletionRecheck.h"
 #include "attachments/QXImageBrowseViewController.h"
 #include "attachments/QXImageFieldTableViewCell.h"
@@ -371,6 +372,10 @@ void QXImageListViewController::showFieldList(const std::shared_ptr<QXFormFieldC
 
 void QXImageListViewController::presentUploadScreen(const std::string& openType, ViewController& from)
 {
+    // A device without a camera says so here, before the upload screen opens over nothing.
+    auto field = pictureFieldModel();
+    if (openType == "camera" && !QXCameraCheck::checkCameraAvailable(!(field && field->cameraOnly().boolValue())))
+        return;
     auto upload = std::make_shared<QXUploadImageViewController>();
     upload->setPictureFieldModel(pictureFieldModel());
     upload->setOpenType(openType);
@@ -384,6 +389,10 @@ void QXImageListViewController::addImages()
         return;
     auto weakSelf = qx::weakFrom(this);
     if (field->cameraOnly().boolValue()) {
+        // A field that takes camera shots only has nothing to offer without a camera: no place is
+        // asked for and no notice shown before the user learns that.
+        if (!QXCameraCheck::checkCameraAvailable(false))
+            return;
         if (field->addWaterMark().boolValue() && !QXCommonUtil::checkNotNull(field->realDataSource())) {
             if (!QXCommonUtil::checkLocationServicesAuthStatus())
                 return;

@@ -1,6 +1,7 @@
 #include "attachments/QXUploadImageViewController.h"
 
 #include "attachments/QXAttachmentNotifications.h"
+#include "attachments/QXCameraCheck.h"
 #include "attachments/QXImageBrowseViewController.h"
 #include "attachments/QXLocalImageModel.h"
 #include "attachments/QXUploadImageViewCell.h"
@@ -174,6 +175,9 @@ void QXUploadImageViewController::viewDidAppear(bool animated)
 
 void QXUploadImageViewController::askForPlaceThenOpenCamera()
 {
+    // No place is asked for a shot that cannot be taken.
+    if (!cameraCanOpen())
+        return;
     auto opened = QXScreenRegistry::openLocationAmend(*this, Value("选择您当前的位置"),
         qx::weakLambda(this, [](QXUploadImageViewController& self, const std::string& amended) {
             if (auto field = self.pictureFieldModel())
@@ -306,8 +310,27 @@ void QXUploadImageViewController::sizeTypeChange(QXCheckBox& box)
     m_imageDataSize = box.tag();
 }
 
+bool QXUploadImageViewController::cameraCanOpen()
+{
+    auto field = pictureFieldModel();
+    bool albumOffered = !(field && field->cameraOnly().boolValue());
+    auto closeWhenEmpty = qx::weakLambda(this, [](QXUploadImageViewController& self) {
+        if (self.m_localImages.empty())
+            self.closeScreen(true);
+    });
+    if (QXCameraCheck::checkCameraAvailable(albumOffered, closeWhenEmpty))
+        return true;
+    // The alert stands over the screen's own buttons, never over the black of a camera that did
+    // not open.
+    buildInterface();
+    refreshUploadImageWindow();
+    return false;
+}
+
 void QXUploadImageViewController::openCamera()
 {
+    if (!cameraCanOpen())
+        return;
     if (!QXCommonUtil::checkCameraAuthStatus()) {
         auto alert = QXAlertView::initWithTitle(Value("无法开启摄像头"), Value("请在您手机的【设置】->【隐私】->【相机】选项中，允许【澄岚全协同】使用相机"),
             Value("知道了"), Value());

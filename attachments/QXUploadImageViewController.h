@@ -82,6 +82,9 @@ private:
     void startNextPhoto();
     void finishBatch();
     void askForPlaceThenOpenCamera();
+    // Whether the device has a camera; without one the user is told, and the screen, when it holds
+    // no photo, closes once they have read it.
+    bool cameraCanOpen();
     void addCell(const std::shared_ptr<QXLocalImageModel>&);
     void closeScreen(bool animated);
 

@@ -3,6 +3,7 @@
 
 #include "comment/QXCommentViewController.h"
 
+#include "attachments/QXCameraCheck.h"
 #include "attachments/QXImageBrowseViewController.h"
 #include "comment/CommentChatMessage.h"
 #include "comment/QXChooseCommentActorViewController.h"
@@ -140,6 +141,9 @@ void QXCommentViewController::contactInfoArrived(ActorPurpose purpose, const Val
 
 void QXCommentViewController::openCamera()
 {
+    // Without a camera only the alert goes up; the album stays in the panel.
+    if (!QXCameraCheck::checkCameraAvailable(true))
+        return;
     if (!QXCommonUtil::checkCameraAuthStatus()) {
         // Only the alert goes: the thread stays open with its unsent messages and unsaved cache.
         auto alert = QXAlertView::initWithTitle(Value("无法开启摄像头"), Value("请在您手机的【设置】->【隐私】->【相机】选项中，允许【澄岚全协同】使用相机"),

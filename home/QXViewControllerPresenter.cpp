@@ -18,6 +18,7 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/media/CameraDevice.h"
 #include "platform/media/ZBarReaderViewController.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/ui/AlertView.h"
@@ -203,6 +204,13 @@ void QXViewControllerPresenter::viewController(ViewController& tapping, const st
 
 void QXViewControllerPresenter::openScanWithAnimated(bool animated, ViewController& presenting, std::weak_ptr<ZBarReaderDelegate> delegate)
 {
+    // A device without a camera says so instead of opening a reader that sees nothing and reads
+    // nothing; the field keeps taking typed text.
+    if (!CameraDevice::shared().hasSource()) {
+        auto alert = std::make_shared<AlertView>(noCameraTitle, noCameraMessage, std::weak_ptr<AlertViewDelegate>(), std::string("好"));
+        alert->show();
+        return;
+    }
     if (!QXCommonUtil::checkCameraAuthStatus()) {
         auto alert = std::make_shared<AlertView>("没有使用摄像头权限", "请在“设置->隐私->相机”选中，允许应用访问你的摄像头",
             std::weak_ptr<AlertViewDelegate>(), std::string("好"));

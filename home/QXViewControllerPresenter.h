@@ -27,8 +27,12 @@ public:
     // Pushes or presents the item's screen from the tapped screen, shows an alert, or does nothing.
     static void viewController(qx::ViewController& tapping, const std::shared_ptr<QXMenuCellModel>& pushForMenuModel);
 
+    // What a device without a camera says where the code reader would open.
+    static constexpr const char* noCameraTitle = "没有可用的相机";
+    static constexpr const char* noCameraMessage = "本机没有相机，无法扫描";
+
     // Presents the camera reader from the screen with the delegate as its reader delegate, or shows
-    // the camera-permission alert.
+    // the alert that there is no camera or the camera-permission alert.
     static void openScanWithAnimated(bool animated, qx::ViewController& forViewController,
         std::weak_ptr<qx::ZBarReaderDelegate> delegate);
     // One step of the scan line; schedules the next.

@@ -29,6 +29,7 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebView.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -249,6 +250,14 @@ void QXArticleContentViewController::showAttachments()
     list->setTitle("附件");
     list->setAttechmentsType(QXAttachmentsListViewController::AttachmentsTypeArticle);
     list->setAttachments(m_attachments);
+    // Files the server deleted leave the article's own list and bar too, even when the answer (or
+    // the article read again after a lost one) comes after the list has closed.
+    list->setArticleAttachmentsDeletedBlock(qx::weakLambda(this, [](QXArticleContentViewController& self, const std::vector<std::shared_ptr<QXAttachmentsModel>>& deleted) {
+        std::erase_if(self.m_attachments, [&](const std::shared_ptr<QXAttachmentsModel>& record) {
+            return std::find(deleted.begin(), deleted.end(), record) != deleted.end();
+        });
+        self.updateAttachmentsBar();
+    }));
     m_attachmentsList = list;
     presentViewController(list, true);
 }

@@ -1,6 +1,7 @@
 #include "me/QXUserInfoViewController.h"
 
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXCameraCheck.h"
 #include "attachments/QXImageBrowseViewController.h"
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
@@ -239,6 +240,9 @@ void QXUserInfoViewController::permissionRefused(const char* title, const char* 
 
 void QXUserInfoViewController::openCamera()
 {
+    // Without a camera the page stays, so that the portrait can come from the album.
+    if (!QXCameraCheck::checkCameraAvailable(true))
+        return;
     if (!QXCommonUtil::checkCameraAuthStatus()) {
         permissionRefused("无法开启摄像头", "请在您手机的【设置】->【隐私】->【相机】选项中，允许【澄岚全协同】使用相机");
         return;

@@ -17,6 +17,16 @@ void CameraPickerViewController::viewDidLoad()
     m_preview->setContentMode(ContentMode::ScaleAspectFit);
     m_preview->setImage(m_frame);
     view()->addSubview(m_preview);
+    // A camera that sees nothing (no source, or a picture that does not decode) says so where its
+    // picture would be, so that a shutter that takes nothing is never the only answer.
+    if (m_frame.isNull()) {
+        m_nothingSeen = std::make_shared<Label>(Rect(20, bounds.height() / 2 - 40, bounds.width() - 40, 40));
+        m_nothingSeen->setText(nothingSeenText);
+        m_nothingSeen->setTextColor(Color::whiteColor());
+        m_nothingSeen->setTextAlignment(TextAlignment::Center);
+        m_nothingSeen->setFont(Font::systemFontOfSize(17));
+        view()->addSubview(m_nothingSeen);
+    }
 
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto button = [&](const Rect& frame, const std::string& title, void (CameraPickerViewController::*action)()) {

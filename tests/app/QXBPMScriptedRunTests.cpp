@@ -77,6 +77,38 @@ TEST_F(QXBPMScriptedRunTest, TheWebEngineOptionWithoutADisplaySaysWhatItNeeds)
     EXPECT_FALSE(std::filesystem::exists(m_folder / "never.png"));
 }
 
+// The camera's pictures: a folder of pictures or a picture file gives the device a camera, the empty
+// path leaves it without one (so that it can take back scripts/run's demonstration pictures), and a
+// folder holding no picture is refused at start, naming it, instead of giving a camera that sees
+// nothing.
+TEST_F(QXBPMScriptedRunTest, TheCameraTakesAPictureFolderOrNothingAndRefusesAFolderWithoutPictures)
+{
+    std::filesystem::create_directories(m_folder / "pictures");
+    std::filesystem::create_directories(m_folder / "empty");
+    ASSERT_TRUE(qx::Image::solidColor(qx::Color::whiteColor(), { 32, 24 }).writePNG(m_folder / "pictures" / "shot.png"));
+    qx::FileSystem::writeAtomically((m_folder / "walk.txt").string(), "wait 1\n");
+    struct Case {
+        const char* camera;
+        int status;
+        const char* said;
+    } cases[] = {
+        { "--camera pictures", 0, nullptr },
+        { "--camera pictures/shot.png", 0, nullptr },
+        { "--camera pictures --camera ''", 0, nullptr },
+        { "--camera empty", 2, "qxbpm: empty holds no picture file" },
+        { "--camera missing", 2, "qxbpm: missing is neither a picture file nor a folder" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.camera);
+        auto result = runCommand("cd '" + m_folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
+            + "' --documents Documents " + c.camera + " --script walk.txt");
+        EXPECT_EQ(result.status, c.status) << result.output;
+        if (c.said) {
+            EXPECT_NE(result.output.find(c.said), std::string::npos) << result.output;
+        }
+    }
+}
+
 TEST_F(QXBPMScriptedRunTest, FailsNamingTheFirstLineThatFailed)
 {
     auto result = run("wait 1\nexpect \"不在屏幕上的字\"\nsnapshot never.png\n");

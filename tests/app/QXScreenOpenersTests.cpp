@@ -17,12 +17,18 @@
 #include "me/QXWebViewController.h"
 #include "net/QXUserModel.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/gfx/Image.h"
+#include "platform/media/CameraDevice.h"
 #include "platform/media/ZBarReaderDelegate.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "report/QXReportDataViewController.h"
 #include "workflow/QXWFDataViewController.h"
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 using namespace qx;
 using OpenResult = QXScreenRegistry::OpenResult;
@@ -209,6 +215,10 @@ TEST_F(ScreenOpenersTest, TheArticlePageIsPresentedWithItsTitleAndId)
 
 TEST_F(ScreenOpenersTest, TheCodeReaderIsTheMenuRoutersReader)
 {
+    // The device has a camera, which sees a blank page.
+    auto lens = std::filesystem::temp_directory_path() / ("qx-openers-lens-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(Image::solidColor(Color::whiteColor(), Size(64, 48)).writePNG(lens));
+    ASSERT_TRUE(CameraDevice::shared().setSource(lens.string()));
     auto delegate = std::make_shared<NoReader>();
     EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openCodeReader(*m_host, false, delegate));
     runUntilIdle();
@@ -216,6 +226,8 @@ TEST_F(ScreenOpenersTest, TheCodeReaderIsTheMenuRoutersReader)
     EXPECT_TRUE(QXViewControllerPresenter::isScanRunning());
     EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::stopCodeReaderAnimation());
     EXPECT_FALSE(QXViewControllerPresenter::isScanRunning());
+    CameraDevice::shared().setSource({});
+    std::filesystem::remove(lens);
 }
 
 // The personal tab's "签到" opens the attendance screen of the user's map service, titled "签到" for

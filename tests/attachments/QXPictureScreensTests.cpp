@@ -4,6 +4,7 @@
 #include "tests/net/ServerTestFixture.h"
 
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXCameraCheck.h"
 #include "attachments/QXDownLoadImageViewCell.h"
 #include "attachments/QXImageBrowseViewController.h"
 #include "attachments/QXImageFieldTableViewCell.h"
@@ -17,14 +18,17 @@
 #include "attachments/QXUploadImageViewCell.h"
 #include "attachments/QXUploadImageViewController.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "foundation/QXCheckBox.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/media/AlbumPickerViewController.h"
+#include "platform/media/CameraDevice.h"
 #include "platform/media/CameraPickerViewController.h"
 #include "platform/media/PhotoAlbum.h"
 #include "platform/services/StatusBar.h"
@@ -233,6 +237,64 @@ protected:
         ASSERT_EQ(field->attachmentRecords().size(), 3u);
     }
 
+    // Opens the browser over the field's pictures at the second one and deletes it there, as the
+    // user does: a tap shows the bars, then the delete button and the sheet's "删除".
+    std::shared_ptr<QXImageBrowseViewController> deleteSecondInBrowser()
+    {
+        auto browser = std::make_shared<QXImageBrowseViewController>();
+        browser->setDataSourceArray(field->value());
+        browser->setAttachments(field->attachmentRecords());
+        browser->setFirstIndex(1);
+        root->presentViewController(browser, false);
+        run();
+        window->layoutNow();
+        window->tap(Point(screen().width / 2, screen().height / 2));
+        run();
+        browser->deleteAction();
+        run();
+        auto sheet = std::dynamic_pointer_cast<ActionSheet>(PopupView::visiblePopups().back());
+        EXPECT_TRUE(sheet);
+        if (!sheet)
+            return browser;
+        window->layoutNow();
+        window->tapView(*sheet->buttonAtIndex(sheet->destructiveButtonIndex()));
+        return browser;
+    }
+
+    // Opens the field's image list, marks the second picture and deletes it.
+    std::shared_ptr<QXImageListViewController> deleteSecondInImageList()
+    {
+        auto list = std::make_shared<QXImageListViewController>();
+        list->setPictureFieldModel(field);
+        root->presentViewController(list, false);
+        run();
+        list->beginDeleting();
+        window->layoutNow();
+        auto cell = std::dynamic_pointer_cast<QXImageFieldTableViewCell>(tableView(*list)->cellForRow(IndexPath(0, 0)));
+        EXPECT_TRUE(cell);
+        if (!cell)
+            return list;
+        auto& thumbnail = cell->imageViewsArray().at(1);
+        Rect frame = thumbnail->convertRectTo(thumbnail->bounds(), nullptr);
+        window->tap(Point(frame.midX(), frame.midY()));
+        run(0.5);
+        EXPECT_EQ(list->actionButton()->currentTitle(), "删除(1)");
+        list->actionButtonClicked();
+        run();
+        tapAlertButton(1);
+        return list;
+    }
+
+    // Whether a camera screen stands anywhere over the root.
+    bool cameraShown() const
+    {
+        for (auto shown = root->presentedViewController(); shown; shown = shown->presentedViewController()) {
+            if (std::dynamic_pointer_cast<CameraPickerViewController>(shown))
+                return true;
+        }
+        return false;
+    }
+
     std::shared_ptr<Window> window;
     std::shared_ptr<ViewController> root;
     std::shared_ptr<PictureTestSession> pictureSession;
@@ -416,6 +478,18 @@ TEST_F(PictureScreensTest, UploadScreenKeepsFailedPhotosForAnotherTryAndSaysHowM
 // album. (The shot was lost, with "照片保存失败" and an English detail.)
 TEST_F(PictureScreensTest, ACameraShotTheAlbumCouldNotKeepIsUploadedAllTheSame)
 {
+    writePhoto("seen.jpg", 64, 0.5);
+    auto lens = std::filesystem::temp_directory_path() / ("qx-picture-camera-" + std::to_string(::getpid()) + ".jpg");
+    std::filesystem::copy_file(album / "seen.jpg", lens, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(CameraDevice::shared().setSource(lens.string()));
+    struct CameraTakenAway {
+        std::filesystem::path lens;
+        ~CameraTakenAway()
+        {
+            CameraDevice::shared().setSource({});
+            std::filesystem::remove(lens);
+        }
+    } takenAway { lens };
     auto upload = std::make_shared<QXUploadImageViewController>();
     upload->setPictureFieldModel(field);
     upload->setOpenType("camera");
@@ -445,6 +519,120 @@ TEST_F(PictureScreensTest, ACameraShotTheAlbumCouldNotKeepIsUploadedAllTheSame)
     EXPECT_FALSE(root->presentedViewController()) << "the screen closes after the upload";
     ASSERT_EQ(server.requestsForAction("UploadFormAttachment").size(), 1u);
     EXPECT_EQ(field->attachmentRecords().size(), 1u);
+}
+
+// A device without a camera (the camera stand-in given no pictures, as a desktop started without
+// --camera): every way to the camera on these screens says so at once, naming the camera, and no
+// camera screen opens. Where the album is offered beside the camera the alert points there and the
+// album stays on the sheet; a field that takes camera shots only asks for no place and shows no
+// notice first. An upload screen that holds photos stays; one that holds none shows its own
+// buttons behind the alert and closes once it is read. (The camera opened on a black screen whose
+// shutter did nothing, with no word.)
+TEST_F(PictureScreensTest, WithoutACameraEveryWayToTheCameraSaysSoAndOpensNothing)
+{
+    CameraDevice::shared().setSource({});
+    UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(false));
+    writePhoto("kept.jpg", 64, 0.3);
+    auto tapCameraOnTheSheet = [&] {
+        run();
+        EXPECT_TRUE(windowShows("从手机相册选择")) << "the album is offered beside the camera";
+        auto camera = window->findViewsWithText("拍照");
+        ASSERT_FALSE(camera.empty());
+        window->layoutNow();
+        window->tapView(*camera.back());
+        run();
+    };
+    struct Case {
+        const char* way;
+        bool cameraOnly;
+        // Takes the way to the camera and answers the screen that stays in front once the alert is
+        // read (the root when nothing stays).
+        std::function<std::shared_ptr<ViewController>()> open;
+        // The photos the upload screen in front holds, when one stays.
+        size_t photosKept;
+    };
+    std::vector<Case> cases {
+        { "the image list's sheet", false,
+            [&]() -> std::shared_ptr<ViewController> {
+                auto list = std::make_shared<QXImageListViewController>();
+                list->setPictureFieldModel(field);
+                root->presentViewController(list, false);
+                run();
+                list->actionButtonClicked();
+                tapCameraOnTheSheet();
+                return list;
+            },
+            0 },
+        { "the image list of a field of camera shots with a watermark", true,
+            [&]() -> std::shared_ptr<ViewController> {
+                auto list = std::make_shared<QXImageListViewController>();
+                list->setPictureFieldModel(field);
+                root->presentViewController(list, false);
+                run();
+                list->actionButtonClicked();
+                run();
+                return list;
+            },
+            0 },
+        { "an upload screen opened on the camera", false,
+            [&]() -> std::shared_ptr<ViewController> {
+                auto upload = std::make_shared<QXUploadImageViewController>();
+                upload->setPictureFieldModel(field);
+                upload->setOpenType("camera");
+                root->presentViewController(upload, false);
+                run();
+                EXPECT_TRUE(upload->addImageButton()) << "the alert stands over the black of a camera that did not open";
+                return root;
+            },
+            0 },
+        { "the upload screen's sheet, a photo taken from the album", false,
+            [&]() -> std::shared_ptr<ViewController> {
+                auto upload = pickPhotos({ 0 });
+                upload->addImage();
+                tapCameraOnTheSheet();
+                return upload;
+            },
+            1 },
+        { "the upload screen of a field of camera shots with a watermark", true,
+            [&]() -> std::shared_ptr<ViewController> {
+                auto upload = std::make_shared<QXUploadImageViewController>();
+                upload->setPictureFieldModel(field);
+                upload->setOpenType("camera");
+                root->presentViewController(upload, false);
+                run();
+                return root;
+            },
+            0 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        field->setCameraOnly(Value(c.cameraOnly));
+        field->setAddWaterMark(Value(c.cameraOnly));
+        field->setRealDataSource(Value());
+        auto stays = c.open();
+        ASSERT_EQ(alertTitles(), std::vector<std::string> { QXCameraCheck::noCameraTitle }) << "no place, no notice, only the camera's word";
+        EXPECT_EQ(AlertView::visibleAlerts().back()->message(), c.cameraOnly ? QXCameraCheck::noCameraMessage : QXCameraCheck::noCameraAlbumMessage);
+        EXPECT_FALSE(cameraShown());
+        if (std::string(c.way) == "an upload screen opened on the camera") {
+            window->layoutNow();
+            std::filesystem::create_directories("snapshots");
+            EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/upload-without-camera.png"));
+        }
+        tapAlertButton(0);
+        run();
+        EXPECT_EQ(top(), stays);
+        EXPECT_FALSE(cameraShown());
+        if (auto upload = std::dynamic_pointer_cast<QXUploadImageViewController>(stays)) {
+            EXPECT_EQ(upload->localImages().size(), c.photosKept);
+        }
+        EXPECT_TRUE(AlertView::visibleAlerts().empty());
+        while (root->presentedViewController()) {
+            root->dismissViewControllerAnimated(false);
+            run();
+        }
+    }
+    field->setCameraOnly(Value());
+    field->setAddWaterMark(Value());
 }
 
 TEST_F(PictureScreensTest, UploadScreenTotalsTheSizesAndStopsAtNinePhotos)
@@ -656,51 +844,12 @@ TEST_F(PictureScreensTest, DeletingAPictureKeepsTheOthersAndALostAnswerReadsTheL
             names.push_back(record->fileName().stringValue());
         return names;
     };
-    auto deleteInBrowser = [&]() -> std::shared_ptr<ViewController> {
-        auto browser = std::make_shared<QXImageBrowseViewController>();
-        browser->setDataSourceArray(field->value());
-        browser->setAttachments(field->attachmentRecords());
-        browser->setFirstIndex(1);
-        root->presentViewController(browser, false);
-        run();
-        window->layoutNow();
-        window->tap(Point(screen().width / 2, screen().height / 2));
-        run();
-        browser->deleteAction();
-        run();
-        auto sheet = std::dynamic_pointer_cast<ActionSheet>(PopupView::visiblePopups().back());
-        EXPECT_TRUE(sheet);
-        if (!sheet)
-            return browser;
-        window->layoutNow();
-        window->tapView(*sheet->buttonAtIndex(sheet->destructiveButtonIndex()));
-        return browser;
-    };
+    auto deleteInBrowser = [&]() -> std::shared_ptr<ViewController> { return deleteSecondInBrowser(); };
     auto browserNames = [&](ViewController& screen) { return namesOf(static_cast<QXImageBrowseViewController&>(screen).attachments()); };
     std::vector<Case> cases {
         { "browser", true, deleteInBrowser, browserNames },
         { "image list", true,
-            [&]() -> std::shared_ptr<ViewController> {
-                auto list = std::make_shared<QXImageListViewController>();
-                list->setPictureFieldModel(field);
-                root->presentViewController(list, false);
-                run();
-                list->beginDeleting();
-                window->layoutNow();
-                auto cell = std::dynamic_pointer_cast<QXImageFieldTableViewCell>(tableView(*list)->cellForRow(IndexPath(0, 0)));
-                EXPECT_TRUE(cell);
-                if (!cell)
-                    return list;
-                auto& thumbnail = cell->imageViewsArray().at(1);
-                Rect frame = thumbnail->convertRectTo(thumbnail->bounds(), nullptr);
-                window->tap(Point(frame.midX(), frame.midY()));
-                run(0.5);
-                EXPECT_EQ(list->actionButton()->currentTitle(), "删除(1)");
-                list->actionButtonClicked();
-                run();
-                tapAlertButton(1);
-                return list;
-            },
+            [&]() -> std::shared_ptr<ViewController> { return deleteSecondInImageList(); },
             [&](ViewController& screen) {
                 std::vector<std::string> names;
                 for (auto& row : static_cast<QXImageListViewController&>(screen).rows())
@@ -748,6 +897,58 @@ TEST_F(PictureScreensTest, DeletingAPictureKeepsTheOthersAndALostAnswerReadsTheL
 
         root->dismissViewControllerAnimated(false);
         run();
+        // The next case starts from a field whose pictures the server deleted.
+        field->setValue(Value::array());
+        field->setFormInstanceId(Value());
+    }
+}
+
+// A deletion whose answer is lost, on a screen closed while the field's list is read again: the
+// field takes the list all the same, as the server holds it, and so the form in front is asked to
+// show it anew, as the image list's field does. (The image browser's callback did nothing once it
+// had closed, so the field kept the picture the server had deleted until the form was read again.)
+TEST_F(PictureScreensTest, AFieldTakesTheListReadAgainAfterALostDeletionThoughItsScreenHasClosed)
+{
+    struct Case {
+        const char* screen;
+        std::function<std::shared_ptr<ViewController>()> deleteSecond;
+    } cases[] = {
+        { "browser", [&]() -> std::shared_ptr<ViewController> { return deleteSecondInBrowser(); } },
+        { "image list", [&]() -> std::shared_ptr<ViewController> { return deleteSecondInImageList(); } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        uploadThreePhotos();
+        server.clearRequests();
+        server.setFault(devserver::FaultKind::DropAfterStoring, devserver::FaultRule { "deleteFileAttatchments", 1, {} });
+        server.setFault(devserver::FaultKind::Delay, devserver::FaultRule { "getFileAttachments", -1, std::chrono::minutes(10) });
+        shown = {};
+        // The list read again stays on its way until the test lets it go.
+        answersHeldBack = 1;
+        std::weak_ptr<ViewController> closed = c.deleteSecond();
+        ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("getFileAttachments").empty(); }, 120)) << "the list was not read again";
+        // The user closes the screen while the server holds the list back.
+        root->dismissViewControllerAnimated(false);
+        run();
+        EXPECT_TRUE(closed.expired()) << "the screen outlived its closing";
+        EXPECT_EQ(field->attachmentRecords().size(), 3u) << "the list is still on its way";
+
+        int reloads = 0;
+        auto counted = NotificationCenter::defaultCenter().subscribe(QXFormNotifications::reloadTableView, [&](const Notification&) { ++reloads; });
+        server.clearFault(devserver::FaultKind::Delay);
+        server.releaseHeldAnswers();
+        answersHeldBack = 0;
+        ASSERT_TRUE(waitFor([&] { return field->attachmentRecords().size() == 2; }, 120)) << "the field kept the picture the server deleted";
+        run();
+        std::vector<std::string> names;
+        for (auto& record : field->attachmentRecords())
+            names.push_back(record->fileName().stringValue());
+        EXPECT_EQ(names, (std::vector<std::string> { "photo1.jpg", "photo3.jpg" }));
+        EXPECT_EQ(field->value().count(), 2u);
+        EXPECT_GE(reloads, 1) << "the form in front was not asked to show the field anew";
+        EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+        EXPECT_TRUE(AlertView::visibleAlerts().empty());
+
         // The next case starts from a field whose pictures the server deleted.
         field->setValue(Value::array());
         field->setFormInstanceId(Value());

@@ -1,6 +1,7 @@
 // The comment screen: its input bar and modes, the text rules, press to talk, voice playback, the
 // participant chooser and the screen's actions, over the development server on the virtual clock.
 
+#include "attachments/QXCameraCheck.h"
 #include "comment/CommentMessageFiles.h"
 #include "comment/QXCommentMessage.h"
 #include "comment/QXChooseCommentActorViewController.h"
@@ -14,6 +15,7 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/AudioRecorder.h"
+#include "platform/media/CameraDevice.h"
 #include "platform/media/WavFile.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -631,25 +633,59 @@ TEST_F(CommentScreenTest, ACallTextOrMailOpensItsAddressOrNamesWhatIsMissing)
     EXPECT_EQ(qx::URLOpener::shared().openedURLs(), std::vector<std::string> { "tel:13812345678" });
 }
 
-TEST_F(CommentScreenTest, ARefusedCameraOrAlbumLeavesTheThreadOpenWithItsUnsentMessages)
+// A camera or album that cannot be used says why, and only the alert goes: the thread stays open
+// with its unsent messages. A device without a camera says so, naming the camera, and the album
+// beside it still opens. (Without a camera the camera opened on a black screen whose shutter did
+// nothing.)
+TEST_F(CommentScreenTest, ACameraOrAlbumThatCannotBeUsedSaysWhyAndLeavesTheThreadOpen)
 {
     open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
     server.setFault(devserver::FaultKind::ServerError, { "saveFormData", 1 });
     screen->thread()->sendTextMessage("未发出的消息");
     settle();
     ASSERT_TRUE(screen->thread()->hasUnsentMessages());
-    QXDevicePermissions::shared().cameraStatus = [] { return QXDevicePermissions::AuthorizationStatus::Denied; };
-    QXDevicePermissions::shared().photoLibraryAvailable = [] { return false; };
-    for (int item : { 1, 0 }) {
-        screen->shareItemSelected(item);
+    auto lens = std::filesystem::temp_directory_path() / ("qx-comment-lens-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(qx::Image::solidColor(qx::Color::whiteColor(), { 64, 48 }).writePNG(lens));
+    for (auto& alert : qx::AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+    finishAnimations();
+    using Item = QXShareKeyboardView::Item;
+    struct Case {
+        const char* name;
+        std::function<void()> takeAway;
+        Item item;
+        std::string title;
+    } cases[] = {
+        { "no camera", [] { qx::CameraDevice::shared().setSource({}); }, Item::Camera, QXCameraCheck::noCameraTitle },
+        { "camera refused", [] { QXDevicePermissions::shared().cameraStatus = [] { return QXDevicePermissions::AuthorizationStatus::Denied; }; }, Item::Camera, "无法开启摄像头" },
+        { "no album", [] { QXDevicePermissions::shared().photoLibraryAvailable = [] { return false; }; }, Item::Album, "无法查看相册" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QXDevicePermissions::shared().reset();
+        ASSERT_TRUE(qx::CameraDevice::shared().setSource(lens.string()));
+        c.takeAway();
+        screen->shareItemSelected(static_cast<int>(c.item));
         qx::RunLoop::main().runUntilIdle();
-        ASSERT_FALSE(qx::AlertView::visibleAlerts().empty());
+        ASSERT_EQ(qx::AlertView::visibleAlerts().size(), 1u);
+        EXPECT_EQ(qx::AlertView::visibleAlerts().back()->title(), c.title);
         qx::AlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
         finishAnimations();
         EXPECT_EQ(root->presentedViewController(), screen) << "the thread stays open";
+        EXPECT_FALSE(screen->presentedViewController()) << "a picker opened";
         EXPECT_TRUE(screen->thread()->isRunning());
         EXPECT_TRUE(screen->thread()->hasUnsentMessages());
     }
+    // Without a camera the album still opens.
+    QXDevicePermissions::shared().reset();
+    qx::CameraDevice::shared().setSource({});
+    screen->shareItemSelected(static_cast<int>(Item::Album));
+    finishAnimations();
+    EXPECT_TRUE(screen->presentedViewController()) << "the album did not open";
+    if (auto album = screen->presentedViewController())
+        album->dismissViewControllerAnimated(false);
+    finishAnimations();
+    std::filesystem::remove(lens);
 }
 
 // A thread whose peers sent a voice that is no voice, a real voice named in capitals and a message

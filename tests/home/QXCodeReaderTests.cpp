@@ -16,6 +16,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,8 +160,14 @@ TEST_F(CodeReaderTest, CameraReaderReadsTheFramesUntilOneHoldsACodeAndHandsItOve
     EXPECT_EQ(delegate->cancels, 1);
 }
 
-TEST_F(CodeReaderTest, ScanLineSweepsDownAndBackAndARefusedCameraShowsTheAlert)
+// The line sweeps down and back over a camera that sees a blank page. A camera that cannot be used
+// opens no reader and starts no line; the alert says why: a device without a camera says so,
+// naming the camera (the reader opened on a black screen that could read nothing), and a refused
+// camera says how to allow it.
+TEST_F(CodeReaderTest, ScanLineSweepsDownAndBackAndACameraThatCannotBeUsedShowsWhy)
 {
+    ASSERT_TRUE(Image::solidColor(Color::whiteColor(), Size(200, 200)).writePNG(frames / "blank.png"));
+    ASSERT_TRUE(CameraDevice::shared().setSource(frames.string()));
     QXViewControllerPresenter::openScanWithAnimated(false, *screen, std::weak_ptr<ZBarReaderDelegate>());
     // Steps 1 to 120 go down to 250, then the line comes back up.
     settle(120 * 0.02 - 0.01);
@@ -172,14 +179,34 @@ TEST_F(CodeReaderTest, ScanLineSweepsDownAndBackAndARefusedCameraShowsTheAlert)
     navigation->dismissViewControllerAnimated(false);
     settle();
 
-    QXDevicePermissions::shared().cameraStatus = [] { return QXDevicePermissions::AuthorizationStatus::Denied; };
-    QXViewControllerPresenter::openScanWithAnimated(false, *screen, std::weak_ptr<ZBarReaderDelegate>());
-    settle();
-    EXPECT_FALSE(navigation->presentedViewController());
-    auto alerts = AlertView::visibleAlerts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0]->title(), "没有使用摄像头权限");
-    EXPECT_EQ(alerts[0]->message(), "请在“设置->隐私->相机”选中，允许应用访问你的摄像头");
+    struct Case {
+        const char* name;
+        std::function<void()> takeTheCamera;
+        std::string title;
+        std::string message;
+    } cases[] = {
+        { "no camera", [] { CameraDevice::shared().setSource(""); }, QXViewControllerPresenter::noCameraTitle, QXViewControllerPresenter::noCameraMessage },
+        { "refused",
+            [&] {
+                ASSERT_TRUE(CameraDevice::shared().setSource(frames.string()));
+                QXDevicePermissions::shared().cameraStatus = [] { return QXDevicePermissions::AuthorizationStatus::Denied; };
+            },
+            "没有使用摄像头权限", "请在“设置->隐私->相机”选中，允许应用访问你的摄像头" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.takeTheCamera();
+        QXViewControllerPresenter::openScanWithAnimated(false, *screen, std::weak_ptr<ZBarReaderDelegate>());
+        settle();
+        EXPECT_FALSE(navigation->presentedViewController());
+        EXPECT_FALSE(QXViewControllerPresenter::isScanRunning());
+        auto alerts = AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), c.title);
+        EXPECT_EQ(alerts[0]->message(), c.message);
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
+        settle();
+    }
 }
 
 } // namespace

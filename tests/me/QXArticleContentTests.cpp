@@ -180,6 +180,76 @@ TEST_F(ArticleScreenTest, PageFailuresAreShown)
     EXPECT_TRUE(alertTitled(QXArticleContentViewController::pageFailedText));
 }
 
+// Article attachments deleted in the list leave the list and the article page's own list and bar,
+// however the deletion ends: an answer lost after the server deleted the file reads the article
+// again, which tells what it still has, under the sender's unknown-result message alone; and the
+// page hears of it even when the list was closed before the answer, or before the article read
+// again, came. (A lost answer kept the deleted file listed, and an answer that came after the list
+// had closed left the page offering it again.)
+TEST_F(ArticleScreenTest, DeletedAttachmentsLeaveTheListAndThePageHoweverTheAnswerComes)
+{
+    auto screen = open("news-3");
+    struct Case {
+        const char* name;
+        bool answerLost;
+        // The list closes while this action's answer is held back (none: it stays open).
+        const char* heldWhileTheListCloses;
+    } cases[] = {
+        { "answer lost, list open", true, nullptr },
+        { "answer lost, list closed while the article is read again", true, "getArticle" },
+        { "answered after the list closed", false, "deleteAttachmentOfArticleById" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t files = screen->attachments().size();
+        ASSERT_GT(files, 0u);
+        screen->showAttachments();
+        settle();
+        auto list = std::dynamic_pointer_cast<QXAttachmentsListViewController>(screen->presentedViewController());
+        ASSERT_TRUE(list);
+        auto record = list->attachments().front();
+        std::string deletedId = record->remoteFileName().stringValue();
+        if (c.answerLost)
+            server.setFault(devserver::FaultKind::DropAfterStoring, { "deleteAttachmentOfArticleById", 1 });
+        size_t articleReads = server.requestsForAction("getArticle").size();
+        if (c.heldWhileTheListCloses)
+            server.setFault(devserver::FaultKind::Delay, { c.heldWhileTheListCloses, 1, std::chrono::minutes(10) });
+        shown = {};
+        list->deleteArticleAttachments({ record });
+        if (c.heldWhileTheListCloses) {
+            std::string held = c.heldWhileTheListCloses;
+            size_t before = held == "getArticle" ? articleReads : 0;
+            ASSERT_TRUE(waitFor([&] { return server.requestsForAction(held).size() > before; })) << held << " was not sent";
+            screen->dismissViewControllerAnimated(false);
+            settle();
+            EXPECT_EQ(screen->attachments().size(), files) << "nothing is known yet";
+            server.clearFault(devserver::FaultKind::Delay);
+            server.releaseHeldAnswers();
+        }
+        ASSERT_TRUE(waitFor([&] { return screen->attachments().size() == files - 1; })) << "the page still offers the deleted file";
+        settle();
+        for (auto& kept : screen->attachments())
+            EXPECT_NE(kept->remoteFileName().stringValue(), deletedId);
+        EXPECT_EQ(screen->attachmentsCountLabel()->text(), "包含了 " + std::to_string(files - 1) + " 个附件");
+        if (!c.heldWhileTheListCloses) {
+            EXPECT_EQ(list->attachments().size(), files - 1);
+            EXPECT_EQ(list->table()->numberOfRowsInSection(0), static_cast<long>(files - 1));
+            screen->dismissViewControllerAnimated(false);
+            settle();
+        }
+        EXPECT_EQ(server.requestsForAction("getArticle").size(), articleReads + (c.answerLost ? 1 : 0));
+        EXPECT_EQ(shown.alerts, c.answerLost ? std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle } : std::vector<std::string> {});
+        EXPECT_TRUE(AlertView::visibleAlerts().empty()) << "the list added an alert of its own";
+        server.clearFaults();
+    }
+    // The list opened again lists what the article has.
+    screen->showAttachments();
+    settle();
+    auto list = std::dynamic_pointer_cast<QXAttachmentsListViewController>(screen->presentedViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->attachments().size(), screen->attachments().size());
+}
+
 // An article that cannot be shown (deleted, refused, an answer without it, or a failed request) ends
 // the bar's progress and says why: the page's own alert for what the server said, the sender's for a
 // lost connection or an error page. Nothing is loaded into the page.

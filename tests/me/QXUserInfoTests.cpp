@@ -4,6 +4,7 @@
 #include "PersonalTestSupport.h"
 
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXCameraCheck.h"
 #include "devserver/CannedAnswer.h"
 #include "me/QXMeNotifications.h"
 #include "me/QXTextEditViewController.h"
@@ -13,6 +14,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Image.h"
 #include "platform/media/AlbumPickerViewController.h"
+#include "platform/media/CameraDevice.h"
 #include "platform/services/StatusBar.h"
 #include "platform/services/URLOpener.h"
 #include "platform/ui/Button.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/VisualEffectView.h"
 
+#include <filesystem>
 #include <functional>
 
 using namespace qx;
@@ -239,27 +242,35 @@ TEST_F(UserInfoTest, AFailedPortraitUploadIsAlwaysToldWithAReason)
     }
 }
 
-// A refused camera or album says how to allow it; a pushed page stays where it is, a presented one
-// closes after the alert.
-TEST_F(UserInfoTest, RefusedCameraOrAlbumKeepsAPushedPageAndClosesAPresentedOne)
+// A camera or album that cannot be used says why and opens no picker. A refused one says how to
+// allow it: a pushed page stays where it is, a presented one closes after the alert. A device
+// without a camera says so, naming the camera, and the page stays, presented or pushed, so that
+// the portrait can come from the album. (Without a camera the camera opened on a black screen whose
+// shutter did nothing.)
+TEST_F(UserInfoTest, ACameraOrAlbumThatCannotBeUsedSaysWhyAndOnlyARefusalClosesAPresentedPage)
 {
     logOnUser();
+    auto lens = std::filesystem::temp_directory_path() / ("qx-me-camera-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(Image::solidColor(Color::whiteColor(), Size(64, 48)).writePNG(lens));
     struct Case {
         const char* alert;
-        std::function<void()> refuse;
+        std::function<void()> takeAway;
         std::function<void(QXUserInfoViewController&)> open;
+        bool presentedPageCloses;
     } cases[] = {
+        { QXCameraCheck::noCameraTitle, [] { CameraDevice::shared().setSource({}); }, [](QXUserInfoViewController& page) { page.openCamera(); }, false },
         { "无法开启摄像头", [] { QXDevicePermissions::shared().cameraStatus = [] { return QXDevicePermissions::AuthorizationStatus::Denied; }; },
-            [](QXUserInfoViewController& page) { page.openCamera(); } },
+            [](QXUserInfoViewController& page) { page.openCamera(); }, true },
         { "无法查看相册", [] { QXDevicePermissions::shared().photoLibraryAvailable = [] { return false; }; },
-            [](QXUserInfoViewController& page) { page.openAlbum(); } },
+            [](QXUserInfoViewController& page) { page.openAlbum(); }, true },
         { "无法查看相册", [] { QXDevicePermissions::shared().savedPhotosAlbumAvailable = [] { return false; }; },
-            [](QXUserInfoViewController& page) { page.openAlbum(); } },
+            [](QXUserInfoViewController& page) { page.openAlbum(); }, true },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.alert);
         QXDevicePermissions::shared().reset();
-        c.refuse();
+        ASSERT_TRUE(CameraDevice::shared().setSource(lens.string()));
+        c.takeAway();
         auto page = openPage(zhangweiId, true);
         auto pushed = std::make_shared<QXUserInfoViewController>();
         pushed->setUserId(Value(zhangweiId));
@@ -280,10 +291,19 @@ TEST_F(UserInfoTest, RefusedCameraOrAlbumKeepsAPushedPageAndClosesAPresentedOne)
         c.open(*presented);
         ASSERT_TRUE(answerAlertTitled(c.alert, 0));
         settle(1);
-        EXPECT_FALSE(m_navigation->presentedViewController());
+        if (c.presentedPageCloses) {
+            EXPECT_FALSE(m_navigation->presentedViewController());
+        } else {
+            EXPECT_EQ(m_navigation->presentedViewController(), presented);
+            EXPECT_FALSE(presented->presentedViewController()) << "a picker opened";
+            m_navigation->dismissViewControllerAnimated(false);
+            settle();
+        }
         m_root->dismissViewControllerAnimated(false);
         settle();
     }
+    CameraDevice::shared().setSource({});
+    std::filesystem::remove(lens);
 }
 
 // The album picker's bar is dark and blurred with white buttons and title, and every screen it

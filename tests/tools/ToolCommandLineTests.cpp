@@ -147,6 +147,7 @@ TEST(ToolCommandLine, EachProgramAnswersALineItCannotReadWithItsUsageOnStandardE
         { QXBPM_DEVSERVER_LOAD_PROGRAM, " --port 70000", "usage: qxbpm-devserver-load " },
         { QXBPM_PREDRAW_PROGRAM, " /nowhere 2.5 /nowhere/stamp picture.svg", "usage: qxbpm-predraw " },
         { QXBPM_PREDRAW_PROGRAM, " /nowhere x /nowhere/stamp picture.svg", "usage: qxbpm-predraw " },
+        { QXBPM_CAMERA_PICTURES_PROGRAM, " /nowhere /nowhere/stamp", "usage: qxbpm-camera-pictures " },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.program + c.arguments);
@@ -211,6 +212,7 @@ TEST(ToolCommandLine, EveryProgramAnswersHelpWithItsUsageOnStandardOutputAndStat
         { "qxbpm-layers", QXBPM_LAYERS_PROGRAM, " --help" },
         { "qxbpm-gallery", QXBPM_GALLERY_PROGRAM, " --help" },
         { "qxbpm-predraw", QXBPM_PREDRAW_PROGRAM, " --help" },
+        { "qxbpm-camera-pictures", QXBPM_CAMERA_PICTURES_PROGRAM, " --help" },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.program + c.arguments);

@@ -1,6 +1,7 @@
 #include "form/ui/cells/QXFormImageFieldCell.h"
 
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXCameraCheck.h"
 #include "attachments/QXImageBrowseViewController.h"
 #include "attachments/QXImageViewAutoFitImageSize.h"
 #include "attachments/QXPhotoAlbumView.h"
@@ -175,6 +176,9 @@ void QXFormImageFieldCell::presentUploadScreen(const std::string& openType)
     auto current = QXSessionState::shared().currentViewController();
     if (!field || !current)
         return;
+    // A device without a camera says so here, before the upload screen opens over nothing.
+    if (openType == "camera" && !QXCameraCheck::checkCameraAvailable(!field->cameraOnly().boolValue()))
+        return;
     auto upload = std::make_shared<QXUploadImageViewController>();
     upload->setTitle(field->caption().isNoneOrNull() ? std::string() : field->caption().description());
     upload->setPictureFieldModel(field);
@@ -189,6 +193,10 @@ void QXFormImageFieldCell::addImage()
         return;
     auto weakSelf = qx::weakFrom(this);
     if (field->cameraOnly().boolValue()) {
+        // A field that takes camera shots only has nothing to offer without a camera: no place is
+        // asked for and no notice shown before the user learns that.
+        if (!QXCameraCheck::checkCameraAvailable(false))
+            return;
         if (field->addWaterMark().boolValue()) {
             if (!QXCommonUtil::checkLocationServicesAuthStatus())
                 return;

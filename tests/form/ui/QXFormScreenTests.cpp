@@ -34,11 +34,13 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/PinyinInitials.h"
 #include "attachments/QXImageBrowseViewController.h"
+#include "attachments/QXCameraCheck.h"
 #include "attachments/QXUploadImageViewController.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/runtime/BackgroundBuild.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/HookRegistry.h"
+#include "platform/media/CameraDevice.h"
 #include "platform/media/ZBarReaderDelegate.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/PopupView.h"
@@ -917,6 +919,9 @@ TEST_F(FormScreenTest, PictureCellOpensTheBrowserAndAsksOnceForThePlaceOfWaterma
     EXPECT_EQ(formSession->currentViewController(), screen);
 
     // Camera-only with a watermark: the notice first, then the upload screen; declined notices stay declined.
+    auto lens = std::filesystem::temp_directory_path() / ("qx-form-lens-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(Image::solidColor(Color::whiteColor(), Size(64, 48)).writePNG(lens));
+    ASSERT_TRUE(CameraDevice::shared().setSource(lens.string()));
     auto field = screen->dataProcessor()->fieldWithId("f-photo");
     field->setCameraOnly(Value(true));
     field->setAddWaterMark(Value(true));
@@ -938,6 +943,72 @@ TEST_F(FormScreenTest, PictureCellOpensTheBrowserAndAsksOnceForThePlaceOfWaterma
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
     EXPECT_TRUE(std::dynamic_pointer_cast<QXUploadImageViewController>(formSession->currentViewController()));
     UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(false));
+    CameraDevice::shared().setSource({});
+    std::filesystem::remove(lens);
+}
+
+// A device without a camera (as a desktop started without --camera): the picture cell says so at
+// once, naming the camera, and opens no upload screen over a camera that cannot open. The sheet
+// still offers the album, and the alert points there; a field of camera shots with a watermark
+// asks for no place and shows no notice first. (The camera opened on a black screen whose shutter
+// did nothing, with no word.)
+TEST_F(FormScreenTest, WithoutACameraThePictureCellSaysSoAndOpensNothing)
+{
+    CameraDevice::shared().setSource({});
+    UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(false));
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    auto picture = cellOfField<QXFormImageFieldCell>("f-photo");
+    ASSERT_TRUE(picture);
+    auto field = screen->dataProcessor()->fieldWithId("f-photo");
+    struct Case {
+        const char* name;
+        bool cameraOnly;
+        const char* message;
+    } cases[] = {
+        { "the camera of the sheet", false, QXCameraCheck::noCameraAlbumMessage },
+        { "a field of camera shots with a watermark", true, QXCameraCheck::noCameraMessage },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setCameraOnly(Value(c.cameraOnly));
+        field->setAddWaterMark(Value(c.cameraOnly));
+        picture->addImage();
+        run(0.5);
+        if (!c.cameraOnly) {
+            EXPECT_TRUE(windowShows("从手机相册选择"));
+            window->layoutNow();
+            window->tapView(*window->findViewsWithText("拍照").back());
+            run();
+        }
+        auto alerts = AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << "only the camera's word, no place and no notice";
+        EXPECT_EQ(alerts.back()->title(), QXCameraCheck::noCameraTitle);
+        EXPECT_EQ(alerts.back()->message(), c.message);
+        window->layoutNow();
+        std::filesystem::create_directories("snapshots");
+        EXPECT_TRUE(Renderer::writeSnapshot(*window, std::string("snapshots/picture-cell-without-camera-") + (c.cameraOnly ? "camera-only" : "sheet") + ".png"));
+        tapAlertButton(0);
+        run();
+        EXPECT_EQ(formSession->currentViewController(), screen) << "a screen opened over the form";
+        EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    }
+    // The album stays offered: the sheet's album opens the upload screen on it.
+    field->setCameraOnly(Value(false));
+    field->setAddWaterMark(Value(false));
+    picture->addImage();
+    run(0.5);
+    window->layoutNow();
+    window->tapView(*window->findViewsWithText("从手机相册选择").back());
+    run();
+    std::shared_ptr<QXUploadImageViewController> upload;
+    for (auto shown = window->rootViewController(); shown && !upload; shown = shown->presentedViewController())
+        upload = std::dynamic_pointer_cast<QXUploadImageViewController>(shown);
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->openType(), "album");
+    // The form closes the upload screen and the album over it.
+    if (auto* presenting = upload->presentingViewController())
+        presenting->dismissViewControllerAnimated(false);
+    run();
 }
 
 // A save or a submit reads the stored instance back, its picture list on a request of its own that

@@ -2,6 +2,8 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/media/AlbumPickerViewController.h"
+#include "platform/media/CameraDevice.h"
+#include "platform/media/CameraPickerViewController.h"
 #include "platform/media/PhotoAlbum.h"
 #include "platform/ui/AlertView.h"
 
@@ -146,4 +148,38 @@ TEST_F(PhotoAlbumTest, ThePickerMarksUpToItsMaximumAndHandsBackTheMarkedPhotosIn
     EXPECT_EQ(picked, (std::vector<std::string> { "1.jpg", "2.jpg" }));
     picker->cancel();
     EXPECT_EQ(cancelled, 1);
+}
+
+// The camera screen shows what the camera sees and its shutter hands that picture back. A camera
+// that sees nothing (no source, or a file that is no picture) says so where the picture would be,
+// and its shutter hands nothing back. (It showed black alone, and the shutter did nothing, with no
+// word.)
+TEST_F(PhotoAlbumTest, TheCameraScreenSaysWhenItSeesNothing)
+{
+    write(m_folder / "seen.jpg", cameraJpeg(1));
+    write(m_folder / "broken.jpg", { 'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e' });
+    struct Case {
+        const char* name;
+        std::string source;
+        bool sees;
+    } cases[] = {
+        { "a picture", (m_folder / "seen.jpg").string(), true },
+        { "a file that is no picture", (m_folder / "broken.jpg").string(), false },
+        { "no source", "", false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CameraDevice::shared().setSource(c.source));
+        auto camera = std::make_shared<CameraPickerViewController>();
+        std::vector<Image> picked;
+        camera->setPickedBlock([&](const Image& shot) { picked.push_back(shot); });
+        camera->loadViewIfNeeded();
+        EXPECT_EQ(camera->view()->findViewsWithText(CameraPickerViewController::nothingSeenText).empty(), c.sees);
+        camera->takePicture();
+        ASSERT_EQ(picked.size(), c.sees ? 1u : 0u);
+        if (c.sees) {
+            EXPECT_EQ(picked[0].size(), Size(40, 20));
+        }
+    }
+    CameraDevice::shared().setSource({});
 }

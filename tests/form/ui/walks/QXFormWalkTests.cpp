@@ -94,7 +94,7 @@ TEST(QXPicturesWalkTest, ACameraShotWithoutAnAlbumFolderIsUploadedAndSubmitted)
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder("camera");
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/camera.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/picture-field.txt", "form/ui/walks/camera.txt" }));
     qx::BitmapContext bitmap({ 320, 240 }, 1, true);
     for (int y = 0; y < 240; y += 8)
         for (int x = 0; x < 320; x += 8)
