@@ -174,21 +174,21 @@ bool testContains(std::string_view call, std::string_view separator)
 }
 
 // The digits of the amount that a money argument stands for, once the calls in it were worked out
-// into `evaluated` under the watch. A number or a text that stands alone in the argument gives its
+// into `evaluated` under the watch (none where it holds no call). A number or a text that stands alone in the argument gives its
 // own digits, however many: a double would keep only some sixteen of them. A computed amount gives
 // the digits of the result's text form, which the computation wrote in plain digits; it is refused
 // where a rounding of its size, anywhere in the steps that gave it, may have changed the digits down
 // to the 分, since they would no longer be the amount the computation stands for.
-AmountDigits amountOf(std::string_view argument, std::string_view evaluated, const FormulaRoundingWatch& watch)
+AmountDigits amountOf(std::string_view argument, const std::optional<std::string>& evaluated, const FormulaRoundingWatch& watch)
 {
     // A double holds every decimal number of fifteen significant digits: below 10^13 the digits down
     // to the 分 are held through any computation; at 10^13 and more they are held only where
     // nothing was rounded.
     constexpr double roundingLimit = 1e13;
 
-    qx::Value result = FormulaEngine::eval(evaluated);
+    qx::Value result = FormulaEngine::eval(evaluated ? std::string_view(*evaluated) : argument);
     std::optional<FormulaToken> alone;
-    if (evaluated == argument) {
+    if (!evaluated) {
         try {
             std::vector<FormulaToken> tokens = FormulaEngine::parseExpression(argument);
             if (tokens.size() == 1 && tokens.front().isOperand())
@@ -329,12 +329,16 @@ std::string FormulaEngine::getLocalMoney(std::string_view argument)
 {
     // The calls inside the argument (GetRoundValue(...)) are worked out here, innermost first as
     // eval works them out, so that the watch hears of every rounding on the way to the amount: a
-    // call worked out before it began would hand it a number whose rounding nobody heard of.
+    // call worked out before it began would hand it a number whose rounding nobody heard of. An
+    // argument without parentheses holds no call.
     FormulaRoundingWatch watch;
-    std::string evaluated(argument);
-    while (rewriteCalls(evaluated)) { }
-    if (evaluated.find_first_of("()") != std::string::npos)
-        FormulaScanner::releasAssert("函数[" + std::string(moneyFunction) + "]输入的参数" + FormulaNumber::shownInMessage(evaluated) + "不合法");
+    std::optional<std::string> evaluated;
+    if (argument.find('(') != std::string_view::npos) {
+        evaluated = std::string(argument);
+        while (rewriteCalls(*evaluated)) { }
+        if (evaluated->find_first_of("()") != std::string::npos)
+            FormulaScanner::releasAssert("函数[" + std::string(moneyFunction) + "]输入的参数" + FormulaNumber::shownInMessage(*evaluated) + "不合法");
+    }
     AmountDigits amount = amountOf(argument, evaluated, watch);
     // An amount of more integer places than the groups hold (10^17 and more) has no words: dropping
     // the places beyond the groups would say a different amount (10^17 would read 零元整).
