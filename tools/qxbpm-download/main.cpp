@@ -249,9 +249,22 @@ int run(const Options& options, QXSessionState& session)
         if (onDisk != own)
             std::cout << qx::terminalText(own) << " is kept as " << qx::terminalText(onDisk) << std::endl;
     }
-    std::string subpath = QXFilesDownloadManage::attachmentSubpath(Value(options.form), Value(options.instance), Value("-"));
-    std::string folder = qx::FileSystem::deletingLastPathComponent(qx::FileSystem::join(session.positionFolder(), std::string("Attachments/") + subpath));
-    std::cout << "all " << attachments.size() << " files are in " << qx::terminalText(folder) << std::endl;
+    // The folders the files are in, which the server's records name (their form and instance), not
+    // the command line's ids.
+    std::vector<std::string> folders;
+    for (auto& attachment : attachments) {
+        auto target = QXFilesDownloadManage::attachmentTargetPath(*attachment);
+        std::string folder = target ? qx::FileSystem::deletingLastPathComponent(*target) : std::string();
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    if (folders.size() == 1)
+        std::cout << "all " << attachments.size() << " files are in " << qx::terminalText(folders.front()) << std::endl;
+    else if (!folders.empty()) {
+        std::cout << "all " << attachments.size() << " files are in " << folders.size() << " folders:" << std::endl;
+        for (auto& folder : folders)
+            std::cout << "  " << qx::terminalText(folder) << std::endl;
+    }
     return 0;
 }
 
