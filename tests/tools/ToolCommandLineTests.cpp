@@ -149,6 +149,8 @@ TEST(ToolCommandLine, EachProgramAnswersALineItCannotReadWithItsUsageOnStandardE
         { QXBPM_DEVSERVER_LOAD_PROGRAM, " --seconds -1", "usage: qxbpm-devserver-load " },
         { QXBPM_DEVSERVER_LOAD_PROGRAM, " --port 70000", "usage: qxbpm-devserver-load " },
         { QXBPM_DEVSERVER_LOAD_PROGRAM, " --start-seconds 0", "usage: qxbpm-devserver-load " },
+        // The benchmark programs' start: a word that is none of the benchmark library's flags.
+        { QX_BENCH_START_FIXTURE, " --no-such-flag", "qx_bench_start_fixture: unknown option --no-such-flag\nusage: qx_bench_start_fixture " },
         // An argument that starts with "--" and a letter is an option, never a formula.
         { QXBPM_FORMULA_PROGRAM, " --no-such-option", "usage: qxbpm-formula " },
         // A time with text after it, or a day its month does not have, is no time.

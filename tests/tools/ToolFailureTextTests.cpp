@@ -55,6 +55,10 @@ TEST(ToolFailureText, EachToolSaysWhetherTheServerAnsweredSomethingElseOrCouldNo
             std::string("the report could not be loaded: ") + unreadable + " (HTTP status 502)" },
         { "workflow action", QXBPM_WORKFLOW_PROGRAM, " act wfi-expense-2 3 --memo m", "saveAndUpdateWFStatus", 200,
             std::string("answer: ") + unreadable },
+        { "form load", QXBPM_FORM_PROGRAM, " --tpl tpl-controls", "getFormTemplate", 502,
+            std::string("the form could not be loaded: ") + unreadable + " (HTTP status 502)" },
+        { "form list", QXBPM_FORM_PROGRAM, " --tpl tpl-controls --list", "getListFormData", 200,
+            std::string("the form's instances could not be listed: ") + unreadable },
         { "form log-on, no server", QXBPM_FORM_PROGRAM, " --tpl tpl-controls", nullptr, 0, unreachable },
     };
     for (auto& c : cases) {
