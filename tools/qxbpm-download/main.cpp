@@ -6,7 +6,8 @@
 //
 // Prints a line per change of a record ("<name> <state> <received>/<total>", the name as the screens
 // show it) and exits 0 once every file is finished and listed, naming the files kept under a name of
-// their own (one of two named alike, or a name too long for the file system); 1 with a line for each
+// their own (one of two named alike, or a name too long for the file system) and the folders the
+// files are in (those the server's records name); 1 with a line for each
 // file that failed, once the others have ended, and when the list of finished files could not be
 // written, each saying what made it fail. Run again with the same Documents folder after the process
 // was killed, it reads the queue back and resumes every partial file. One run at a time writes into a
