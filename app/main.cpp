@@ -227,12 +227,17 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             std::tm local {};
             std::istringstream reader(text);
             reader >> std::get_time(&local, "%Y-%m-%d %H:%M:%S");
-            if (reader.fail()) {
+            // The time is the whole value: text after it ("18:00:00 tomorrow") is refused, as is a
+            // day the month does not have, which mktime would move into the next month.
+            bool whole = !reader.fail() && reader.peek() == std::char_traits<char>::eof();
+            std::tm written = local;
+            local.tm_isdst = -1;
+            std::time_t start = whole ? std::mktime(&local) : std::time_t(-1);
+            if (!whole || local.tm_year != written.tm_year || local.tm_mon != written.tm_mon || local.tm_mday != written.tm_mday) {
                 std::cerr << "qxbpm: --clock-start needs a time as YYYY-MM-DD HH:MM:SS\n";
                 return false;
             }
-            local.tm_isdst = -1;
-            arguments.clockStart = static_cast<double>(std::mktime(&local));
+            arguments.clockStart = static_cast<double>(start);
         } else if (argument == "--screen") {
             std::string text;
             if (!value(text))

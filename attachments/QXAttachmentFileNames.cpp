@@ -263,19 +263,10 @@ std::string QXAttachmentFileNames::fittedName(const Value& fileName)
     std::string name = textOf(fileName);
     if (name.empty())
         return "(null)";
-    // A control character in a file's name (an escape sequence, a line break) is written "%XX": it
-    // would drive a terminal that lists the folder, and the names file could not carry it.
-    std::string escaped;
-    for (char c : name) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char code[4];
-            std::snprintf(code, sizeof code, "%%%02X", byte);
-            escaped += code;
-        } else
-            escaped += c;
-    }
-    name = qx::PropertyList::carriableText(QXFilesManager::safePathComponent(escaped));
+    // A control character in a file's name (an escape sequence, a line break) is written "%XX", as
+    // in a folder's name: it would drive a terminal that lists the folder, and the names file could
+    // not carry it.
+    name = qx::PropertyList::carriableText(QXFilesManager::safePathComponent(name));
     // The queue's own files beside the attachments' are never an attachment's: "@<width>w" starts a
     // scaled picture, and a sidecar or a file being moved into place ends so.
     if (name.front() == '@')

@@ -123,14 +123,15 @@ std::string hostOf(const std::string& authority)
 }
 
 // Why a file has no address, for the one who reports the run: the server's own message when it
-// refused (an ended session's "请登录"), else what became of the question.
+// refused (an ended session's "请登录"), else how the request for it ended (its status, the
+// connection dropped, an answer that is no JSON).
 std::string noAddressReason(const QXOutcome& outcome)
 {
     if (outcome.wasRefused() && !outcome.message().isNoneOrNull() && !outcome.message().stringValue().empty())
         return "the server named no address for the file: " + outcome.message().stringValue();
     if (outcome.success() || outcome.wasRefused())
         return "the server named no address for the file";
-    return "the server could not be asked for the file's address";
+    return "the request for the file's address failed: " + outcome.failureText();
 }
 
 } // namespace

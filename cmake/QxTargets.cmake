@@ -206,7 +206,8 @@ function(qx_window_test_entries program)
     endforeach()
 endfunction()
 
-# qx_benchmark(NAME SOURCES ... [DEPS ...]): a Google Benchmark program in bin/.
+# qx_benchmark(NAME SOURCES ... [DEPS ...]): a Google Benchmark program in bin/, started by
+# bench/BenchRun.h (an unknown word gets the usage and status 2).
 function(qx_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     if(NOT TARGET benchmark::benchmark)
@@ -214,7 +215,7 @@ function(qx_benchmark name)
     endif()
     qx_require_targets(${name} ${ARG_DEPS})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} qx_bench_main benchmark::benchmark)
     qx_apply_common(${name})
 endfunction()
 

@@ -708,17 +708,19 @@ void QXCommentThread::resendMessage(const std::shared_ptr<QXSendingConmmentMessa
         return;
     message->setStatus(QXSendingConmmentMessage::Status::Sending);
     message->setFailureReason({});
+    message->setFailureOutcome(std::nullopt);
     std::erase(m_dataSourceArray, std::static_pointer_cast<CommentChatMessage>(message));
     std::erase(m_sendList, message);
     sendFileForSendingMessage(message);
 }
 
-void QXCommentThread::markFailed(const std::shared_ptr<QXSendingConmmentMessage>& message, const std::string& reason)
+void QXCommentThread::markFailed(const std::shared_ptr<QXSendingConmmentMessage>& message, const std::string& reason, std::optional<QXOutcome> outcome)
 {
     if (!reason.empty())
         qx::Log::warning("QXCommentThread: a message could not be sent: " + reason);
     message->setStatus(QXSendingConmmentMessage::Status::Failed);
     message->setFailureReason(reason);
+    message->setFailureOutcome(std::move(outcome));
     listChanged(false);
     if (m_sendingFinishedBlock)
         m_sendingFinishedBlock(message);
@@ -760,13 +762,13 @@ void QXCommentThread::getFileUploadRequest(const char* fieldCaption, const std::
         qx::weakLambda(this, [message, caption, prefix](QXCommentThread& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (!outcome.success()) {
                 if (!outcome.wasRefused()) {
-                    self.markFailed(message, "no upload ticket: the request failed");
+                    self.markFailed(message, "the upload ticket could not be had", outcome);
                     return;
                 }
                 std::string text = outcome.message().stringValue();
                 if (!text.empty())
                     QXServerNotices::alertWithTitle(text);
-                self.markFailed(message, text);
+                self.markFailed(message, text, outcome);
                 return;
             }
             std::string error;
@@ -832,7 +834,7 @@ void QXCommentThread::uploadFile(const UploadTicket& ticket, const char* fieldCa
         ticket.postAddress(), fields, data, {}, {},
         qx::weakLambda(this, [message, caption, storage](QXCommentThread& self, const QXInternetConnecter::Request& request, const QXOutcome& outcome) {
             if (!outcome.success()) {
-                self.markFailed(message, "the upload failed");
+                self.markFailed(message, "the upload failed", outcome);
                 return;
             }
             // The storage service and the server's handler both refuse with a status outside 2xx;
@@ -911,7 +913,7 @@ void QXCommentThread::sendCommentNewMessage(const std::shared_ptr<QXSendingConmm
             return;
         }
         if (!outcome.success()) {
-            self.markFailed(message, outcome.message().stringValue());
+            self.markFailed(message, outcome.message().stringValue(), outcome);
             return;
         }
         self.markSent(message, extra.stringValue());

@@ -186,7 +186,8 @@ private:
     void getFileUploadRequest(const char* fieldCaption, const std::shared_ptr<QXSendingConmmentMessage>&);
     void uploadFile(const class UploadTicket&, const char* fieldCaption, const std::shared_ptr<QXSendingConmmentMessage>&);
     void sendCommentNewMessage(const std::shared_ptr<QXSendingConmmentMessage>&);
-    void markFailed(const std::shared_ptr<QXSendingConmmentMessage>&, const std::string& reason);
+    // The request whose `outcome` ended the attempt, where one did, is kept for its cause.
+    void markFailed(const std::shared_ptr<QXSendingConmmentMessage>&, const std::string& reason, std::optional<QXOutcome> outcome = std::nullopt);
     void markUnknown(const std::shared_ptr<QXSendingConmmentMessage>&);
     // Whether a stored message of the list is the copy of the message this user sent.
     bool hasStoredCopy(const QXSendingConmmentMessage&) const;

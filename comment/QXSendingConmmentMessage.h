@@ -2,9 +2,11 @@
 
 #include "comment/CommentChatMessage.h"
 #include "foundation/QXBaseModel.h"
+#include "net/QXOutcome.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // A message this user is sending from the open thread. It lives in memory only, in the thread's
 // send list and at the end of the display list, until its copy comes back with a poll.
@@ -52,6 +54,10 @@ public:
     // Why the last attempt failed (the server's message when it gave one); empty otherwise.
     const std::string& failureReason() const { return m_failureReason; }
     void setFailureReason(std::string value) { m_failureReason = std::move(value); }
+    // How the request that ended the last attempt ended, where one did (a transport failure, an
+    // answer that could not be read, a refusal), so that its cause can be told; none otherwise.
+    const std::optional<QXOutcome>& failureOutcome() const { return m_failureOutcome; }
+    void setFailureOutcome(std::optional<QXOutcome> value) { m_failureOutcome = std::move(value); }
     // The thread's count of polls begun when the outcome became unknown.
     uint64_t unknownSincePoll() const { return m_unknownSincePoll; }
     void setUnknownSincePoll(uint64_t value) { m_unknownSincePoll = value; }
@@ -86,6 +92,7 @@ private:
     bool m_playing { false };
     Status m_status { Status::Sending };
     std::string m_failureReason;
+    std::optional<QXOutcome> m_failureOutcome;
     uint64_t m_unknownSincePoll { 0 };
     bool m_attachmentUploadDone { false };
     bool m_videoThumbnailUploadDone { true };

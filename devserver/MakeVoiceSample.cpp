@@ -3,10 +3,10 @@
 //   qxbpm-devserver-voice OUT.amr
 
 #include "attachments/AmrWavConverter.h"
+#include "platform/base/FileSystem.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <numbers>
 #include <string>
@@ -72,19 +72,12 @@ int writeVoiceSample(const std::string& path)
         std::cerr << "qxbpm-devserver-voice: " << error << "\n";
         return 1;
     }
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(amr->data()), std::streamsize(amr->size()));
-        // Closed here, so that a write the close fails to finish is told too.
-        out.close();
-        if (!out) {
-            std::cerr << "qxbpm-devserver-voice: cannot write " << temporary << "\n";
-            return 1;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str())) {
-        std::cerr << "qxbpm-devserver-voice: cannot write " << path << "\n";
+    // Written beside the path under a temporary name and renamed over it, so that nothing but the
+    // whole file ever stands at the path; a write that fails (the path is a folder, the disk is full)
+    // leaves nothing behind, and a link at the path is replaced, never written through.
+    std::string bytes(reinterpret_cast<const char*>(amr->data()), amr->size());
+    if (!qx::FileSystem::writeAtomically(path, bytes, &error)) {
+        std::cerr << "qxbpm-devserver-voice: " << error << "\n";
         return 1;
     }
     std::cout << "wrote " << path << " (" << amr->size() << " bytes)\n";

@@ -212,11 +212,14 @@ std::string QXFilesManager::safePathComponent(std::string_view text)
     std::string result;
     result.reserve(text.size());
     for (char c : text) {
-        if (c == '/')
-            result += "%2F";
-        else if (c == '\0')
-            result += "%00";
-        else
+        auto byte = static_cast<unsigned char>(c);
+        // A control character (an escape sequence, a line break) would drive a terminal that lists
+        // the folder; NUL would end the path.
+        if (c == '/' || byte < 0x20 || byte == 0x7F) {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", byte);
+            result += code;
+        } else
             result += c;
     }
     return result;

@@ -50,9 +50,10 @@ public:
     // The text of getDiskSpaceInfo() for given byte counts.
     static std::string diskSpaceText(uint64_t freeBytes, uint64_t totalBytes);
 
-    // A text from outside (an id, a file name, a user's name) as one path component: "/" and NUL
-    // are escaped as "%2F" and "%00", and a component that is exactly "." or ".." as "%2E" or
-    // "%2E%2E". Other texts pass unchanged, so the folders of ordinary names keep their names.
+    // A text from outside (an id, a file name, a user's name) as one path component: "/" and the
+    // control characters (NUL, ESC, CR, LF, DEL, ...) are escaped as "%XX" ("%2F", "%00", "%1B"),
+    // and a component that is exactly "." or ".." as "%2E" or "%2E%2E". Other texts pass unchanged,
+    // so the folders of ordinary names keep their names.
     static std::string safePathComponent(std::string_view);
     // Whether a path may be used: no NUL byte, no "." or ".." component, no "/(null)" folder.
     static bool isAcceptablePath(std::string_view);

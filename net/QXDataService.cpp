@@ -163,12 +163,15 @@ void QXDataService::checkAppVersion()
     });
 }
 
-void QXDataService::getProductsInfo()
+void QXDataService::getProductsInfo(OutcomeDoneBlock done)
 {
     // A failure keeps the products known before; the sender has told the user what it tells.
-    send(Value::dictionary({ { "action", "getProductFields" } }), [](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
-        if (!outcome.success())
+    send(Value::dictionary({ { "action", "getProductFields" } }), [done](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        if (!outcome.success()) {
+            if (done)
+                done(outcome);
             return;
+        }
         std::vector<std::shared_ptr<QXBaseModel>> products;
         if (auto& factory = productDetailFactory()) {
             for (auto& item : answer.envelope->data().items()) {
@@ -177,6 +180,8 @@ void QXDataService::getProductsInfo()
             }
         }
         QXSessionState::shared().setProductsArray(std::move(products));
+        if (done)
+            done(outcome);
     });
 }
 

@@ -42,6 +42,7 @@ public:
     using ServerTimeDoneBlock = std::function<void(const qx::Date& time, const QXOutcome& outcome)>;
     // A picture, or the null image when the named one is missing among the resources.
     using ImageDoneBlock = std::function<void(const qx::Image& image, const QXOutcome& outcome)>;
+    using OutcomeDoneBlock = std::function<void(const QXOutcome& outcome)>;
     // Builds a record of the form model from a server map. The form model sits above this layer and
     // installs its builders at start-up.
     using RecordFactory = std::function<std::shared_ptr<QXBaseModel>(const qx::Value& dic)>;
@@ -104,7 +105,9 @@ public:
     // Session operations.
     static void freshGlobalBaseMessages();
     static void checkAppVersion();
-    static void getProductsInfo();
+    // Keeps the product definitions in the session; a failure keeps those known before. The block,
+    // when given, hears how the request ended once the products are kept.
+    static void getProductsInfo(OutcomeDoneBlock done = {});
     static void getIntegrateReportTplList();
     static void terminalRegister();
     static void terminalUnRegister();

@@ -2,6 +2,7 @@
 
 #include "platform/base/Value.h"
 
+#include <string>
 #include <utility>
 
 // What became of one operation that asks the server for something, handed to the operation's
@@ -83,6 +84,11 @@ public:
     // How a transport failure came about; Unknown for any other outcome.
     Transport transport() const { return m_transport; }
     bool isStoppedByCheck() const { return m_kind == Kind::StoppedByCheck; }
+    // What became of the operation in a line of English for whoever reports a run (the tools, a
+    // record's failure reason): the server's message after a refusal, and otherwise how the request
+    // ended ("the server closed the connection without answering", "the server's answer could not be
+    // read (HTTP status 502)"), so that a failure is told as itself.
+    std::string failureText() const;
 
 private:
     explicit QXOutcome(Kind kind, qx::Value message = qx::Value(), int httpStatus = 0, Transport transport = Transport::Unknown)

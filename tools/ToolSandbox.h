@@ -115,41 +115,7 @@ inline void printNoticesOnStandardError(bool announce)
 // not taken for one that cannot be reached.
 inline std::string failureText(const QXOutcome& outcome)
 {
-    switch (outcome.kind()) {
-    case QXOutcome::Kind::Succeeded:
-        return "succeeded";
-    case QXOutcome::Kind::Refused:
-        return outcome.message().isNoneOrNull() ? std::string("the server refused") : outcome.message().stringValue();
-    case QXOutcome::Kind::TransportFailed:
-        switch (outcome.transport()) {
-        case QXOutcome::Transport::ClosedWithoutAnswer:
-            return "the server closed the connection without answering";
-        case QXOutcome::Transport::NoAnswerInTime:
-            return "the server did not answer in time";
-        case QXOutcome::Transport::AnswerTooSlow:
-            return "the server's answer came too slowly and was given up";
-        case QXOutcome::Transport::AnswerCutShort:
-            return "the connection broke during the server's answer";
-        case QXOutcome::Transport::Cancelled:
-            return "the request was given up before its answer came";
-        case QXOutcome::Transport::NotReached:
-        case QXOutcome::Transport::Unknown:
-            break;
-        }
-        return "the server could not be reached";
-    case QXOutcome::Kind::AnswerLost:
-        return "the answer was lost after the request was sent: the change may have been stored";
-    case QXOutcome::Kind::UnreadableAnswer: {
-        int status = outcome.httpStatus();
-        bool plain = status == 0 || status / 100 == 2;
-        return "the server's answer could not be read" + (plain ? std::string() : " (HTTP status " + std::to_string(status) + ")");
-    }
-    case QXOutcome::Kind::StoppedByCheck:
-        return "stopped by the form's own check before anything was sent";
-    case QXOutcome::Kind::Failed:
-        break;
-    }
-    return "the answer could not be used";
+    return outcome.failureText();
 }
 
 // The failure of a log-on, as every tool prints it.

@@ -17,6 +17,7 @@
 // text written must read back to the same value.
 
 #include "bench/BenchMedian.h"
+#include "bench/BenchRun.h"
 #include "platform/base/JSONReader.h"
 #include "platform/base/Value.h"
 
@@ -356,10 +357,5 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], firstReadOption) == 0)
         return firstReadOfFile(argv[2], argv[3]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qxbench::runBenchmarks(argc, argv);
 }

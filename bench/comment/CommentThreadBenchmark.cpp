@@ -324,4 +324,3 @@ BENCHMARK(BM_ThreadScreenDrawn)->Arg(360)->Arg(cachedMessages)->UseManualTime()-
 
 } // namespace
 
-BENCHMARK_MAIN();

@@ -185,4 +185,3 @@ BENCHMARK_CAPTURE(senderRoundTrip, getSystemMenus, "getSystemMenus", true)->Unit
 // The HTTP client alone against the same server.
 BENCHMARK_CAPTURE(senderRoundTrip, clientOnly_getServerTime, "getServerTime", false)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-BENCHMARK_MAIN();

@@ -222,6 +222,48 @@ bool replaceCalls(std::string& text, std::string_view name, Produce&& produce)
     return true;
 }
 
+// Finds every call "name(argument)" whose argument, up to its matching parenthesis, is not empty
+// and holds no call of the same name, and puts the text that produce() makes of the argument in its
+// place; the argument may hold other calls and parentheses. Returns whether a call was found.
+template <typename Produce>
+bool replaceCallsHoldingCalls(std::string& text, std::string_view name, Produce&& produce)
+{
+    std::string opener(name);
+    opener.push_back('(');
+    size_t found = text.find(opener);
+    if (found == std::string::npos)
+        return false;
+
+    std::string result;
+    size_t copied = 0;
+    bool changed = false;
+    while (found != std::string::npos) {
+        size_t argumentStart = found + opener.size();
+        // A call of the same name inside the argument goes first: the scan stops where it starts,
+        // so that the text is read once however deep such calls nest.
+        size_t inner = text.find(opener, argumentStart);
+        size_t end = argumentStart;
+        for (size_t depth = 1; end < text.size() && end < inner; ++end) {
+            depth += text[end] == '(';
+            depth -= text[end] == ')';
+            if (!depth)
+                break;
+        }
+        if (end < text.size() && end < inner && end > argumentStart) {
+            result.append(text, copied, found - copied);
+            result += produce(std::string_view(text).substr(argumentStart, end - argumentStart));
+            copied = end + 1;
+            changed = true;
+        }
+        found = inner;
+    }
+    if (!changed)
+        return false;
+    result.append(text, copied);
+    text = std::move(result);
+    return true;
+}
+
 // The built-in functions whose calls eval rewrites, and how their messages write them.
 struct FunctionName {
     std::string_view name;
@@ -306,20 +348,8 @@ qx::Value FormulaEngine::eval(std::string_view formula)
             text = chooseBranch(text);
             continue;
         }
-        // A step that finds nothing to rewrite (a value that merely holds "Get", an argument with
-        // parentheses) hands the text on to the next step instead of evaluating it again.
-        if (contains(text, "DateDiff") && rewriteDateDiff(text))
+        if (rewriteCalls(text))
             continue;
-        if (contains(text, "Get") && rewriteFunctionCalls(text))
-            continue;
-        if (contains(text, ".contains")) {
-            rewriteTextTests(text, false);
-            continue;
-        }
-        if (contains(text, ".unContains")) {
-            rewriteTextTests(text, true);
-            continue;
-        }
         if (contains(text, "Get") || contains(text, "DateDiff"))
             failOnCallLeftOver(text);
         std::vector<FormulaToken> tokens = parseExpression(text);
@@ -350,6 +380,21 @@ std::string FormulaEngine::chooseBranch(std::string_view formula)
     return std::string(truth ? rest.substr(0, colon) : rest.substr(colon + 1));
 }
 
+bool FormulaEngine::rewriteCalls(std::string& text)
+{
+    // A step that finds nothing to rewrite (a value that merely holds "Get", an argument with
+    // parentheses) hands the text on to the next step instead of evaluating it again.
+    if (contains(text, "DateDiff") && rewriteDateDiff(text))
+        return true;
+    if (contains(text, "Get") && rewriteFunctionCalls(text))
+        return true;
+    if (contains(text, ".contains"))
+        return rewriteTextTests(text, false);
+    if (contains(text, ".unContains"))
+        return rewriteTextTests(text, true);
+    return false;
+}
+
 bool FormulaEngine::rewriteDateDiff(std::string& text)
 {
     return replaceCalls(text, "DateDiff", [](std::string_view argument) { return dateDiff(argument); });
@@ -361,6 +406,9 @@ bool FormulaEngine::rewriteFunctionCalls(std::string& text)
         std::string_view name;
         std::string (*operation)(std::string_view);
         bool givesText;
+        // Whether the call is rewritten with the calls its argument holds, which the function
+        // works out itself (money in words watches every step that gives its amount).
+        bool takesCalls { false };
     };
     static constexpr std::array<Function, 14> functions { {
         { "GetDayOfWeek", &FormulaEngine::getDayOfWeek, false },
@@ -374,17 +422,18 @@ bool FormulaEngine::rewriteFunctionCalls(std::string& text)
         { "GetYear", &FormulaEngine::getYear, false },
         { "GetQuarter", &FormulaEngine::getQuarter, false },
         { "GetLocaleQuarter", &FormulaEngine::getLocaleQuarter, true },
-        { "GetLocalMoney", &FormulaEngine::getLocalMoney, true },
+        { "GetLocalMoney", &FormulaEngine::getLocalMoney, true, true },
         { "GetRoundValue", &FormulaEngine::getRoundValue, false },
         { "GetCeilValue", &FormulaEngine::getCeilValue, false },
     } };
 
     bool changed = false;
     for (const Function& function : functions) {
-        changed |= replaceCalls(text, function.name, [&](std::string_view argument) {
+        auto produce = [&](std::string_view argument) {
             std::string result = function.operation(argument);
             return function.givesText ? quoted(std::move(result)) : result;
-        });
+        };
+        changed |= function.takesCalls ? replaceCallsHoldingCalls(text, function.name, produce) : replaceCalls(text, function.name, produce);
     }
     return changed;
 }

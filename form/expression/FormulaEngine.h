@@ -69,6 +69,9 @@ public:
 private:
     // The text that a ternary formula goes on with: its then-part or its else-part.
     static std::string chooseBranch(std::string_view formula);
+    // One rewriting step of eval: the calls of one kind (DateDiff, the other built-in functions, the
+    // text tests) put in place by their results; false when the text holds no call to rewrite.
+    static bool rewriteCalls(std::string&);
     // Each rewriting step of eval; false when the text holds no call the step can rewrite.
     static bool rewriteDateDiff(std::string&);
     static bool rewriteFunctionCalls(std::string&);

@@ -56,27 +56,6 @@ std::string outOfRange(std::string_view argument, std::string_view function)
     return "函数[" + std::string(function) + "]输入的参数" + FormulaNumber::shownInMessage(argument) + "超出数值范围";
 }
 
-// The leading number of the text form of the argument's result, 0 when there is none. A text whose
-// number lies beyond the doubles' range raises the function's message with the argument.
-double evaluatedNumber(std::string_view argument, std::string_view function)
-{
-    double number = qx::Value(FormulaEngine::textForm(FormulaEngine::eval(argument))).doubleValue();
-    if (!std::isfinite(number))
-        FormulaScanner::releasAssert(outOfRange(argument, function));
-    return number;
-}
-
-bool testContains(std::string_view call, std::string_view separator)
-{
-    std::string text(call);
-    for (char removed : { '(', ')', '"' })
-        text = FormulaText::removeAll(text, removed);
-    std::vector<std::string> parts = qx::splitText(text, separator);
-    if (parts.size() < 2 || parts[1].empty())
-        return false;
-    return FormulaText::contains(parts[0], parts[1]);
-}
-
 // An amount as the words say it: its sign and its decimal digits.
 struct AmountDigits {
     bool negative { false };
@@ -94,9 +73,15 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The digits of a text's leading number, which is the number qx::Value reads from the text (after
-// blanks, a sign, digits, a point and digits; none is the amount 0), or nothing where that number
-// goes on with an exponent and so is no plain decimal.
+// More integer places than any double has (309): such a number reads as infinity.
+constexpr int64_t mostIntegerPlaces = 400;
+// More decimals than any double other than zero has (1074): such a number reads as 0.
+constexpr int64_t mostDecimals = 1100;
+
+// The digits of a text's leading number, which is the number qx::Value reads from the text: after
+// blanks, a sign, digits, a point, digits and an exponent (none is the amount 0). The exponent moves
+// the point over the written digits, so that 9007199254740993e0 keeps the last digit that a double
+// drops. Nothing where the exponent gives the number more integer places than any double has.
 std::optional<AmountDigits> leadingDigits(std::string_view text)
 {
     size_t i = 0;
@@ -119,32 +104,98 @@ std::optional<AmountDigits> leadingDigits(std::string_view text)
         return AmountDigits {};
     bool exponent = i + 1 < text.size() && (text[i] == 'e' || text[i] == 'E')
         && (isDigit(text[i + 1]) || (i + 2 < text.size() && (text[i + 1] == '+' || text[i + 1] == '-') && isDigit(text[i + 2])));
-    if (exponent)
+    if (!exponent)
+        return amount;
+    ++i;
+    bool negativeExponent = text[i] == '-';
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    // Past these bounds the number is beyond every double either way; the count stops there.
+    int64_t places = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i)
+        places = std::min<int64_t>(places * 10 + (text[i] - '0'), mostIntegerPlaces + mostDecimals);
+    std::string digits = amount.integer + amount.fraction;
+    size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return AmountDigits { amount.negative, {}, {} };
+    // The point stands after `point` of the digits once the exponent has moved it.
+    int64_t point = static_cast<int64_t>(amount.integer.size()) + (negativeExponent ? -places : places);
+    if (point - static_cast<int64_t>(first) > mostIntegerPlaces)
         return std::nullopt;
-    return amount;
+    if (point < -mostDecimals)
+        return AmountDigits { amount.negative, {}, {} };
+    int64_t count = static_cast<int64_t>(digits.size());
+    if (point >= count)
+        return AmountDigits { amount.negative, digits + std::string(static_cast<size_t>(point - count), '0'), {} };
+    if (point <= 0)
+        return AmountDigits { amount.negative, {}, std::string(static_cast<size_t>(-point), '0') + digits };
+    return AmountDigits { amount.negative, digits.substr(0, static_cast<size_t>(point)), digits.substr(static_cast<size_t>(point)) };
 }
 
-// The digits of the amount that a money argument stands for. A number or a text that stands alone
-// in the argument gives its own digits, however many: a double would keep only some sixteen of
-// them. A computed amount gives the digits of the result's text form, which the computation wrote
-// in plain digits; it is refused where a rounding of its size may have changed the digits down to
-// the 分, since they would no longer be the amount the computation stands for.
-AmountDigits amountOf(std::string_view argument)
+// Tells a watch on this thread whether a number read from a text's leading number is exactly that
+// number, as FormulaNumber::readNumber tells it of a number a formula writes.
+void noteLeadingNumberRead(std::string_view text, double number)
+{
+    std::optional<AmountDigits> digits = leadingDigits(text);
+    if (!digits) {
+        FormulaRoundingWatch::noteRounded(number);
+        return;
+    }
+    std::string plain = (digits->negative ? "-" : "") + (digits->integer.empty() ? std::string("0") : digits->integer);
+    if (!digits->fraction.empty())
+        plain += "." + digits->fraction;
+    FormulaRoundingWatch::noteRead(plain, number);
+}
+
+// The leading number of the text form of the argument's result, 0 when there is none. A text whose
+// number lies beyond the doubles' range raises the function's message with the argument. A watch on
+// this thread hears whether the number is the text's own, as it hears of every number a formula reads.
+double evaluatedNumber(std::string_view argument, std::string_view function)
+{
+    qx::Value result = FormulaEngine::eval(argument);
+    std::string text = FormulaEngine::textForm(result);
+    double number = qx::Value(text).doubleValue();
+    if (!std::isfinite(number))
+        FormulaScanner::releasAssert(outOfRange(argument, function));
+    if (result.isString() && FormulaRoundingWatch::active())
+        noteLeadingNumberRead(text, number);
+    return number;
+}
+
+bool testContains(std::string_view call, std::string_view separator)
+{
+    std::string text(call);
+    for (char removed : { '(', ')', '"' })
+        text = FormulaText::removeAll(text, removed);
+    std::vector<std::string> parts = qx::splitText(text, separator);
+    if (parts.size() < 2 || parts[1].empty())
+        return false;
+    return FormulaText::contains(parts[0], parts[1]);
+}
+
+// The digits of the amount that a money argument stands for, once the calls in it were worked out
+// into `evaluated` under the watch (none where it holds no call). A number or a text that stands alone in the argument gives its
+// own digits, however many: a double would keep only some sixteen of them. A computed amount gives
+// the digits of the result's text form, which the computation wrote in plain digits; it is refused
+// where a rounding of its size, anywhere in the steps that gave it, may have changed the digits down
+// to the 分, since they would no longer be the amount the computation stands for.
+AmountDigits amountOf(std::string_view argument, const std::optional<std::string>& evaluated, const FormulaRoundingWatch& watch)
 {
     // A double holds every decimal number of fifteen significant digits: below 10^13 the digits down
     // to the 分 are held through any computation; at 10^13 and more they are held only where
     // nothing was rounded.
     constexpr double roundingLimit = 1e13;
 
-    FormulaRoundingWatch watch;
-    qx::Value result = FormulaEngine::eval(argument);
+    qx::Value result = FormulaEngine::eval(evaluated ? std::string_view(*evaluated) : argument);
     std::optional<FormulaToken> alone;
-    try {
-        std::vector<FormulaToken> tokens = FormulaEngine::parseExpression(argument);
-        if (tokens.size() == 1 && tokens.front().isOperand())
-            alone = std::move(tokens.front());
-    } catch (const FormulaError&) {
-        // The argument was rewritten before it was evaluated; it is a computation.
+    if (!evaluated) {
+        try {
+            std::vector<FormulaToken> tokens = FormulaEngine::parseExpression(argument);
+            if (tokens.size() == 1 && tokens.front().isOperand())
+                alone = std::move(tokens.front());
+        } catch (const FormulaError&) {
+            // The argument is rewritten before it is evaluated (a text test); it is a computation.
+        }
     }
     std::optional<AmountDigits> digits;
     if (alone && alone->type() == FormulaToken::Number && result.isDouble()) {
@@ -158,13 +209,9 @@ AmountDigits amountOf(std::string_view argument)
     if (!alonePlainText && watch.largestRounded() >= roundingLimit)
         FormulaScanner::releasAssert(outOfRange(argument, moneyFunction));
     digits = leadingDigits(text);
-    if (digits)
-        return *digits;
-    // A leading number with an exponent (a text such as 1e5) is read as the number it stands for.
-    double number = qx::Value(text).doubleValue();
-    if (!std::isfinite(number))
+    if (!digits)
         FormulaScanner::releasAssert(outOfRange(argument, moneyFunction));
-    return *leadingDigits(FormulaText::plainNumber(number));
+    return *digits;
 }
 } // namespace
 
@@ -280,7 +327,19 @@ std::string FormulaEngine::getLocaleDayOfWeek(std::string_view argument)
 
 std::string FormulaEngine::getLocalMoney(std::string_view argument)
 {
-    AmountDigits amount = amountOf(argument);
+    // The calls inside the argument (GetRoundValue(...)) are worked out here, innermost first as
+    // eval works them out, so that the watch hears of every rounding on the way to the amount: a
+    // call worked out before it began would hand it a number whose rounding nobody heard of. An
+    // argument without parentheses holds no call.
+    FormulaRoundingWatch watch;
+    std::optional<std::string> evaluated;
+    if (argument.find('(') != std::string_view::npos) {
+        evaluated = std::string(argument);
+        while (rewriteCalls(*evaluated)) { }
+        if (evaluated->find_first_of("()") != std::string::npos)
+            FormulaScanner::releasAssert("函数[" + std::string(moneyFunction) + "]输入的参数" + FormulaNumber::shownInMessage(*evaluated) + "不合法");
+    }
+    AmountDigits amount = amountOf(argument, evaluated, watch);
     // An amount of more integer places than the groups hold (10^17 and more) has no words: dropping
     // the places beyond the groups would say a different amount (10^17 would read 零元整).
     size_t firstPlace = amount.integer.find_first_not_of('0');

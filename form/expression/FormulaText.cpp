@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 namespace FormulaText {
@@ -73,42 +72,25 @@ size_t findDatePattern(std::string_view text)
     return std::string_view::npos;
 }
 
-std::string formatNumber(double value)
+std::string plainNumber(double value)
 {
-    // The text printf's "%.16g" gives, without the cost of printf's exact long arithmetic. Whole
-    // numbers below 10^15 (most operands) print as their integer, which is what "%.16g" gives them;
-    // negative zero keeps its sign through the general path.
-    char buffer[40];
+    // Whole numbers below 10^15 (most operands) print as their integer without the general path.
+    char buffer[1100];
     if (value == std::trunc(value) && std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
         char* end = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<int64_t>(value)).ptr;
         return std::string(buffer, end);
     }
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 16);
-    if (error != std::errc())
-        return {};
-    return std::string(buffer, end);
-}
-
-std::string plainNumber(double value)
-{
-    std::string text = formatNumber(value);
+    // Infinity and not-a-number, which no finished result is, print as printf prints them.
     if (!std::isfinite(value))
-        return text;
-    // Most numbers print as they were written and read back unchanged (every whole number below
-    // 10^15 does); only the exponent form and the numbers whose 16 digits name another double are
-    // written out again.
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value).ptr);
+    // The largest double has 309 integer digits, the smallest some 1070 decimals. A whole number
+    // prints all its digits, which it holds exactly; any other the fewest digits that read back as
+    // it (0.07 where sixteen digits made 0.07000000000000001).
     bool whole = value == std::trunc(value);
-    if (whole && std::fabs(value) < 1e15)
-        return text;
-    if (text.find('e') == std::string::npos && parseDecimal(text) == value)
-        return text;
-    // The largest double has 309 integer digits, the smallest some 1070 decimals; a whole number
-    // prints all its digits, which it holds exactly.
-    char buffer[1100];
     std::to_chars_result written = whole ? std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 0)
                                          : std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
     if (written.ec != std::errc())
-        return text;
+        return {};
     return std::string(buffer, written.ptr);
 }
 

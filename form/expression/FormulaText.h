@@ -22,14 +22,10 @@ size_t findDatePattern(std::string_view);
 // The text form of an operand or result: a number as plainNumber() writes it, a boolean as "1" or
 // "0", a text unchanged, and nothing as the empty text.
 std::string textForm(const qx::Value&);
-// A number with at most 16 significant digits and no trailing zeros, in exponent form when very
-// large or small (printf's "%.16g").
-std::string formatNumber(double);
-// A number in plain digits that read back as the same number: formatNumber's text where it has no
-// exponent and reads back as the number, a whole number's integer digits (1e+16 is
-// 10000000000000000), and otherwise the fewest digits that read back as the number
-// (123456789012345.64 keeps its 17 digits, 1e-20 is 0.00000000000000000001). A number that is not
-// finite keeps formatNumber's text.
+// A number in plain digits that read back as the same number: a whole number's integer digits (1e+16
+// is 10000000000000000), any other number's fewest digits that read back as it (0.07, 99.99;
+// 123456789012345.64 keeps its 17 digits, 1e-20 is 0.00000000000000000001). A number that is not
+// finite prints as printf prints it ("inf", "-inf", "nan").
 std::string plainNumber(double);
 
 std::string removeAll(std::string_view text, char);

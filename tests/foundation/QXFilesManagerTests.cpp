@@ -96,6 +96,8 @@ TEST_F(QXFilesManagerTest, SafePathComponentsKeepTheLayout)
         { ".", "%2E" },
         { "../etc/passwd", "..%2Fetc%2Fpasswd" },
         { std::string("a\0b", 3), "a%00b" },
+        // A control character reaches no folder or file name as itself.
+        { "e8198948\x1b[2J\r\n\x7f", "e8198948%1B[2J%0D%0A%7F" },
         { "合同.doc", "合同.doc" },
     };
     for (auto& [text, component] : cases) {

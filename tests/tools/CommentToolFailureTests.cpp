@@ -7,6 +7,8 @@
 
 #include "comment/QXCommentThread.h"
 #include "devserver/DevServer.h"
+#include "platform/base/FileSystem.h"
+#include "platform/gfx/Image.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -133,6 +135,51 @@ TEST_F(CommentToolFailureTest, EachFailedRequestIsToldAsItselfWithItsCause)
     EXPECT_EQ(list.status, 0) << list.output;
     EXPECT_NE(list.output.find("| text | 丢失的回答\n"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("\n1 messages\n"), std::string::npos) << list.output;
+}
+
+// A message that was not sent says which step failed and the cause its request ended with: the
+// transport's, an answer that could not be read, or the server's refusal. A failed save, upload ticket
+// or upload said "the message was not sent" alone, or with a step that named no cause.
+TEST_F(CommentToolFailureTest, AMessageNotSentSaysWhichStepFailedAndWhy)
+{
+    const std::string tpl = std::string(" --tpl ") + devserver::DevServer::emptyThreadTplId;
+    auto folder = std::filesystem::temp_directory_path() / ("qx-comment-send-failures-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto picture = (folder / "picture.jpg").string();
+    auto jpeg = qx::Image::solidColor(qx::Color(0, 0.5, 1, 1), { 40, 30 }).jpegData(0.9);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically(picture, std::string(jpeg.begin(), jpeg.end())));
+    const std::string notSent = "the message was not sent: ";
+    struct Case {
+        const char* name;
+        std::string arguments;
+        const char* action;
+        Fault fault;
+        std::string text;
+        std::string lastLine;
+    } cases[] = {
+        { "save failed", tpl + " send hello", "saveFormData", Fault::ServerError, "", notSent + "the server's answer could not be read (HTTP status 500)" },
+        { "save no JSON", tpl + " send hello", "saveFormData", Fault::Page, "<html><body>Gateway</body></html>",
+            notSent + "the server's answer could not be read" },
+        { "save refused", tpl + " send hello", "saveFormData", Fault::Refusal, "存储暂停", notSent + "存储暂停" },
+        { "upload ticket dropped", tpl + " send-image '" + picture + "'", "getFileUploadRequest", Fault::Drop, "",
+            notSent + "the upload ticket could not be had: the server closed the connection without answering" },
+        { "upload ticket failed", tpl + " send-image '" + picture + "'", "getFileUploadRequest", Fault::ServerError, "",
+            notSent + "the upload ticket could not be had: the server's answer could not be read (HTTP status 500)" },
+        { "upload dropped", tpl + " send-image '" + picture + "'", "UploadFormAttachment", Fault::Drop, "",
+            notSent + "the upload failed: the answer was lost after the request was sent: the change may have been stored" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        arrange(c.action, c.fault, c.text);
+        auto run = comment(c.arguments);
+        EXPECT_EQ(run.status, 1) << run.output;
+        std::string output = run.output;
+        while (!output.empty() && output.back() == '\n')
+            output.pop_back();
+        EXPECT_EQ(output.substr(output.rfind('\n') + 1), c.lastLine) << run.output;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // An instance found among the instances of one of the user's templates, in rows that leave the

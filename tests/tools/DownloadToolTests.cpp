@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -351,6 +352,30 @@ TEST_F(DownloadToolTest, AttachmentsNamedAlikeTooLongOrHostileAreEachStoredAsThe
     edited.stop();
 }
 
+// The server's records name the form and instance folder the files go to, and the run names that
+// folder, not the one the command line's ids would make (which does not exist). Control characters in
+// those ids are escaped in the folder's name as in a file's ("%1B"), never written as raw bytes.
+TEST_F(DownloadToolTest, TheRunNamesTheFolderTheFilesAreInWithItsControlCharactersEscaped)
+{
+    const std::string hostileInstance = "e8198948\x1b[2J\r\nother";
+    nlohmann::json record = { { "Id", "3d79a28c-2351-5823-9348-92aa30a34c0b" }, { "FileName", priceFileName }, { "FormId", priceFormId },
+        { "InstanceId", hostileInstance }, { "FieldName", "附件" }, { "Caption", "价格表" } };
+    devserver::CannedAnswer list;
+    list.target = "getFileAttachments";
+    list.body = nlohmann::json { { "dto", { { "success", true }, { "data", nlohmann::json::array({ record }) } } } }.dump();
+    server.setCannedAnswer(list);
+    auto documents = root / "other-instance";
+    auto run = runCommand(command(documents));
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto folder = documents / position / "Attachments" / priceFormId / "e8198948%1B[2J%0D%0Aother";
+    EXPECT_TRUE(fs::is_regular_file(folder / priceFileName)) << run.output;
+    EXPECT_NE(run.output.find("all 1 files are in " + folder.string() + "\n"), std::string::npos) << run.output;
+    for (auto& entry : fs::recursive_directory_iterator(documents)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_EQ(std::count_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }), 0) << entry.path();
+    }
+}
+
 // One file fails on a disk error (a folder stands where its partial file goes) while the others
 // download: the run ends once they have, says which failed and why, and ends cleanly with the
 // finished files listed (the tests run under AddressSanitizer: work left to the program's end
@@ -373,8 +398,8 @@ TEST_F(DownloadToolTest, AFileThatFailsBesideFinishedOnesEndsTheRunCleanlyWithTh
 // A file that fails says why, whatever step failed: the server's answer for its address (the
 // session ended while the run went on: the server's "请登录", not the transfer's lack of an address),
 // the request for its address that failed (its status, the connection dropped, an answer that is no
-// JSON: not a server that named no address) or the move into its final place (not a bare "the
-// download failed").
+// JSON: not a server that named no address), also when a partial file asks for it again, or the
+// move into its final place (not a bare "the download failed").
 TEST_F(DownloadToolTest, AFailedFileSaysWhatMadeItFail)
 {
     struct Case {
@@ -401,6 +426,19 @@ TEST_F(DownloadToolTest, AFailedFileSaysWhatMadeItFail)
                 server.setCannedAnswer(page);
             },
             "the request for the file's address failed: the server's answer could not be read\n" },
+        // A partial file that a killed run fetched from another server asks this one for its address
+        // again: that request's cause is told too, where "the server could not be asked" said none.
+        { "the address of a partial file asked again was dropped",
+            [this](const fs::path& documents) {
+                devserver::DevServer other;
+                std::string error;
+                ASSERT_TRUE(other.start(0, &error)) << error;
+                auto killed = runCommand(std::string("QX_DOWNLOAD_KILL_AT=middle ") + command(documents, priceFormId, priceInstanceId, other.baseUrl()));
+                other.stop();
+                ASSERT_TRUE(fs::exists(filePath(documents, "Temp").string() + ".download")) << killed.output;
+                server.setFault(devserver::FaultKind::DropConnection, { "downloadFileAttachments" });
+            },
+            "the request for the file's address failed: the server closed the connection without answering\n" },
         { "a folder stands at the final place of the file",
             [](const fs::path& documents) { ASSERT_TRUE(fs::create_directories(filePath(documents, "Attachments") / "inside")); },
             "the finished file could not be kept: it could not be moved to " },

@@ -2,11 +2,14 @@
 // each tool answers a line it cannot read with its usage and status 2, before it touches the network.
 
 #include "tests/app/CommandRunner.h"
+#include "devserver/DevServer.h"
 #include "tools/ToolCommandLine.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -145,6 +148,15 @@ TEST(ToolCommandLine, EachProgramAnswersALineItCannotReadWithItsUsageOnStandardE
         { QXBPM_DEVSERVER_LOAD_PROGRAM, " --clients 0", "usage: qxbpm-devserver-load " },
         { QXBPM_DEVSERVER_LOAD_PROGRAM, " --seconds -1", "usage: qxbpm-devserver-load " },
         { QXBPM_DEVSERVER_LOAD_PROGRAM, " --port 70000", "usage: qxbpm-devserver-load " },
+        { QXBPM_DEVSERVER_LOAD_PROGRAM, " --start-seconds 0", "usage: qxbpm-devserver-load " },
+        // The benchmark programs' start: a word that is none of the benchmark library's flags.
+        { QX_BENCH_START_FIXTURE, " --no-such-flag", "qx_bench_start_fixture: unknown option --no-such-flag\nusage: qx_bench_start_fixture " },
+        // An argument that starts with "--" and a letter is an option, never a formula.
+        { QXBPM_FORMULA_PROGRAM, " --no-such-option", "usage: qxbpm-formula " },
+        // A time with text after it, or a day its month does not have, is no time.
+        { QXBPM_PROGRAM, " --headless --clock-start '2026-03-10 18:00:00 tomorrow'", "qxbpm: --clock-start needs a time as YYYY-MM-DD HH:MM:SS\n" },
+        { QXBPM_PROGRAM, " --headless --clock-start '2026-03-10 18:00:00x'", "qxbpm: --clock-start " },
+        { QXBPM_PROGRAM, " --headless --clock-start '2026-02-30 18:00:00'", "qxbpm: --clock-start " },
         { QXBPM_PREDRAW_PROGRAM, " /nowhere 2.5 /nowhere/stamp picture.svg", "usage: qxbpm-predraw " },
         { QXBPM_PREDRAW_PROGRAM, " /nowhere x /nowhere/stamp picture.svg", "usage: qxbpm-predraw " },
         { QXBPM_CAMERA_PICTURES_PROGRAM, " /nowhere /nowhere/stamp", "usage: qxbpm-camera-pictures " },
@@ -172,6 +184,83 @@ TEST(ToolCommandLine, TheVoiceSampleMakerWritesNoFileNamedByAnOption)
     EXPECT_EQ(run.output.rfind("usage: qxbpm-devserver-voice ", 0), 0u) << run.output;
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     std::filesystem::remove_all(folder);
+}
+
+// The voice sample maker writes its file whole or not at all: a name that is a folder fails with the
+// reason and leaves nothing beside it (it left NAME.tmp), and a link at the name is replaced by the
+// file rather than written through.
+TEST(ToolCommandLine, TheVoiceSampleMakerLeavesNothingWhereItCannotWrite)
+{
+    ASSERT_FALSE(std::string(QXBPM_DEVSERVER_VOICE_PROGRAM).empty()) << "this build made no qxbpm-devserver-voice";
+    namespace fs = std::filesystem;
+    auto folder = fs::temp_directory_path() / ("qx-voice-folder-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "NAME");
+    auto voice = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_DEVSERVER_VOICE_PROGRAM + "' ";
+    auto run = runCommand("cd '" + folder.string() + "' && " + voice + "NAME");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output, "qxbpm-devserver-voice: cannot write NAME: it is a folder\n");
+    std::vector<std::string> names;
+    for (auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> { "NAME" });
+    EXPECT_TRUE(fs::is_empty(folder / "NAME"));
+
+    fs::create_symlink(folder / "target", folder / "link.amr");
+    run = runCommand("cd '" + folder.string() + "' && " + voice + "link.amr");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "link.amr")));
+    EXPECT_FALSE(fs::exists(folder / "target"));
+    fs::remove_all(folder);
+}
+
+// The load program loads only the server it started. Given a port that another server holds, it
+// says so and ends with status 1 before any client logs on there (it went on to load the other
+// server with hundreds of saves and ended with 0).
+TEST(ToolCommandLine, TheLoadProgramLoadsNoServerButTheOneItStarted)
+{
+    ASSERT_FALSE(std::string(QXBPM_DEVSERVER_LOAD_PROGRAM).empty()) << "this build made no qxbpm-devserver-load";
+    devserver::DevServer other;
+    std::string error;
+    ASSERT_TRUE(other.start(0, &error)) << error;
+    auto run = runCommand("ASAN_OPTIONS=detect_leaks=0 '" + std::string(QXBPM_DEVSERVER_LOAD_PROGRAM) + "' --clients 1 --seconds 1 --port "
+        + std::to_string(other.port()) + " </dev/null");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("qxbpm-devserver-load: port " + std::to_string(other.port()) + " is taken by another program"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("clients 1, "), std::string::npos) << run.output;
+    EXPECT_TRUE(other.requestsForAction("logOn").empty());
+    EXPECT_TRUE(other.requestsForAction("saveFormData").empty());
+    other.stop();
+}
+
+// A server that neither answers nor ends is given up once the start limit has passed, said on
+// standard error, and stopped: the wait had no end.
+TEST(ToolCommandLine, TheLoadProgramGivesUpAServerThatNeverAnswers)
+{
+    ASSERT_FALSE(std::string(QXBPM_DEVSERVER_LOAD_PROGRAM).empty()) << "this build made no qxbpm-devserver-load";
+    namespace fs = std::filesystem;
+    auto folder = fs::temp_directory_path() / ("qx-load-silent-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto server = folder / "silent-server";
+    auto pidFile = folder / "pid";
+    {
+        std::ofstream script(server);
+        script << "#!/bin/sh\necho $$ > '" << pidFile.string() << "'\nexec sleep 600\n";
+    }
+    fs::permissions(server, fs::perms::owner_all);
+    auto run = runCommand("(ASAN_OPTIONS=detect_leaks=0 timeout 120 '" + std::string(QXBPM_DEVSERVER_LOAD_PROGRAM) + "' --server '" + server.string()
+        + "' --start-seconds 1 --clients 1 --seconds 1 </dev/null 2>&1 >/dev/null)");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("qxbpm-devserver-load: the server " + server.string() + " did not answer on port "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" within 1 s; it was stopped\n"), std::string::npos) << run.output;
+    std::ifstream pidText(pidFile);
+    pid_t pid = 0;
+    pidText >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the silent server still runs";
+    fs::remove_all(folder);
 }
 
 // The load program starts the development server built beside it, from whatever folder it is

@@ -55,6 +55,10 @@ TEST(ToolFailureText, EachToolSaysWhetherTheServerAnsweredSomethingElseOrCouldNo
             std::string("the report could not be loaded: ") + unreadable + " (HTTP status 502)" },
         { "workflow action", QXBPM_WORKFLOW_PROGRAM, " act wfi-expense-2 3 --memo m", "saveAndUpdateWFStatus", 200,
             std::string("answer: ") + unreadable },
+        { "form load", QXBPM_FORM_PROGRAM, " --tpl tpl-controls", "getFormTemplate", 502,
+            std::string("the form could not be loaded: ") + unreadable + " (HTTP status 502)" },
+        { "form list", QXBPM_FORM_PROGRAM, " --tpl tpl-controls --list", "getListFormData", 200,
+            std::string("the form's instances could not be listed: ") + unreadable },
         { "form log-on, no server", QXBPM_FORM_PROGRAM, " --tpl tpl-controls", nullptr, 0, unreachable },
     };
     for (auto& c : cases) {
@@ -131,6 +135,71 @@ TEST(ToolFailureText, AListThatCouldNotBeReadIsToldAsItselfNotAsAMissingInstance
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("no instance"), std::string::npos) << run.output;
+    }
+    server.stop();
+}
+
+// The form tool's last line names what ended it: a form, its product definitions or its instance
+// list that could not be read says so with the status, the transport's cause, an answer that could
+// not be read or the server's refusal. A form ended in "the form could not be loaded " with nothing
+// after it, and a list that could not be read ended with no line of its own.
+TEST(ToolFailureText, TheFormToolEndsWithTheCauseOfWhatItCouldNotRead)
+{
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    std::string tool = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(QXBPM_FORM_PROGRAM) + "' --server " + server.baseUrl() + " --tenant "
+        + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
+        + " --tpl tpl-controls";
+    const std::string loaded = "the form could not be loaded: ";
+    const std::string listed = "the form's instances could not be listed: ";
+    enum class Fault { Drop, ServerError, Page, Refusal };
+    struct Case {
+        const char* name;
+        std::string arguments;
+        const char* action;
+        Fault fault;
+        std::string lastLine;
+    } cases[] = {
+        { "template dropped", "", "getFormTemplate", Fault::Drop, loaded + "the server closed the connection without answering" },
+        { "template failed", "", "getFormTemplate", Fault::ServerError, loaded + unreadable + " (HTTP status 500)" },
+        { "template refused", "", "getFormTemplate", Fault::Refusal, loaded + "模板暂停" },
+        { "instance values no JSON", " --instance fi-1", "getFormData", Fault::Page, loaded + unreadable },
+        { "instance values dropped", " --instance fi-1", "getFormData", Fault::Drop, loaded + "the server closed the connection without answering" },
+        { "products failed", "", "getProductFields", Fault::ServerError, "the product definitions could not be read: " + std::string(unreadable) + " (HTTP status 500)" },
+        { "list no JSON", " --list", "getListFormData", Fault::Page, listed + unreadable },
+        { "list dropped", " --list", "getListFormData", Fault::Drop, listed + "the server closed the connection without answering" },
+        { "list refused", " --list", "getListFormData", Fault::Refusal, listed + "模板暂停" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearCannedAnswers();
+        server.clearFaults();
+        devserver::CannedAnswer canned;
+        canned.target = c.action;
+        switch (c.fault) {
+        case Fault::Drop:
+            server.setFault(devserver::FaultKind::DropConnection, { c.action });
+            break;
+        case Fault::ServerError:
+            server.setFault(devserver::FaultKind::ServerError, { c.action });
+            break;
+        case Fault::Page:
+            canned.contentType = "text/html";
+            canned.body = "<html><body>Gateway</body></html>";
+            server.setCannedAnswer(canned);
+            break;
+        case Fault::Refusal:
+            canned.body = R"({"dto":{"success":false,"message":"模板暂停"}})";
+            server.setCannedAnswer(canned);
+            break;
+        }
+        auto run = runCommand(tool + c.arguments);
+        EXPECT_EQ(run.status, 1) << run.output;
+        std::string output = run.output;
+        while (!output.empty() && output.back() == '\n')
+            output.pop_back();
+        EXPECT_EQ(output.substr(output.rfind('\n') + 1), c.lastLine) << run.output;
     }
     server.stop();
 }

@@ -112,6 +112,21 @@ const char* kindName(MessageType type)
     return "unknown";
 }
 
+// Why a message was not sent: the step that failed and the cause its request ended with (the
+// transport's, an answer that could not be read, the server's refusal), as far as they are known.
+std::string failureOf(const QXSendingConmmentMessage& message)
+{
+    std::string reason = message.failureReason();
+    const std::optional<QXOutcome>& outcome = message.failureOutcome();
+    // A refusal's reason is the server's message itself.
+    if (outcome && outcome->wasRefused())
+        return reason.empty() ? qxtools::failureText(*outcome) : reason;
+    std::string cause = outcome ? qxtools::failureText(*outcome) : std::string();
+    if (reason.empty() || cause.empty())
+        return reason.empty() && cause.empty() ? std::string("the reason is unknown") : reason + cause;
+    return reason + ": " + cause;
+}
+
 class Tool {
 public:
     explicit Tool(Options options)
@@ -259,7 +274,7 @@ private:
             return 1;
         }
         if (sent->status() != QXSendingConmmentMessage::Status::Sent) {
-            std::cerr << "the message was not sent" << (sent->failureReason().empty() ? std::string() : ": " + qx::terminalText(sent->failureReason())) << "\n";
+            std::cerr << "the message was not sent: " << qx::terminalText(failureOf(*sent)) << "\n";
             return 1;
         }
         std::cout << "sent " << kindName(message->messageType()) << " message " << qx::terminalText(message->fileId()) << "\n";

@@ -1,10 +1,13 @@
 // Loads a development server on this machine with many clients at once and reports whether every
 // request was answered and how the server's memory went:
-//   qxbpm-devserver-load [--server PROGRAM] [--clients N] [--seconds S] [--port PORT]
+//   qxbpm-devserver-load [--server PROGRAM] [--clients N] [--seconds S] [--port PORT] [--start-seconds S]
 // It starts the server program (by default the qxbpm-devserver beside this program, wherever it is
 // started from) on a free loopback port or the one given, lets each client log on and then read the
 // menu, the to-do list and form lists and save forms in turn, and reads the server's resident memory
 // before, at the end of the load and after a short rest. Loopback only; the load ends on its own.
+// The server is waited for until it answers, ends or lets the start limit pass (300 s, or
+// --start-seconds), and only a server that the program it started listens with is loaded: another
+// program that answers on the port (one given with --port that was taken) ends the run with status 1.
 
 #include "platform/base/WholeNumber.h"
 
@@ -60,6 +63,43 @@ int freePort()
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
+}
+
+// The inodes of the sockets that listen on the port, from the kernel's tables of this network
+// namespace's TCP sockets.
+std::vector<std::string> listeningSockets(int port)
+{
+    std::vector<std::string> inodes;
+    char portText[8];
+    std::snprintf(portText, sizeof portText, ":%04X", port);
+    for (const char* table : { "/proc/net/tcp", "/proc/net/tcp6" }) {
+        std::ifstream lines(table);
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            // State 0A is LISTEN.
+            if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, portText) == 0)
+                inodes.push_back(inode);
+        }
+    }
+    return inodes;
+}
+
+// Whether the process holds one of the sockets.
+bool holdsSocket(pid_t pid, const std::vector<std::string>& inodes)
+{
+    std::error_code error;
+    for (auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        auto target = std::filesystem::read_symlink(entry.path(), error).string();
+        for (auto& inode : inodes) {
+            if (target == "socket:[" + inode + "]")
+                return true;
+        }
+    }
+    return false;
 }
 
 struct Totals {
@@ -157,11 +197,15 @@ void runClient(const std::string& base, int index, std::chrono::steady_clock::ti
 
 } // namespace
 
-constexpr const char* usage = "usage: qxbpm-devserver-load [--server PROGRAM] [--clients N] [--seconds S] [--port PORT]\n";
+constexpr const char* usage = "usage: qxbpm-devserver-load [--server PROGRAM] [--clients N] [--seconds S] [--port PORT]\n"
+                              "                            [--start-seconds S]\n";
 
 // The most clients and seconds a load takes: more is no load this machine can give, and a typing error.
 constexpr int mostClients = 1000;
 constexpr int longestSeconds = 24 * 3600;
+// How long the server is given to answer by default: far more than a loaded machine takes to start
+// it (a few seconds), so that only a server that hangs is given up.
+constexpr int defaultStartSeconds = 300;
 
 // The development server built beside this program, found from the program's own file rather than
 // the folder it was started from.
@@ -178,6 +222,7 @@ int main(int argc, char** argv)
     int clients = 20;
     int seconds = 30;
     int fixedPort = 0;
+    int startSeconds = defaultStartSeconds;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--help") {
@@ -186,7 +231,7 @@ int main(int argc, char** argv)
         }
         // Every option takes a value: one without it, or an option nobody takes, would start a load
         // that was not asked for.
-        bool known = option == "--server" || option == "--clients" || option == "--seconds" || option == "--port";
+        bool known = option == "--server" || option == "--clients" || option == "--seconds" || option == "--port" || option == "--start-seconds";
         if (!known || i + 1 >= argc) {
             std::cerr << usage;
             return 2;
@@ -203,6 +248,9 @@ int main(int argc, char** argv)
             most = mostClients;
         } else if (option == "--seconds") {
             target = &seconds;
+            most = longestSeconds;
+        } else if (option == "--start-seconds") {
+            target = &startSeconds;
             most = longestSeconds;
         }
         auto number = qx::wholeNumber(value, 1, most);
@@ -225,17 +273,38 @@ int main(int argc, char** argv)
     }
     std::string base = "http://127.0.0.1:" + std::to_string(port);
     httplib::Client probe(base);
+    probe.set_connection_timeout(1);
+    probe.set_read_timeout(5);
+    auto stopServer = [server] {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    };
     bool up = false;
     // The server is waited for until it answers or ends (a program that could not be started, a port
-    // in use), however long a busy machine takes to start it.
+    // in use), however long a busy machine takes to start it, up to the start limit.
     bool ended = false;
-    while (!up && !ended) {
+    auto givenUp = std::chrono::steady_clock::now() + std::chrono::seconds(startSeconds);
+    while (!up && !ended && std::chrono::steady_clock::now() < givenUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         up = static_cast<bool>(probe.Get("/pages/none"));
         ended = !up && waitpid(server, nullptr, WNOHANG) == server;
     }
-    if (!up) {
+    if (ended) {
         std::cerr << "qxbpm-devserver-load: the server " << program << " ended before it answered\n";
+        return 1;
+    }
+    if (!up) {
+        std::cerr << "qxbpm-devserver-load: the server " << program << " did not answer on port " << port << " within " << startSeconds
+                  << " s; it was stopped\n";
+        stopServer();
+        return 1;
+    }
+    // What answered must be the server this program started: another program that listens on the
+    // port (a port given that was taken) is not loaded.
+    if (!holdsSocket(server, listeningSockets(port))) {
+        std::cerr << "qxbpm-devserver-load: port " << port << " is taken by another program, which answered in place of the server "
+                  << program << "; nothing was loaded\n";
+        stopServer();
         return 1;
     }
     long before = residentKilobytes(server);

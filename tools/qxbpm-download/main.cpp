@@ -6,7 +6,8 @@
 //
 // Prints a line per change of a record ("<name> <state> <received>/<total>", the name as the screens
 // show it) and exits 0 once every file is finished and listed, naming the files kept under a name of
-// their own (one of two named alike, or a name too long for the file system); 1 with a line for each
+// their own (one of two named alike, or a name too long for the file system) and the folders the
+// files are in (those the server's records name); 1 with a line for each
 // file that failed, once the others have ended, and when the list of finished files could not be
 // written, each saying what made it fail. Run again with the same Documents folder after the process
 // was killed, it reads the queue back and resumes every partial file. One run at a time writes into a
@@ -249,9 +250,22 @@ int run(const Options& options, QXSessionState& session)
         if (onDisk != own)
             std::cout << qx::terminalText(own) << " is kept as " << qx::terminalText(onDisk) << std::endl;
     }
-    std::string subpath = QXFilesDownloadManage::attachmentSubpath(Value(options.form), Value(options.instance), Value("-"));
-    std::string folder = qx::FileSystem::deletingLastPathComponent(qx::FileSystem::join(session.positionFolder(), std::string("Attachments/") + subpath));
-    std::cout << "all " << attachments.size() << " files are in " << qx::terminalText(folder) << std::endl;
+    // The folders the files are in, which the server's records name (their form and instance), not
+    // the command line's ids.
+    std::vector<std::string> folders;
+    for (auto& attachment : attachments) {
+        auto target = QXFilesDownloadManage::attachmentTargetPath(*attachment);
+        std::string folder = target ? qx::FileSystem::deletingLastPathComponent(*target) : std::string();
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    if (folders.size() == 1)
+        std::cout << "all " << attachments.size() << " files are in " << qx::terminalText(folders.front()) << std::endl;
+    else if (!folders.empty()) {
+        std::cout << "all " << attachments.size() << " files are in " << folders.size() << " folders:" << std::endl;
+        for (auto& folder : folders)
+            std::cout << "  " << qx::terminalText(folder) << std::endl;
+    }
     return 0;
 }
 

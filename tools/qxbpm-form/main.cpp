@@ -37,6 +37,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,12 +123,14 @@ std::shared_ptr<QXFormFieldCellModel> findField(const QXFormDataProcessor& proce
 }
 
 // Loads the form, or its list, sets and stores the values given, and prints what the tool prints.
-int run(const Options& options, QXSessionState& session)
+int run(const Options& options)
 {
     int status = 1;
     bool finished = false;
     bool printWhenSettled = false;
     bool loaded = false;
+    // What ended the run, printed last, after the notices the sender shows of the same failure.
+    std::string failure;
     auto finish = [&](int code) {
         status = code;
         finished = true;
@@ -159,18 +163,35 @@ int run(const Options& options, QXSessionState& session)
         });
     };
 
-    // Product definitions first, as the app loads them at log-on: they give fields their product roles.
     installFormModelRecordFactories();
-    QXDataService::getProductsInfo();
-    qx::RunLoop::main().runUntil([&] { return !session.productsArray().empty(); }, 10);
+    if (!options.list) {
+        // Product definitions first, as the app loads them at log-on: they give fields their product
+        // roles, so a form printed without them would not be the form the app shows. Shared with the
+        // callback: an answer that comes after the wait has ended finds it still there.
+        auto products = std::make_shared<std::optional<QXOutcome>>();
+        QXDataService::getProductsInfo([products](const QXOutcome& outcome) { *products = outcome; });
+        qx::RunLoop::main().runUntil([&] { return products->has_value(); }, 120);
+        QXOutcome outcome = products->value_or(QXOutcome::transportFailed(QXOutcome::Transport::NoAnswerInTime));
+        if (!outcome.success()) {
+            // The sender's own notice comes first: the last line says what ended the run.
+            qx::RunLoop::main().runUntilIdle();
+            std::cerr << "the product definitions could not be read: " << qx::terminalText(qxtools::failureText(outcome)) << "\n";
+            return 1;
+        }
+    }
     processor->setFormTplId(options.tpl);
     if (options.list) {
         processor->instanceList().loadFormInstanceListDataWithFinishedBlock([&](const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                failure = "the form's instances could not be listed: " + qxtools::failureText(outcome);
+                finish(1);
+                return;
+            }
             for (auto& row : processor->instanceList().listModelArray().items()) {
                 Value title = row.get("Title").isNone() ? row.get("title") : row.get("Title");
                 std::cout << oneLine(row.get("Id")) << "\t" << oneLine(title) << "\n";
             }
-            finish(outcome.success() ? 0 : 1);
+            finish(0);
         });
     } else if (!options.instance.empty()) {
         processor->setFormInstanceId(options.instance);
@@ -182,7 +203,7 @@ int run(const Options& options, QXSessionState& session)
     if (!options.list) {
         processor->loadFormDataWithFinishedBlock([&](const QXOutcome& outcome) {
             if (!outcome.success()) {
-                std::cerr << "the form could not be loaded " << oneLine(outcome.message()) << "\n";
+                failure = "the form could not be loaded: " + qxtools::failureText(outcome);
                 finish(1);
                 return;
             }
@@ -203,6 +224,10 @@ int run(const Options& options, QXSessionState& session)
     if (printWhenSettled)
         printForm(*processor);
     std::cout.flush();
+    if (!finished)
+        failure = loaded ? "the form's rules or its save did not end within two minutes" : "the form got no answer within two minutes";
+    if (!failure.empty())
+        std::cerr << qx::terminalText(failure) << "\n";
     return finished ? status : 1;
 }
 
@@ -212,5 +237,5 @@ int main(int argc, char** argv)
 {
     Options options;
     return qxtools::runLoggedOn(argc, argv, commandLine(options), options.logOn, { .name = "qxbpm-form", .usage = usage, .announce = true },
-        [&options](const std::shared_ptr<QXSessionState>& session) { return run(options, *session); });
+        [&options](const std::shared_ptr<QXSessionState>&) { return run(options); });
 }

@@ -192,6 +192,36 @@ INSTANTIATE_TEST_SUITE_P(MoneyOfMoreDigitsThanADoubleHolds, FunctionOutcome,
         FormulaCase { "GetLocalMoney(9007199254740992+2)", "玖仟零柒万壹仟玖佰玖拾贰亿伍仟肆佰柒拾肆万零玖佰玖拾肆元整" },
         FormulaCase { "GetLocalMoney(12345678901234.5*2)", "贰拾肆万陆仟玖佰壹拾叁亿伍仟柒佰捌拾万贰仟肆佰陆拾玖元整" }));
 
+// However the amount reaches the words, they name every digit of the amount meant or the call is
+// refused. The calls inside the argument are worked out under the money function's watch, so a
+// rounding inside GetRoundValue counts as one in the argument's own computation (they used to be
+// worked out first, and 9007199254740993 rounded to …992 was said as …992); a text's exponent moves
+// the point over its own digits rather than through a double (9007199254740993e0 was said as …992).
+INSTANTIATE_TEST_SUITE_P(MoneyHoweverTheAmountArrives, FunctionOutcome,
+    testing::Values(
+        FormulaCase { "GetLocalMoney(GetRoundValue(9007199254740993))", "error: 函数[GetLocalMoney(金额)]输入的参数GetRoundValue(9007199254740993)超出数值范围" },
+        FormulaCase { "GetLocalMoney(GetCeilValue(9007199254740992.5))", "error: 函数[GetLocalMoney(金额)]输入的参数GetCeilValue(9007199254740992.5)超出数值范围" },
+        FormulaCase { "GetLocalMoney(GetRoundValue(99999999999999990))", "error: 函数[GetLocalMoney(金额)]输入的参数GetRoundValue(99999999999999990)超出数值范围" },
+        FormulaCase { "GetLocalMoney(GetRoundValue(\"9007199254740993\"))", "error: 函数[GetLocalMoney(金额)]输入的参数GetRoundValue(\"9007199254740993\")超出数值范围" },
+        FormulaCase { "GetLocalMoney(1+GetRoundValue(GetCeilValue(9007199254740993)))",
+            "error: 函数[GetLocalMoney(金额)]输入的参数1+GetRoundValue(GetCeilValue(90071992547…(47 字节)超出数值范围" },
+        FormulaCase { "GetLocalMoney(\"9007199254740993e0\")", "玖仟零柒万壹仟玖佰玖拾贰亿伍仟肆佰柒拾肆万零玖佰玖拾叁元整" },
+        FormulaCase { "GetLocalMoney(\"1.2345678901234567e16\")", "壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖亿零壹佰贰拾叁万肆仟伍佰陆拾柒元整" },
+        FormulaCase { "GetLocalMoney(\"90071992547409.93E+2\"+\"\")", "玖仟零柒万壹仟玖佰玖拾贰亿伍仟肆佰柒拾肆万零玖佰玖拾叁元整" },
+        FormulaCase { "GetLocalMoney(\" -1.5e1元\")", "欠壹拾伍元整" },
+        FormulaCase { "GetLocalMoney(\"125e-2\")", "壹元贰角伍分" },
+        FormulaCase { "GetLocalMoney(\"5e-99999999999\")", "零元整" },
+        FormulaCase { "GetLocalMoney(\"1e17\")", "error: 函数[GetLocalMoney(金额)]输入的参数\"1e17\"超出数值范围" },
+        FormulaCase { "GetLocalMoney(\"1e999999999999\")", "error: 函数[GetLocalMoney(金额)]输入的参数\"1e999999999999\"超出数值范围" },
+        // Calls that round nothing of the amount's size keep their words.
+        FormulaCase { "GetLocalMoney(GetRoundValue(1234567.891))", "壹佰贰拾叁万肆仟伍佰陆拾捌元整" },
+        FormulaCase { "GetLocalMoney(GetRoundValue(9007199254740992))", "玖仟零柒万壹仟玖佰玖拾贰亿伍仟肆佰柒拾肆万零玖佰玖拾贰元整" },
+        FormulaCase { "GetLocalMoney(GetCeilValue(12345678901234.5))", "壹拾贰万叁仟肆佰伍拾陆亿柒仟捌佰玖拾万壹仟贰佰叁拾伍元整" },
+        FormulaCase { "GetLocalMoney(GetYear(2015-08-09)*100+GetRoundValue(0.6))", "贰拾万壹仟伍佰零壹元整" },
+        FormulaCase { "GetLocalMoney(GetLocalMoney(5))", "零元整" },
+        // Parentheses that no call accounts for are still refused, with the argument as far as it was worked out.
+        FormulaCase { "GetLocalMoney(GetRoundValue(1.5)*(2))", "error: 函数[GetLocalMoney(金额)]输入的参数2*(2)不合法" }));
+
 INSTANTIATE_TEST_SUITE_P(Rounding, FunctionOutcome,
     testing::Values(
         FormulaCase { "GetRoundValue(-2.5)", "-3" },

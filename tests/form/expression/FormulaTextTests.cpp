@@ -2,33 +2,76 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
 
 namespace {
 
-std::string printedWithPrintf(double value)
+// The fewest significant digits of a "%.*g" text that reads back as the number.
+int fewestDigitsThatReadBack(double value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%.16g", value);
-    return buffer;
+    for (int digits = 1; digits < 17; ++digits) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof(buffer), "%.*g", digits, value);
+        if (std::strtod(buffer, nullptr) == value)
+            return digits;
+    }
+    return 17;
 }
 
-// Every number that reads back from this text prints with it (FormulaText::plainNumber), and stored
-// results and formula caches compare it: it must stay exactly printf's "%.16g", exponent forms and
-// rounding at the 16th digit included.
-TEST(FormulaTextNumber, PrintsSixteenSignificantDigitsAsPrintfDoes)
+// The digits of a plain decimal text, without its sign, point and leading and trailing zeros.
+size_t significantDigits(const std::string& text)
 {
-    const double values[] = { 0, -0.0, 1, -1, 7.0 / 2, 0.1 + 0.2, 1.0 / 3, -2.0 / 3, 123456789012345678.0, 1e15, 1e16, 1e17, 9999999999999999.0,
-        1e-4, 1e-5, 0.000123456789, 1.5e300, -2.5e-300, std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
-        std::numeric_limits<double>::denorm_min(), 2.675, 1234.5678, 100, 42, -42, 999999999999999.0, -999999999999999.0, 1e15, -1e15, 4503599627370497.0, 1e21, std::numeric_limits<double>::infinity(),
-        -std::numeric_limits<double>::infinity() };
-    for (double value : values)
-        EXPECT_EQ(FormulaText::formatNumber(value), printedWithPrintf(value)) << value;
-    EXPECT_EQ(FormulaText::formatNumber(0.1 + 0.2), "0.3");
-    EXPECT_EQ(FormulaText::formatNumber(1e17), "1e+17");
-    EXPECT_EQ(FormulaText::formatNumber(std::nan("")), printedWithPrintf(std::nan("")));
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            digits += c;
+    }
+    size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 0;
+    size_t last = text.find('.') == std::string::npos ? digits.size() - 1 : digits.find_last_not_of('0');
+    return last - first + 1;
+}
+
+// A number prints in plain digits that read back as it, a whole number with all its digits and any
+// other with no more digits than it needs: sixteen digits wrote 0.07 as 0.07000000000000001 and 99.99
+// as 99.98999999999999, which a field showed as the result of a formula choosing a rate.
+TEST(FormulaTextNumber, PrintsTheFewestPlainDigitsThatReadBackAsTheNumber)
+{
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        { 0.07, "0.07" },
+        { 99.99, "99.99" },
+        { 8.675, "8.675" },
+        { -2.675, "-2.675" },
+        { 0.1 + 0.2, "0.30000000000000004" },
+        { 1.0 / 3, "0.3333333333333333" },
+        { 123456789012345.64, "123456789012345.64" },
+        { 1e-20, "0.00000000000000000001" },
+        { 1e16, "10000000000000000" },
+        { 1e17, "100000000000000000" },
+        { 4503599627370497.0, "4503599627370497" },
+        { 42, "42" },
+        { -0.0, "-0" },
+        { std::numeric_limits<double>::infinity(), "inf" },
+        { -std::numeric_limits<double>::infinity(), "-inf" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormulaText::plainNumber(c.value), c.text) << c.text;
+
+    const double values[] = { 0.07, 99.99, 8.675, 1.1, 2.675, 1234.5678, 0.000123456789, 1.0 / 3, -2.0 / 3, 7.0 / 2, 1e15 + 0.5, 1e-5,
+        1.5e-300, std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), 123456789.987654321, 0.1 * 3, 1.0 / 7 };
+    for (double value : values) {
+        std::string text = FormulaText::plainNumber(value);
+        EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+        EXPECT_EQ(FormulaText::parseDecimal(text), value) << text;
+        EXPECT_EQ(significantDigits(text), static_cast<size_t>(fewestDigitsThatReadBack(value))) << text;
+    }
 }
 
 struct ConversionCase {
