@@ -147,6 +147,10 @@ std::shared_ptr<WebView> QXLandscapeReportViewController::reportWebView()
     if (!m_reportWebView) {
         Size size = landscapeSize();
         m_reportWebView = std::make_shared<WebView>(Rect(0, 0, size.width, size.height));
+        // The two pages lie one over the other, each showing only between the bars laid over it:
+        // the one in front paints the pages' white under its bars too, so nothing of the page
+        // behind (the chart's axis labels under the grid's translucent bar) shows through them.
+        m_reportWebView->setBackgroundColor(Color::whiteColor());
         m_reportWebView->setScalesPageToFit(true);
         m_reportWebView->setDelegate(m_pageDelegate);
         m_reportWebView->scrollView()->setContentInset(EdgeInsets { barHeight, 0, actionBarHeight, 0 });
@@ -159,6 +163,7 @@ std::shared_ptr<WebView> QXLandscapeReportViewController::graphWebView()
     if (!m_graphWebView) {
         Size size = landscapeSize();
         m_graphWebView = std::make_shared<WebView>(Rect(0, 0, size.width, size.height));
+        m_graphWebView->setBackgroundColor(Color::whiteColor());
         m_graphWebView->setScalesPageToFit(true);
         m_graphWebView->setDelegate(m_pageDelegate);
         m_graphWebView->scrollView()->setContentInset(EdgeInsets { barHeight, 0, 0, 0 });

@@ -83,3 +83,55 @@ TEST_F(LandscapeChartWindowTest, TheChartAfterAQueryShowsTheQuerysTotals)
     EXPECT_EQ(queried, heldGraph(*page, *processor)) << "the chart does not show the processor's chart data";
     windowPicture().writePNG(pictures / "grade-you.png");
 }
+
+// The grid's bar lies over the grid page's own screen, translucent: back on the grid side after the
+// chart, nothing of the chart page behind shows through it. (The chart page's picture, which the
+// window keeps from the first time a view stood in front of that page, showed its axis labels faintly
+// through the bar, the grid's web view leaving the strip under its bar undrawn.)
+TEST_F(LandscapeChartWindowTest, NothingOfTheChartShowsThroughTheGridsBar)
+{
+    const std::string folder = "landscape-chart-bar";
+    ASSERT_TRUE(walk(folder, { walktest::logOnSteps, "report/walks/open-landscape.txt" }));
+    auto* screen = landscapeScreen();
+    ASSERT_NE(screen, nullptr);
+    auto page = screen->graphWebView();
+    auto pictures = std::filesystem::current_path() / "walks" / folder;
+    ASSERT_TRUE(steps("waitstill 20\n"));
+    settle();
+    Image before = windowPicture();
+    before.writePNG(pictures / "grid-before.png");
+
+    ASSERT_TRUE(steps("tap \"图表\"\nwaitdrawn 0 80 568 200 120\nwaitstill 20\n"));
+    ASSERT_TRUE(m_host->runUntil([&] { return drawnGraph(*page) != "null"; }, 60)) << "the chart page drew nothing";
+    settle();
+    // A view in front of part of the chart page (a message, a progress) has the window draw the
+    // page from pictures; the grid side is chosen while it stands there.
+    auto message = std::make_shared<View>(Rect(200, 150, 160, 40));
+    message->setBackgroundColor(Color(0, 0, 0, 0.7));
+    screen->view()->addSubview(message);
+    ASSERT_TRUE(m_host->runUntil([&] { return !page->picture().isNull(); }, 60)) << "the window took no picture of the chart page";
+    windowPicture().writePNG(pictures / "chart.png");
+    ASSERT_TRUE(steps("tap \"报表\"\nwaitstill 20\n"));
+    message->removeFromSuperview();
+    settle();
+    Image after = windowPicture();
+    after.writePNG(pictures / "grid-after.png");
+
+    Size size = m_host->window().bounds().size;
+    double pixels = m_host->pixelsPerPoint();
+    double bar = QXLandscapeReportViewController::actionBarHeight;
+    int differing = 0;
+    double largest = 0;
+    for (int y = static_cast<int>((size.height - bar) * pixels); y < static_cast<int>(size.height * pixels); ++y) {
+        for (int x = 0; x < static_cast<int>(size.width * pixels); ++x) {
+            if (x >= before.pixelWidth() || y >= before.pixelHeight() || x >= after.pixelWidth() || y >= after.pixelHeight())
+                continue;
+            auto a = before.pixelColor(x, y);
+            auto b = after.pixelColor(x, y);
+            double difference = std::max({ std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue) });
+            largest = std::max(largest, difference);
+            differing += difference > 2.5 / 255;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "the bar differs from before the chart in " << differing << " pixels, by at most " << largest * 255 << " of 255";
+}
