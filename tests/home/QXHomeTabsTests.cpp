@@ -86,6 +86,34 @@ protected:
         window->tapView(*alerts.back()->buttonAtIndex(index));
     }
 
+    // The home tabs' lists: how each is opened, counts its rows and shows the picture of an empty list.
+    struct ListScreen {
+        const char* name;
+        const char* action;
+        std::function<std::shared_ptr<ViewController>()> open;
+        std::function<size_t(ViewController&)> rows;
+        std::function<bool(ViewController&)> emptyPictureShown;
+    };
+    std::vector<ListScreen> listScreens()
+    {
+        auto barPictureShown = [](ViewController& screen) {
+            auto bar = customNavigationBar(screen);
+            return bar && bar->emptyView() && bar->emptyView()->superview();
+        };
+        return {
+            { "to-do list", "getDetailToDoList", [this] { return show<QXMyJobsViewController>(); },
+                [](ViewController& screen) { return dynamic_cast<QXMyJobsViewController&>(screen).todoRows().size(); },
+                [](ViewController& screen) {
+                    auto& page = dynamic_cast<QXMyJobsViewController&>(screen);
+                    return page.tableViewViewForHeaderInSection(*tableView(page), 0) != nullptr;
+                } },
+            { "reminders", "getAllMyMessage", [this] { return show<QXRemindViewController>(); },
+                [](ViewController& screen) { return dynamic_cast<QXRemindViewController&>(screen).reminders().size(); }, barPictureShown },
+            { "followed items", "getPositionFocus", [this] { return show<QXMyFocusViewController>(); },
+                [](ViewController& screen) { return dynamic_cast<QXMyFocusViewController&>(screen).focusItems().size(); }, barPictureShown },
+        };
+    }
+
     std::vector<std::string> sentStarts(const std::string& action) const
     {
         std::vector<std::string> starts;
@@ -138,28 +166,7 @@ TEST_F(HomeTabsTest, FirstPageShowsCountsAndPagesTheToDoListPastThirty)
 // list; a list that arrives empty does.
 TEST_F(HomeTabsTest, AFailedListSaysWhyInsteadOfShowingAnEmptyList)
 {
-    auto barPictureShown = [](ViewController& screen) {
-        auto bar = customNavigationBar(screen);
-        return bar && bar->emptyView() && bar->emptyView()->superview();
-    };
-    struct Screen {
-        const char* name;
-        const char* action;
-        std::function<std::shared_ptr<ViewController>()> open;
-        std::function<size_t(ViewController&)> rows;
-        std::function<bool(ViewController&)> emptyPictureShown;
-    } screens[] = {
-        { "to-do list", "getDetailToDoList", [&] { return show<QXMyJobsViewController>(); },
-            [](ViewController& screen) { return dynamic_cast<QXMyJobsViewController&>(screen).todoRows().size(); },
-            [](ViewController& screen) {
-                auto& page = dynamic_cast<QXMyJobsViewController&>(screen);
-                return page.tableViewViewForHeaderInSection(*tableView(page), 0) != nullptr;
-            } },
-        { "reminders", "getAllMyMessage", [&] { return show<QXRemindViewController>(); },
-            [](ViewController& screen) { return dynamic_cast<QXRemindViewController&>(screen).reminders().size(); }, barPictureShown },
-        { "followed items", "getPositionFocus", [&] { return show<QXMyFocusViewController>(); },
-            [](ViewController& screen) { return dynamic_cast<QXMyFocusViewController&>(screen).focusItems().size(); }, barPictureShown },
-    };
+    auto screens = listScreens();
     for (auto& screen : screens) {
         for (bool refused : { true, false }) {
             SCOPED_TRACE(std::string(screen.name) + (refused ? ", refused" : ", connection dropped"));
@@ -200,28 +207,7 @@ TEST_F(HomeTabsTest, AFailedListSaysWhyInsteadOfShowingAnEmptyList)
 // that are no dictionary leave the badges as they were.
 TEST_F(HomeTabsTest, AnUnreadableListKeepsWhatTheScreenShowedAndSaysSo)
 {
-    auto barPictureShown = [](ViewController& screen) {
-        auto bar = customNavigationBar(screen);
-        return bar && bar->emptyView() && bar->emptyView()->superview();
-    };
-    struct Screen {
-        const char* name;
-        const char* action;
-        std::function<std::shared_ptr<ViewController>()> open;
-        std::function<size_t(ViewController&)> rows;
-        std::function<bool(ViewController&)> emptyPictureShown;
-    } screens[] = {
-        { "to-do list", "getDetailToDoList", [&] { return show<QXMyJobsViewController>(); },
-            [](ViewController& screen) { return dynamic_cast<QXMyJobsViewController&>(screen).todoRows().size(); },
-            [](ViewController& screen) {
-                auto& page = dynamic_cast<QXMyJobsViewController&>(screen);
-                return page.tableViewViewForHeaderInSection(*tableView(page), 0) != nullptr;
-            } },
-        { "reminders", "getAllMyMessage", [&] { return show<QXRemindViewController>(); },
-            [](ViewController& screen) { return dynamic_cast<QXRemindViewController&>(screen).reminders().size(); }, barPictureShown },
-        { "followed items", "getPositionFocus", [&] { return show<QXMyFocusViewController>(); },
-            [](ViewController& screen) { return dynamic_cast<QXMyFocusViewController&>(screen).focusItems().size(); }, barPictureShown },
-    };
+    auto screens = listScreens();
     auto pull = [](RefreshControl& header) {
         if (header.isRefreshing())
             return;
