@@ -16,6 +16,7 @@
 #include "form/model/QXFormTemplateModel.h"
 #include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
 #include "form/ui/screen/QXFormFieldCellRegistry.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXOutcome.h"
 #include "net/QXRoleActionModel.h"
 #include "net/QXSessionState.h"
@@ -108,6 +109,12 @@ void QXRegisterMessageViewController::loadRegisterForm()
     formDataProcessor()->loadFormDataWithFinishedBlock(weakLambda(this, [](QXRegisterMessageViewController& self, const QXOutcome& outcome) {
         // Without the template (or the open record) no field can be written: storing anyway would
         // report success for an empty record.
+        // A load the sender has told of (no connection, an error page) closes without a second alert.
+        if (!outcome.success() && outcome.shownBySender()) {
+            QXProgressHUD::hudDismiss();
+            self.dismissViewControllerAnimated(false);
+            return;
+        }
         if (!outcome.success() || self.formDataProcessor()->formDicWithFieldId()->empty()) {
             self.failAndClose("提交失败", "签到记录单据加载失败，请稍后再试");
             return;
@@ -210,9 +217,11 @@ void QXRegisterMessageViewController::saveAnswered(const QXOutcome& outcome, uns
             dismissViewControllerAnimated(false);
         return;
     }
-    // The sender has said that the record may be stored ("提交结果未知"), in the one message of the
-    // tap: the attendance screen reads again what the server holds instead of a failure being claimed.
-    if (outcome.answerWasLost()) {
+    // The record may be stored: its answer was lost ("提交结果未知") or could not be read (an error
+    // page, "服务器错误，HTTP状态码：500"). The sender's notice is the one message of the tap; the form
+    // closes, shown extra fields too, and the attendance screen reads again what the server holds
+    // instead of a failure being claimed.
+    if (outcome.mayHaveBeenStored()) {
         auto unknown = m_submitUnknownBlock;
         dismissViewControllerAnimated(false, [unknown] {
             if (unknown)
@@ -220,9 +229,15 @@ void QXRegisterMessageViewController::saveAnswered(const QXOutcome& outcome, uns
         });
         return;
     }
-    // With extra fields on screen the user keeps what was typed and may submit again.
+    // Nothing was stored. A refusal says why under "提交失败"; a failure the sender has told of (no
+    // connection, a session that could not be renewed) gets no second alert. With extra fields on
+    // screen the user keeps what was typed and may submit again.
     if (m_haveExtraMessage) {
-        QXProgressHUD::alertWithTitle("提交失败", outcome.message());
+        QXFailureAlert::showUnlessTold("提交失败", outcome);
+        return;
+    }
+    if (outcome.shownBySender()) {
+        dismissViewControllerAnimated(false);
         return;
     }
     failAndClose("提交失败", outcome.message());

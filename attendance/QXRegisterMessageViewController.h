@@ -22,10 +22,15 @@ class QXOutcome;
 // fields when there are any, and the form is submitted. Without extra fields the form never shows
 // itself: a picture of the attendance screen and the busy notice cover the screen while it stores.
 //
-// Whatever happens, the user is never left under the picture: a template or record that cannot be
-// loaded stops with an alert and stores nothing; a save that the submit check stops (the check's
+// Whatever happens, the user is never left under the picture, and a tap gets one message: a
+// template or record that cannot be loaded stops with an alert ("提交失败", or the sender's own when
+// it has told of the failure) and stores nothing; a save that the submit check stops (the check's
 // alert is the only one) or that does not answer within saveTimeLimit (with an alert) closes the
-// form. With extra fields shown, a failed save keeps the form open with what the user typed.
+// form. A save that may have stored the record (its answer lost or unreadable) closes the form
+// with the sender's notice alone and runs the submit-unknown block, so that the caller reads again
+// what the server holds. With extra fields shown, a save that stored nothing keeps the form open with
+// what the user typed: a refusal says why under "提交失败", a failure the sender has told of adds
+// nothing to its notice.
 class QXRegisterMessageViewController : public qx::ViewController {
 public:
     static constexpr const char* busyNotice = "正在提交签到信息";
@@ -52,8 +57,9 @@ public:
     // YES for a check-in, NO for the check-out of the open record.
     void setSignOutStatus(bool status) { m_signOutStatus = status; }
     void setSubmitDoneBlock(std::function<void()> block) { m_submitDoneBlock = std::move(block); }
-    // Runs after the screen closed on a submit whose answer was lost, the sender having said so:
-    // the record may be stored, and the caller reads again what the server holds.
+    // Runs after the screen closed on a submit whose answer was lost or could not be read, the
+    // sender having said so: the record may be stored, and the caller reads again what the server
+    // holds.
     void setSubmitUnknownBlock(std::function<void()> block) { m_submitUnknownBlock = std::move(block); }
 
     bool haveExtraMessage() const { return m_haveExtraMessage; }

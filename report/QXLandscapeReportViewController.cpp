@@ -498,10 +498,24 @@ void QXLandscapeReportViewController::webViewDidFinishLoad(WebView& webView)
 void QXLandscapeReportViewController::drawGraph()
 {
     auto processor = dataProcessor();
+    // The page names the graph it shows once it has drawn these data; until then, and for data
+    // without charts, the chart side shows no graph to follow.
+    m_currentGraphId = Value();
     std::string answer = graphWebView()->stringByEvaluatingJavaScriptFromString(ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData()));
     m_graphLoadSuccess = answer == ReportPageText::success;
+    updateFollowEnabled();
     if (!m_graphLoadSuccess && !m_isShowReportGrid)
         QXProgressHUD::alertWithTitle(Value("图表数据已被破坏！"), Value());
+}
+
+bool QXLandscapeReportViewController::chartShowsGraph() const
+{
+    return m_dataProcessor && m_dataProcessor->holdsGraph(m_currentGraphId);
+}
+
+void QXLandscapeReportViewController::updateFollowEnabled()
+{
+    focusButton()->setEnabled(m_isShowReportGrid || chartShowsGraph());
 }
 
 void QXLandscapeReportViewController::webViewDidFailLoad(WebView& webView)
@@ -541,7 +555,11 @@ void QXLandscapeReportViewController::handleCommand(WebView& webView, const Repo
         showDetail("");
         return;
     case ReportPageCommand::Kind::Focus: {
+        // A name sent for data drawn before the present ones names no graph the page shows now.
+        if (!processor->holdsGraph(Value(command.graphId())))
+            return;
         m_currentGraphId = Value(command.graphId());
+        updateFollowEnabled();
         Value cached = processor->focusedDic().get(processor->focusKeyForGraphId(m_currentGraphId));
         if (QXCommonUtil::checkNotNull(cached)) {
             if (!m_isShowReportGrid)
@@ -782,6 +800,7 @@ void QXLandscapeReportViewController::segmentChange(long index)
         moreOperatorButton()->setEnabled(false);
         sureButton()->setEnabled(false);
         m_isShowReportGrid = false;
+        updateFollowEnabled();
         followStateFromCache(m_currentGraphId);
         view()->bringSubviewToFront(graphWebView().get());
         view()->bringSubviewToFront(m_navigationBar.get());
@@ -801,6 +820,7 @@ void QXLandscapeReportViewController::segmentChange(long index)
     }
     sureButton()->setEnabled(true);
     m_isShowReportGrid = true;
+    updateFollowEnabled();
     moreOperatorButton()->setEnabled(QXCommonUtil::checkNotNull(m_selectedFiled));
     followStateFromCache(Value());
     view()->sendSubviewToBack(graphWebView().get());
@@ -817,6 +837,10 @@ void QXLandscapeReportViewController::onFocusChange()
 
 void QXLandscapeReportViewController::changeFollow()
 {
+    // A follow acts only on what is shown: the chart side without a graph (the query's data came
+    // meanwhile, and have none) follows nothing, and never the report in the graph's place.
+    if (!m_isShowReportGrid && !chartShowsGraph())
+        return;
     Value graphId = m_isShowReportGrid ? Value() : m_currentGraphId;
     bool follow = focusButton()->tag() == 0;
     auto block = qx::weakLambda(this, [follow](QXLandscapeReportViewController& self, const QXOutcome& outcome) {

@@ -94,6 +94,10 @@ public:
     const qx::Value& selectedFiled() const { return m_selectedFiled; }
     const qx::Value& lockedListDic() const { return m_lockedListDic; }
     const qx::Value& currentGraphId() const { return m_currentGraphId; }
+    // Whether the chart side shows a graph that a follow can act on: the one the page named since it
+    // was last asked to draw, of the chart data it was given. None before the page has named one, and
+    // none after a query without charts (the page's empty state), whose data hold no graph.
+    bool chartShowsGraph() const;
     int64_t pageCount() const;
     int64_t currentPageNum() const;
     // The column-menu item titles, in menu order.
@@ -197,6 +201,8 @@ private:
     void linkDataWithObj(const qx::Value& target);
     void setFollowButton(bool followed);
     void followStateFromCache(const qx::Value& graphId);
+    // The follow button takes taps on the grid side, and on the chart side only while it shows a graph.
+    void updateFollowEnabled();
     // Sorts or groups the rows by the selected column: set changes the processor before the reload.
     void reloadThenLoadData(const std::function<void(QXReportDataProcessor&)>& set);
     void setFullScreen(bool on);

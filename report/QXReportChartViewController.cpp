@@ -90,8 +90,9 @@ std::shared_ptr<Button> QXReportChartViewController::focusButton()
 {
     if (!m_focusButton) {
         double width = Screen::mainScreen().size().width;
-        m_focusButton = QXUIFactory::buttonWithFrame(Rect(width - 64, 0, 64, 44), { .image = "icon_focus1", .contentEdgeInsets = EdgeInsets { 7, 34, 7, 0 } }, this, qx::weakLambda(this, [](QXReportChartViewController& self, Control& sender) { self.onFocusChange(static_cast<Button&>(sender)); }));
+        m_focusButton = QXUIFactory::buttonWithFrame(Rect(width - 64, 0, 64, 44), { .image = "icon_focus1", .disabledImage = "icon_focus0", .contentEdgeInsets = EdgeInsets { 7, 34, 7, 0 } }, this, qx::weakLambda(this, [](QXReportChartViewController& self, Control& sender) { self.onFocusChange(static_cast<Button&>(sender)); }));
         m_focusButton->setTag(0);
+        m_focusButton->setEnabled(false);
     }
     return m_focusButton;
 }
@@ -213,6 +214,9 @@ void QXReportChartViewController::webViewDidFinishLoad()
 void QXReportChartViewController::drawGraphs()
 {
     auto processor = dataProcessor();
+    // The page names the graph it shows once it has drawn these data; until then, and for data
+    // without charts, there is no graph to follow.
+    m_shownGraphId = Value();
     std::string script = m_drawsOneGraph
         ? ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData(), m_graphId)
         : ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData());
@@ -220,8 +224,19 @@ void QXReportChartViewController::drawGraphs()
     if (auto bar = customNavigationBar(*this))
         bar->hideProgress();
     m_graphLoadSuccess = answer == ReportPageText::success;
+    updateFollowEnabled();
     if (!m_graphLoadSuccess)
         QXProgressHUD::alertWithTitle(Value("图表数据已被破坏！"), Value());
+}
+
+bool QXReportChartViewController::chartShowsGraph() const
+{
+    return m_dataProcessor && m_dataProcessor->holdsGraph(m_shownGraphId);
+}
+
+void QXReportChartViewController::updateFollowEnabled()
+{
+    focusButton()->setEnabled(!m_followPending && chartShowsGraph());
 }
 
 void QXReportChartViewController::webViewDidFailLoad()
@@ -246,8 +261,13 @@ void QXReportChartViewController::handleCommand(const ReportPageCommand& command
 {
     if (command.kind() != ReportPageCommand::Kind::Focus)
         return;
-    m_graphId = Value(command.graphId());
     auto processor = dataProcessor();
+    // A name sent for data drawn before the present ones names no graph the page shows now.
+    if (!processor->holdsGraph(Value(command.graphId())))
+        return;
+    m_graphId = Value(command.graphId());
+    m_shownGraphId = m_graphId;
+    updateFollowEnabled();
     Value cached = processor->focusedDic().get(processor->focusKeyForGraphId(m_graphId));
     if (QXCommonUtil::checkNotNull(cached)) {
         setFollowed(cached.boolValue());
@@ -268,23 +288,23 @@ void QXReportChartViewController::setFollowed(bool followed)
     button->setTag(followed ? 1 : 0);
 }
 
-void QXReportChartViewController::onFocusChange(Button& sender)
+void QXReportChartViewController::onFocusChange(Button&)
 {
-    // The button stays off until the answer, so a quick second tap cannot send a second request.
-    sender.setEnabled(false);
-    auto weakSelf = qx::weakFrom(this);
-    auto weakSender = qx::weakFrom(&sender);
-    bool follow = sender.tag() == 0;
-    auto block = qx::weakOrNull(weakSelf, weakSender,
-        [follow](const std::shared_ptr<QXReportChartViewController>& self, const std::shared_ptr<Button>& button, const QXOutcome& outcome) {
-            if (button)
-                button->setEnabled(true);
-            if (!self || !outcome.success())
-                return;
-            self->setFollowed(follow);
-        });
+    // A follow acts only on the graph shown; the button stays off until the answer, so a quick
+    // second tap cannot send a second request.
+    if (m_followPending || !chartShowsGraph())
+        return;
+    m_followPending = true;
+    updateFollowEnabled();
+    bool follow = focusButton()->tag() == 0;
+    auto block = qx::weakLambda(this, [follow](QXReportChartViewController& self, const QXOutcome& outcome) {
+        self.m_followPending = false;
+        self.updateFollowEnabled();
+        if (outcome.success())
+            self.setFollowed(follow);
+    });
     if (follow)
-        dataProcessor()->addPositionFocusWithGraphId(m_graphId, block);
+        dataProcessor()->addPositionFocusWithGraphId(m_shownGraphId, block);
     else
-        dataProcessor()->removePositionFocusWithGraphId(m_graphId, block);
+        dataProcessor()->removePositionFocusWithGraphId(m_shownGraphId, block);
 }

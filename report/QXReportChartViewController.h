@@ -17,7 +17,10 @@ class ReportPageCommand;
 // The charts of a report, drawn by the chart page of the page bundle. Opened from the report menu it
 // shares the report's loaded processor and draws every graph; opened for a followed graph it loads
 // its own processor, the page loading meanwhile, and draws that graph once both are there. The page
-// names the graph on show with "focus#", and the follow button then follows or unfollows that graph.
+// names the graph on show with "focus#", and the follow button then follows or unfollows that graph;
+// while the page shows no graph of the data it was last asked to draw (before it has named one,
+// after a query without charts) the button is off, so a follow never acts on a graph of an earlier
+// query or on none.
 // The report screen makes its menu's chart screen ahead and has it load its page before it is shown
 // (preparePage); each later showing draws the processor's graphs again in the page already loaded,
 // and while it is shown, the page draws the processor's chart data again whenever they change (a
@@ -47,6 +50,9 @@ public:
 
     std::shared_ptr<qx::WebView> webView();
     std::shared_ptr<qx::Button> focusButton();
+    // Whether the page shows a graph that a follow can act on: the one it named since it was last
+    // asked to draw, of the chart data it was given.
+    bool chartShowsGraph() const;
     // Whether the page answered the draw with "success" (false before it was asked).
     bool graphLoadSuccess() const { return m_graphLoadSuccess; }
 
@@ -75,6 +81,8 @@ private:
     void drawGraphs();
     void handleCommand(const ReportPageCommand&);
     void setFollowed(bool);
+    // The follow button takes taps while a graph is shown and no follow of it is on its way.
+    void updateFollowEnabled();
 
     qx::Value m_reportTplId;
     qx::Value m_reportInstanceId;
@@ -84,6 +92,10 @@ private:
     // page names later moves the follow button, not what is drawn: drawn again (after a query), the
     // charts opened from the menu are all the graphs.
     bool m_drawsOneGraph { false };
+    // The graph the page named since it was last asked to draw; none until it names one.
+    qx::Value m_shownGraphId;
+    // A follow or unfollow is on its way: the button takes no second tap until its answer.
+    bool m_followPending { false };
     std::shared_ptr<QXReportDataProcessor> m_dataProcessor;
     std::shared_ptr<qx::WebView> m_webView;
     std::shared_ptr<qx::Button> m_focusButton;

@@ -8,6 +8,7 @@
 #include "foundation/QXHeadScrollView.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/QXFailureAlert.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
@@ -489,18 +490,16 @@ void QXWFActionViewController::actionDone(Button& button)
 
 void QXWFActionViewController::finished(const QXOutcome& outcome, const std::string& failureTitle)
 {
-    const Value& message = outcome.message();
     if (outcome.success()) {
         QXProgressHUD::hudDismiss();
         popActionViewController();
         return;
     }
-    // After a lost answer the sender has said that the action may have been carried out: claiming
-    // a failure would invite a second one.
-    if (outcome.mayHaveBeenStored())
+    // A refusal says why. After a lost or unreadable answer the sender has said that the action may
+    // have been carried out (claiming a failure would invite a second one), and it has told of a
+    // transport failure itself: the busy notice goes without a second alert.
+    if (!QXFailureAlert::showUnlessTold(failureTitle, outcome))
         QXProgressHUD::hudDismiss();
-    else
-        QXProgressHUD::alertWithTitle(failureTitle, message.isString() ? message : Value(""));
     DispatchQueue::main()->asyncAfter(failureCloseDelay, qx::weakLambda(this, [](QXWFActionViewController& self) {
         if (self.navigationController())
             self.navigationController()->popViewControllerAnimated(false);

@@ -397,11 +397,11 @@ void QXWFDataViewController::saveWFData(WorkflowActionCode tag)
         auto weakSelf = qx::weakFrom(this);
         dataProcessor()->saveWFWithStatus(QXWFDataProcessor::SaveMode::Save, false, false, qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXWFDataViewController>& self, const QXOutcome& outcome) {
             if (!outcome.success()) {
-                // After a lost answer the sender has said that the save may have been stored.
-                if (outcome.mayHaveBeenStored())
+                // A refusal says why. After a lost or unreadable answer the sender has said that the
+                // save may have been stored, and it has told of a transport failure itself: the busy
+                // notice goes without a second alert.
+                if (!QXFailureAlert::showUnlessTold("保存失败", outcome))
                     QXProgressHUD::hudDismiss();
-                else
-                    QXProgressHUD::alertWithTitle("保存失败", outcome.message().isString() ? outcome.message() : Value(""));
                 return;
             }
             if (self && self->m_currentInstanceView)

@@ -45,6 +45,27 @@ std::string firstCharacters(const std::string& text, size_t count)
     return text.substr(0, static_cast<size_t>(i));
 }
 
+// A graph id as the chart page reads it and names it back: a text as it is, a number as its text.
+std::string graphIdText(const Value& graphId)
+{
+    return graphId.isString() ? graphId.stringValue() : graphId.description();
+}
+
+// The ids of the graphs a chart answer holds, as the chart page reads them: the objects of the
+// answer's list that carry an id (a graph without one is drawn but never named).
+std::vector<std::string> graphIdsOf(const Value& data)
+{
+    std::vector<std::string> ids;
+    if (!data.isArray())
+        return ids;
+    for (auto& graph : data.items()) {
+        if (!graph.isDictionary() || !ReportText::isPresent(graph.get("graphId")))
+            continue;
+        ids.push_back(graphIdText(graph.get("graphId")));
+    }
+    return ids;
+}
+
 } // namespace
 
 std::shared_ptr<QXReportDataProcessor> QXReportDataProcessor::create()
@@ -240,6 +261,14 @@ bool QXReportDataProcessor::asksForConditions(const QXOutcome& outcome)
     return !outcome.success() && message.isString() && message.stringValue().find(requiredConditionsMessage) != std::string::npos;
 }
 
+bool QXReportDataProcessor::holdsGraph(const Value& graphId) const
+{
+    if (!ReportText::isPresent(graphId))
+        return false;
+    std::string id = graphIdText(graphId);
+    return std::find(m_graphIds.begin(), m_graphIds.end(), id) != m_graphIds.end();
+}
+
 void QXReportDataProcessor::getGraphDataWithFinishedDoneBlock(FinishedBlock block)
 {
     Value params = Value::dictionary({ { "action", "getGraphData" }, { "reportTplId", m_reportTplId },
@@ -264,6 +293,7 @@ void QXReportDataProcessor::getGraphDataWithFinishedDoneBlock(FinishedBlock bloc
             }
             if (graphData != self.m_graphData) {
                 self.m_graphData = std::move(graphData);
+                self.m_graphIds = graphIdsOf(answer.envelope->data());
                 self.m_graphDataChanged.emit();
             }
             if (block)

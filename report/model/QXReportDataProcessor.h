@@ -71,6 +71,9 @@ public:
     const qx::Value& reportTplData() const { return m_reportTplData; }
     const qx::Value& reportData() const { return m_reportData; }
     const qx::Value& graphData() const { return m_graphData; }
+    // Whether the chart data hold the graph of that id, as the chart page names it: a follow on a
+    // chart screen acts only on a graph of the data the page draws, never on one of an earlier query.
+    bool holdsGraph(const qx::Value& graphId) const;
     const std::vector<std::shared_ptr<QXReportColumnCellModel>>& reportColumns() const { return m_reportColumns; }
     const std::map<std::string, std::shared_ptr<QXReportColumnCellModel>>& columnsDicWithHeader() const { return m_columnsDicWithHeader; }
     const qx::Value& hiddenFields() const { return m_hiddenFields; }
@@ -233,6 +236,8 @@ private:
     qx::Value m_reportTplData;
     qx::Value m_reportData;
     qx::Value m_graphData;
+    // The ids of the graphs in m_graphData, as the chart page reads them.
+    std::vector<std::string> m_graphIds;
     std::vector<std::shared_ptr<QXReportColumnCellModel>> m_reportColumns;
     std::map<std::string, std::shared_ptr<QXReportColumnCellModel>> m_columnsDicWithHeader;
     qx::Value m_hiddenFields;

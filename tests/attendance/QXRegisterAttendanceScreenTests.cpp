@@ -414,19 +414,22 @@ TEST_F(AttendanceScreenTest, ARowThatNeedsTheOpenRecordStaysOffUntilTheLookUpAns
     EXPECT_TRUE(screen->registerButton()->isEnabled()) << "inside the fence";
 }
 
-// A check-in whose answer is lost, whether the server stored it or not: one tap, one message, the
-// sender's "提交结果未知", and never "提交失败" beside it; the screen reads its state again, so a
-// stored check-in is offered its check-out and one that was not stored its check-in again.
-TEST_F(AttendanceScreenTest, ACheckInWhoseAnswerIsLostIsToldOnceAndTheScreenReadsItsStateAgain)
+// A check-in that the server may have stored (its answer lost, or answered with an error page),
+// whether it stored it or not: one tap, one message, the sender's, and never "提交失败" beside it;
+// the screen reads its state again, so a stored check-in is offered its check-out and one that was
+// not stored its check-in again.
+TEST_F(AttendanceScreenTest, ACheckInThatMayHaveBeenStoredIsToldOnceAndTheScreenReadsItsStateAgain)
 {
     LocationDevice::shared().setCoordinate(office);
     struct Case {
         const char* name;
         devserver::FaultKind fault;
+        const char* notice;
         const char* buttonAfter;
     } cases[] = {
-        { "its connection dropped before it was stored", devserver::FaultKind::DropConnection, "签到" },
-        { "stored, its answer lost", devserver::FaultKind::DropAfterStoring, "签退" },
+        { "answered with an error page", devserver::FaultKind::ServerError, "服务器错误，HTTP状态码：500", "签到" },
+        { "its connection dropped before it was stored", devserver::FaultKind::DropConnection, QXInternetConnecter::unknownOutcomeTitle, "签到" },
+        { "stored, its answer lost", devserver::FaultKind::DropAfterStoring, QXInternetConnecter::unknownOutcomeTitle, "签退" },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,8 +445,8 @@ TEST_F(AttendanceScreenTest, ACheckInWhoseAnswerIsLostIsToldOnceAndTheScreenRead
         ASSERT_TRUE(passUntil([&] { return server.requestsForAction("getListFormData").size() > lookUps && screen->functionState().isDecided(); }))
             << "the screen read its state again";
         pass();
-        EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
-        EXPECT_FALSE(alertTitled("提交失败"));
+        EXPECT_EQ(shown.alerts, std::vector<std::string> { c.notice });
+        EXPECT_TRUE(screenAlertTexts().empty()) << ::testing::PrintToString(screenAlertTexts());
         EXPECT_EQ(buttonTitle(screen->registerButton()), c.buttonAfter);
         server.clearFaults();
         closeEverything();
@@ -678,6 +681,7 @@ protected:
         form->setIsNeedSignOut(true);
         form->setSignOutStatus(checkIn);
         form->setSubmitDoneBlock([this] { ++m_stored; });
+        form->setSubmitUnknownBlock([this] { ++m_readAgain; });
         m_root->presentViewController(form, false);
         // The template is packaged off the main queue: the load ends when its fields are there, or
         // when the form has given up.
@@ -727,37 +731,58 @@ protected:
     }
 
     int m_stored { 0 };
+    int m_readAgain { 0 };
+    // Answers the question a failure case made the sender ask, once it has been asked.
+    std::function<void()> whenAsked;
 };
 
 } // namespace
 
-TEST_F(AttendanceRecordFormTest, ARecordThatCannotBeLoadedOrSavedClosesWithAnAlertAndIsNeverReportedStored)
+// However loading or saving the record fails, the form closes and the tap gets one message: the
+// form's "提交失败" where the sender has said nothing (a refusal, the time-out), else the sender's
+// own notice alone. A save that may have been stored asks the caller to read its state again.
+TEST_F(AttendanceRecordFormTest, ARecordThatCannotBeLoadedOrSavedClosesWithOneMessageAndIsNeverReportedStored)
 {
     struct Case {
         const char* name;
-        devserver::FaultKind fault;
-        const char* action;
+        std::function<void(devserver::DevServer&)> fault;
         bool checkIn;
         size_t saves;
         // The save is still on its way when the form gives up on it.
         bool neverAnswers;
+        // The one message of the tap: the form's alert as "title|message", or the sender's notice.
+        const char* formAlert;
+        const char* senderNotice;
+        bool readsAgain;
     } cases[] = {
-        { "the template cannot be loaded", devserver::FaultKind::ServerError, "getFormTemplate", true, 0, false },
-        { "the open record cannot be read", devserver::FaultKind::DropConnection, "getFormData", false, 0, false },
-        { "the server fails the save", devserver::FaultKind::ServerError, "saveFormData", true, 1, false },
-
-        { "the save never answers", devserver::FaultKind::Delay, "saveFormData", true, 1, true },
+        { "the template cannot be loaded", [](auto& server) { server.setFault(devserver::FaultKind::ServerError, { "getFormTemplate", -1 }); }, true, 0,
+            false, nullptr, "服务器错误，HTTP状态码：500", false },
+        { "the open record cannot be read", [](auto& server) { server.setFault(devserver::FaultKind::DropConnection, { "getFormData", -1 }); }, false, 0,
+            false, nullptr, QXInternetConnecter::networkFailureTitle, false },
+        { "the server refuses the save",
+            [](auto& server) {
+                server.setCannedAnswer({ "saveFormData", -1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"考勤已结账"}})", {} });
+            },
+            true, 1, false, "提交失败|考勤已结账", nullptr, false },
+        { "the save is answered with an error page", [](auto& server) { server.setFault(devserver::FaultKind::ServerError, { "saveFormData", -1 }); }, true,
+            1, false, nullptr, "服务器错误，HTTP状态码：500", true },
+        { "the save never answers",
+            [](auto& server) {
+                devserver::FaultRule rule { "saveFormData", -1 };
+                rule.delay = std::chrono::milliseconds(2000);
+                server.setFault(devserver::FaultKind::Delay, rule);
+            },
+            true, 1, true, "提交失败|服务器没有应答，请稍后查看记录是否已保存", nullptr, false },
     };
     Value row = configurationRow(officeRowId);
     ASSERT_TRUE(row.isDictionary());
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_stored = 0;
+        m_readAgain = 0;
+        shown.alerts.clear();
         server.clearRequests();
-        devserver::FaultRule rule { c.action, -1 };
-        if (c.neverAnswers)
-            rule.delay = std::chrono::milliseconds(2000);
-        server.setFault(c.fault, rule);
+        c.fault(server);
         auto form = presentForm(row, c.checkIn, c.checkIn ? std::string() : "rec-open");
         if (c.neverAnswers) {
             ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("saveFormData").empty(); }));
@@ -768,13 +793,16 @@ TEST_F(AttendanceRecordFormTest, ARecordThatCannotBeLoadedOrSavedClosesWithAnAle
         }
         pass();
         EXPECT_EQ(m_root->presentedViewController(), nullptr) << "the user is not left under the picture";
-        EXPECT_TRUE(alertTitled("提交失败"));
+        EXPECT_EQ(screenAlertTexts(), c.formAlert ? std::vector<std::string> { c.formAlert } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, c.senderNotice ? std::vector<std::string> { c.senderNotice } : std::vector<std::string> {});
         EXPECT_EQ(busyNotice(), "");
         EXPECT_EQ(server.requestsForAction("saveFormData").size(), c.saves);
+        EXPECT_EQ(m_readAgain, c.readsAgain ? 1 : 0);
         // A late answer of the abandoned save changes nothing.
         pass(3);
         EXPECT_EQ(m_stored, 0);
         server.clearFaults();
+        server.clearCannedAnswers();
         closeEverything();
     }
 }
@@ -877,36 +905,86 @@ TEST_F(AttendanceRecordFormTest, AnExtraFieldWithoutACellOfItsOwnGetsTheLabelCel
     EXPECT_EQ(cells, (std::vector<std::string> { "QXFormChooseFieldCell", "QXFormLabelFieldCell", "QXFormInputFieldCell", "QXFormLabelFieldCell" }));
 }
 
-TEST_F(AttendanceRecordFormTest, AFailedSaveOfShownExtraFieldsKeepsTheFormAndWhatWasTyped)
+// With extra fields shown, a save that stored nothing keeps the form and what was typed, with one
+// message at most: the server's refusal under "提交失败", nothing beside the sender's own (here the
+// mobile-data question the user answered 取消). A save that may have been stored closes the form, as
+// the invisible one does, for the caller to read its state again.
+TEST_F(AttendanceRecordFormTest, AFailedSaveOfShownExtraFieldsKeepsTheFormAndWhatWasTypedUnlessItMayBeStored)
 {
-    auto form = presentForm(configurationRow(errandRowId), true);
-    pass();
-    ASSERT_EQ(form->extraFields().size(), 2u);
-    form->extraFields()[0]->setValue(Value("拜访客户"));
-    form->extraFields()[1]->setValue(Value("见客户王总"));
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        // The form's alert as "title|message", none where it adds nothing.
+        const char* formAlert;
+        const char* senderNotice;
+        bool kept;
+    } cases[] = {
+        { "refused by the server",
+            [this] {
+                server.setCannedAnswer(
+                    { "saveFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"外出事由过长"}})", {} });
+            },
+            "提交失败|外出事由过长", nullptr, true },
+        { "not sent: mobile data refused",
+            [this] {
+                Reachability::setDeviceStatus(NetworkStatus::ReachableViaWWAN);
+                whenAsked = [this] {
+                    answerQuestion(0);
+                    Reachability::setDeviceStatus(NetworkStatus::ReachableViaWiFi);
+                };
+            },
+            nullptr, nullptr, true },
+        { "answered with an error page", [this] { server.setFault(devserver::FaultKind::ServerError, { "saveFormData", 1 }); }, nullptr,
+            "服务器错误，HTTP状态码：500", false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_stored = 0;
+        m_readAgain = 0;
+        server.clearRequests();
+        auto form = presentForm(configurationRow(errandRowId), true);
+        pass();
+        ASSERT_EQ(form->extraFields().size(), 2u);
+        form->extraFields()[0]->setValue(Value("拜访客户"));
+        form->extraFields()[1]->setValue(Value("见客户王总"));
 
-    server.setFault(devserver::FaultKind::ServerError, { "saveFormData", 1 });
-    form->submitButtonClicked();
-    pass();
-    EXPECT_TRUE(alertTitled("提交失败"));
-    EXPECT_EQ(m_root->presentedViewController(), form);
-    EXPECT_EQ(busyNotice(), "");
-    EXPECT_EQ(form->extraFields()[0]->value(), Value("拜访客户"));
-    EXPECT_EQ(form->extraFields()[1]->value(), Value("见客户王总"));
-    EXPECT_EQ(m_stored, 0);
+        shown.alerts.clear();
+        c.fail();
+        form->submitButtonClicked();
+        if (whenAsked) {
+            ASSERT_TRUE(waitFor([&] { return !shown.openQuestions.empty(); }));
+            std::exchange(whenAsked, nullptr)();
+        }
+        pass();
+        EXPECT_EQ(screenAlertTexts(), c.formAlert ? std::vector<std::string> { c.formAlert } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, c.senderNotice ? std::vector<std::string> { c.senderNotice } : std::vector<std::string> {});
+        EXPECT_EQ(busyNotice(), "");
+        EXPECT_EQ(m_stored, 0);
+        if (!c.kept) {
+            EXPECT_EQ(m_root->presentedViewController(), nullptr);
+            EXPECT_EQ(m_readAgain, 1);
+            closeEverything();
+            continue;
+        }
+        EXPECT_EQ(m_root->presentedViewController(), form);
+        EXPECT_EQ(m_readAgain, 0);
+        EXPECT_EQ(form->extraFields()[0]->value(), Value("拜访客户"));
+        EXPECT_EQ(form->extraFields()[1]->value(), Value("见客户王总"));
 
-    // The second press stores what was typed, with the check-in's own fields.
-    for (auto& alert : AlertView::visibleAlerts())
-        alert->dismissWithClickedButtonIndex(0, false);
-    form->submitButtonClicked();
-    pass();
-    EXPECT_EQ(m_root->presentedViewController(), nullptr);
-    EXPECT_EQ(m_stored, 1);
-    auto saves = server.requestsForAction("saveFormData");
-    ASSERT_EQ(saves.size(), 2u);
-    Value stored = Value::fromJSON(saves[1].field("JsonFormData"));
-    EXPECT_EQ(stored.get("Reason"), Value("拜访客户"));
-    EXPECT_EQ(stored.get("Note"), Value("见客户王总"));
-    EXPECT_EQ(stored.get("CheckInTime"), Value("2026-03-04 08:00:00"));
-    EXPECT_EQ(stored.get("CheckOutStatus"), Value("未签退"));
+        // The second press stores what was typed, with the check-in's own fields.
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        form->submitButtonClicked();
+        pass();
+        EXPECT_EQ(m_root->presentedViewController(), nullptr);
+        EXPECT_EQ(m_stored, 1);
+        auto saves = server.requestsForAction("saveFormData");
+        ASSERT_FALSE(saves.empty());
+        Value stored = Value::fromJSON(saves.back().field("JsonFormData"));
+        EXPECT_EQ(stored.get("Reason"), Value("拜访客户"));
+        EXPECT_EQ(stored.get("Note"), Value("见客户王总"));
+        EXPECT_EQ(stored.get("CheckInTime"), Value("2026-03-04 08:00:00"));
+        EXPECT_EQ(stored.get("CheckOutStatus"), Value("未签退"));
+        closeEverything();
+    }
 }

@@ -163,6 +163,66 @@ TEST_F(ReportChartScreenTest, TheNamedGraphIsLookedUpInTheFollowCacheThenAskedAn
     EXPECT_EQ(chart->focusButton()->tag(), 1);
 }
 
+// A follow acts only on the graph shown: the button is off until the page names a graph of the chart
+// data it was last given, and off again on the empty state of a query without rows, whose data hold
+// no graph, however late the page's name of the graph before comes; a tap then sends nothing. (It
+// followed the graph of the query before, or, before any was named, the report itself.)
+TEST_F(ReportChartScreenTest, TheFollowButtonActsOnlyOnAGraphTheChartsShow)
+{
+    auto processor = loadedProcessor();
+    ASSERT_TRUE(m_loaded.success());
+    auto chart = std::make_shared<QXReportChartViewController>();
+    chart->setDataProcessor(processor);
+    auto* engine = show(chart);
+    ASSERT_NE(engine, nullptr);
+    engine->setAnswerForPrefix("drawReportChart(", "success");
+    engine->finishLoad();
+    settleAll();
+    auto follows = [&] { return server.requestsForAction("addPositionFocus").size() + server.requestsForAction("cancelPositionFocus").size(); };
+
+    EXPECT_FALSE(chart->focusButton()->isEnabled()) << "no graph named yet";
+    chart->onFocusChange(*chart->focusButton());
+    settleAll();
+    EXPECT_EQ(follows(), 0u) << "the report was followed in a graph's place";
+
+    EXPECT_FALSE(engine->navigate(std::string("command://focus%23") + monthlyGraph));
+    settleAll();
+    EXPECT_TRUE(chart->chartShowsGraph());
+    EXPECT_TRUE(chart->focusButton()->isEnabled());
+
+    // A query that matches no row: the page draws its empty state.
+    processor->setQueryString(Value(R"([{"Id":"q-amount","Operator":">=","DestValue":"99999999"}])"));
+    bool done = false;
+    processor->startFilterWithFinishedBlock([&](const QXOutcome&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }, 120));
+    settleAll();
+    ASSERT_EQ(engine->scripts().size(), 2u) << "the charts were not drawn again";
+    EXPECT_FALSE(chart->chartShowsGraph());
+    EXPECT_FALSE(chart->focusButton()->isEnabled()) << "the empty chart offers a follow";
+    EXPECT_FALSE(engine->navigate(std::string("command://focus%23") + monthlyGraph)) << "the page's name of the graph before";
+    settleAll();
+    EXPECT_FALSE(chart->focusButton()->isEnabled());
+    chart->onFocusChange(*chart->focusButton());
+    settleAll();
+    EXPECT_EQ(follows(), 0u) << "a graph not in this query's charts was followed";
+
+    // Every row again: the graph the page names is followed.
+    processor->setQueryString(Value("[]"));
+    done = false;
+    processor->startFilterWithFinishedBlock([&](const QXOutcome&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }, 120));
+    settleAll();
+    EXPECT_FALSE(engine->navigate(std::string("command://focus%23") + monthlyGraph));
+    settleAll();
+    ASSERT_TRUE(chart->focusButton()->isEnabled());
+    chart->onFocusChange(*chart->focusButton());
+    settleAll();
+    ASSERT_EQ(follows(), 1u);
+    auto sent = server.requestsForAction(chart->focusButton()->tag() == 0 ? "cancelPositionFocus" : "addPositionFocus");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].field("graphId"), monthlyGraph);
+}
+
 TEST_F(ReportChartScreenTest, AFollowedGraphLoadsItsOwnProcessorAndNamesTheGraphEscaped)
 {
     auto chart = std::make_shared<QXReportChartViewController>();

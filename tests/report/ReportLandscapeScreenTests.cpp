@@ -826,6 +826,85 @@ TEST_F(ReportLandscapeScreenTest, AReportThatNeedsConditionsOpensTheQueryPanel)
     EXPECT_EQ(alertTexts()[0].rfind("加载失败|请输入查询条件", 0), 0u) << alertTexts()[0];
 }
 
+// A follow acts only on what is shown. On the chart side the follow button takes taps only while the
+// page shows a graph it has named for the chart data it was last given: not before it has named one,
+// not on the empty state of a query without rows (whose chart data hold no graph, however late the
+// page's name of the graph before comes), and a tap there sends nothing. The grid side follows the
+// report whatever the charts hold. (The chart side followed the graph of the query before, or the
+// report in a graph's place.)
+TEST_F(ReportLandscapeScreenTest, TheChartSideFollowsOnlyAGraphItShows)
+{
+    present(salesReport);
+    auto& chart = engineOf(screen->graphWebView());
+    chart.setAnswerForPrefix("drawReportChart(", "success");
+    chart.finishLoad();
+    settleAll();
+    auto processor = screen->dataProcessor();
+    auto follows = [&] { return server.requestsForAction("addPositionFocus").size() + server.requestsForAction("cancelPositionFocus").size(); };
+    auto lastFollowedGraph = [&] {
+        auto requests = server.requests();
+        auto last = std::find_if(requests.rbegin(), requests.rend(), [](auto& request) { return request.action == "addPositionFocus" || request.action == "cancelPositionFocus"; });
+        return last == requests.rend() ? std::string("(none)") : last->field("graphId");
+    };
+    const std::string graph = "7dd8559a-b427-5502-8f09-b5f8514d018e";
+
+    screen->segmentChange(1);
+    settleAll();
+    EXPECT_FALSE(screen->focusButton()->isEnabled()) << "no graph named yet";
+    screen->onFocusChange();
+    settleAll();
+    EXPECT_EQ(follows(), 0u) << "the report was followed in the graph's place";
+
+    EXPECT_FALSE(chart.navigate("command://focus%23" + graph));
+    settleAll();
+    EXPECT_TRUE(screen->chartShowsGraph());
+    EXPECT_TRUE(screen->focusButton()->isEnabled());
+
+    // A query that matches no row: the page draws its empty state.
+    processor->setQueryString(Value(R"([{"Id":"q-amount","Operator":">=","DestValue":"99999999"}])"));
+    bool done = false;
+    processor->startFilterWithFinishedBlock([&](const QXOutcome&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }, 120));
+    settleAll();
+    ASSERT_EQ(chart.scripts().size(), 2u) << "the chart was not drawn again";
+    EXPECT_FALSE(processor->holdsGraph(Value(graph)));
+    EXPECT_FALSE(screen->chartShowsGraph());
+    EXPECT_FALSE(screen->focusButton()->isEnabled()) << "the empty chart offers a follow";
+    EXPECT_FALSE(chart.navigate("command://focus%23" + graph)) << "the page's name of the graph before";
+    settleAll();
+    EXPECT_FALSE(screen->focusButton()->isEnabled());
+    screen->onFocusChange();
+    settleAll();
+    EXPECT_EQ(follows(), 0u) << "a graph not in this query's charts was followed";
+
+    // The grid side follows the report itself.
+    screen->segmentChange(0);
+    settleAll();
+    EXPECT_TRUE(screen->focusButton()->isEnabled());
+    screen->onFocusChange();
+    settleAll();
+    ASSERT_EQ(follows(), 1u);
+    EXPECT_EQ(lastFollowedGraph(), "");
+
+    // Every row again: the page names a graph of the new data, and the follow names it.
+    processor->setQueryString(Value("[]"));
+    done = false;
+    processor->startFilterWithFinishedBlock([&](const QXOutcome&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }, 120));
+    settleAll();
+    screen->segmentChange(1);
+    settleAll();
+    EXPECT_FALSE(screen->focusButton()->isEnabled());
+    EXPECT_FALSE(chart.navigate("command://focus%23" + graph));
+    settleAll();
+    EXPECT_TRUE(screen->focusButton()->isEnabled());
+    size_t before = follows();
+    screen->onFocusChange();
+    settleAll();
+    ASSERT_EQ(follows(), before + 1);
+    EXPECT_EQ(lastFollowedGraph(), graph);
+}
+
 // The chart page draws the processor's chart data again whenever they change: after a query by the
 // grade 优 it shows that query's totals, not every row's, whether the chart is chosen after the
 // answer came or stood in front when it came; new data the page cannot draw are told as the first

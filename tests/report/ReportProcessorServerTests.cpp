@@ -171,6 +171,10 @@ TEST_F(ReportProcessorServerTest, QueriesFilterSortAndFetchCharts)
     // charts of the query before it; a failed chart answer fails the query although its rows are
     // in place.
     Value charts = processor->graphData();
+    // The charts before name their graphs, as the page names them; the empty ones name none.
+    EXPECT_TRUE(processor->holdsGraph(Value(demoReports::monthlyGraph)));
+    EXPECT_FALSE(processor->holdsGraph(Value("no-such-graph")));
+    EXPECT_FALSE(processor->holdsGraph(Value()));
     int changes = 0;
     auto listening = processor->observeGraphData([&] { ++changes; });
     choose(*condition(*processor, "q-customer"), "=", Value("无此客户"));
@@ -180,6 +184,7 @@ TEST_F(ReportProcessorServerTest, QueriesFilterSortAndFetchCharts)
     EXPECT_NE(processor->graphData(), charts);
     EXPECT_EQ(changes, 1) << "the screens showing the charts hear of the empty ones";
     EXPECT_NE(processor->graphData().stringValue().find(R"(\"data\":[])"), std::string::npos) << processor->graphData().stringValue();
+    EXPECT_FALSE(processor->holdsGraph(Value(demoReports::monthlyGraph))) << "the empty charts hold the graph of the charts before";
     choose(*condition(*processor, "q-customer"), "like", Value("电"));
     server.setCannedAnswer({ "getGraphData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"图表配置错误"}})", {} });
     ASSERT_TRUE(run([&](auto done) { processor->startFilterWithFinishedBlock(done); }));

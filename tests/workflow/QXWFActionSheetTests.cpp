@@ -183,22 +183,54 @@ TEST_F(WorkflowActionSheetTest, ForcedChoiceKeepsDoneOffUntilAPickAndSendsThePic
     EXPECT_EQ(request.field("actorList"), Value::array({ Value::dictionary({ { "CompositeId", position->Id() }, { "ActorType", 6 } }) }).toJSON());
 }
 
-TEST_F(WorkflowActionSheetTest, FailureAlertsAndReturnsToTheInstanceScreenAfterFourSeconds)
+// An action that fails returns to the instance screen after four seconds, with one message: the
+// server's refusal under "执行失败", and nothing beside what the sender has shown (the mobile-data
+// question answered 取消, an error page after which the action may have been carried out).
+TEST_F(WorkflowActionSheetTest, FailureSaysItOnceAndReturnsToTheInstanceScreenAfterFourSeconds)
 {
-    auto sheet = openSheet("2", Value::dictionary());
-    EXPECT_EQ(sheet->memoTextView()->text(), "反对");
-    server.setCannedAnswer({ "saveAndUpdateWFStatus", 1, 200, "application/json; charset=utf-8",
-        R"({"dto":{"success":false,"message":"节点已变更","data":null}})" });
-    pressDone(*sheet);
-    ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }, 120));
-    EXPECT_EQ(AlertView::visibleAlerts()[0]->title(), "执行失败");
-    EXPECT_EQ(AlertView::visibleAlerts()[0]->message(), "节点已变更");
-    RunLoop::main().advance(3);
-    settle();
-    EXPECT_EQ(navigation->topViewController(), sheet) << "still up before four seconds";
-    RunLoop::main().advance(1.5);
-    settle();
-    EXPECT_EQ(navigation->topViewController(), instanceScreen);
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        // The sheet's alert as "title|message", none where it adds nothing.
+        const char* sheetAlert;
+        const char* senderNotice;
+    } cases[] = {
+        { "refused by the server",
+            [this] {
+                server.setCannedAnswer({ "saveAndUpdateWFStatus", 1, 200, "application/json; charset=utf-8",
+                    R"({"dto":{"success":false,"message":"节点已变更","data":null}})" });
+            },
+            "执行失败|节点已变更", nullptr },
+        { "not sent: mobile data refused", [] { Reachability::setDeviceStatus(NetworkStatus::ReachableViaWWAN); }, nullptr, nullptr },
+        { "answered with an error page", [this] { server.setFault(devserver::FaultKind::ServerError, { "saveAndUpdateWFStatus", 1 }); }, nullptr,
+            "服务器错误，HTTP状态码：500" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = openSheet("2", Value::dictionary());
+        EXPECT_EQ(sheet->memoTextView()->text(), "反对");
+        shown.alerts.clear();
+        c.fail();
+        pressDone(*sheet);
+        if (Reachability::isInternetReachableViaWWAN()) {
+            ASSERT_TRUE(waitFor([&] { return !shown.openQuestions.empty(); }, 120));
+            answerQuestion(0);
+            Reachability::setDeviceStatus(NetworkStatus::ReachableViaWiFi);
+        }
+        settle();
+        EXPECT_EQ(screenAlertTexts(), c.sheetAlert ? std::vector<std::string> { c.sheetAlert } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, c.senderNotice ? std::vector<std::string> { c.senderNotice } : std::vector<std::string> {});
+        RunLoop::main().advance(3);
+        settle();
+        EXPECT_EQ(navigation->topViewController(), sheet) << "still up before four seconds";
+        RunLoop::main().advance(1.5);
+        settle();
+        EXPECT_EQ(navigation->topViewController(), instanceScreen);
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+    }
 }
 
 TEST_F(WorkflowActionSheetTest, CancelAndOutsideTapsReturnWithoutSending)

@@ -234,6 +234,54 @@ TEST_F(WorkflowInstanceScreenTest, LoadFailureEndsTheProgressAndSaysWhy)
     }
 }
 
+// A 暂存 that fails gets one message: the server's refusal under "保存失败", and nothing beside what
+// the sender has shown (the mobile-data question answered 取消, an error page after which the save
+// may have been stored); the busy notice goes whatever the outcome.
+TEST_F(WorkflowInstanceScreenTest, AFailedSaveGetsOneMessage)
+{
+    logOnAs("zhangwei");
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        // The screen's alert as "title|message", none where it adds nothing.
+        const char* screenAlert;
+        const char* senderNotice;
+    } cases[] = {
+        { "refused by the server",
+            [this] {
+                server.setCannedAnswer({ "saveWorkflowInstance", 1, 200, "application/json; charset=utf-8",
+                    R"({"dto":{"success":false,"message":"流程已提交，不能再保存"}})" });
+            },
+            "保存失败|流程已提交，不能再保存", nullptr },
+        { "not sent: mobile data refused", [] { Reachability::setDeviceStatus(NetworkStatus::ReachableViaWWAN); }, nullptr, nullptr },
+        { "answered with an error page", [this] { server.setFault(devserver::FaultKind::ServerError, { "saveWorkflowInstance", 1 }); }, nullptr,
+            "服务器错误，HTTP状态码：500" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = open(Value::fromJSON(R"({"status": 4, "createdByMyself": true, "isStartNode": true})"));
+        shown.alerts.clear();
+        server.clearRequests();
+        c.fail();
+        screen->saveWFData(WorkflowActionCode::Save);
+        if (Reachability::isInternetReachableViaWWAN()) {
+            ASSERT_TRUE(waitFor([&] { return !shown.openQuestions.empty(); }, 120));
+            answerQuestion(0);
+            Reachability::setDeviceStatus(NetworkStatus::ReachableViaWiFi);
+        }
+        settle();
+        EXPECT_EQ(screenAlertTexts(), c.screenAlert ? std::vector<std::string> { c.screenAlert } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, c.senderNotice ? std::vector<std::string> { c.senderNotice } : std::vector<std::string> {});
+        EXPECT_TRUE(window->findViewsWithText("正在保存").empty());
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+        navigation->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
 TEST_F(WorkflowInstanceScreenTest, PresentedAsTheRootOfItsOwnStackItClosesByDismissal)
 {
     logOnAs("zhangwei");

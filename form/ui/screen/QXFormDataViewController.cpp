@@ -288,9 +288,9 @@ void QXFormDataViewController::saveWithStatus(bool submit)
                 self->dataRender()->viewRefresh();
                 return;
             }
-            // A submit that the check stopped has said why in its own alert.
-            if (!outcome.isStoppedByCheck())
-                QXProgressHUD::alertWithTitle(Value(submit ? "提交失败" : "保存失败"), outcome.message());
+            // A refusal says why. A submit that the check stopped has said why in its own alert, and
+            // the sender has told of a transport failure itself: neither gets a second alert.
+            QXFailureAlert::showUnlessTold(submit ? "提交失败" : "保存失败", outcome);
             return;
         }
         if (submit && !(self->m_roleActionModel && (self->m_roleActionModel->mySU() || self->m_roleActionModel->myU()))) {

@@ -355,6 +355,56 @@ TEST_F(FormScreenTest, TextCellEditsThroughThePanelAndSaveReachesTheServer)
     EXPECT_NE(saves[0].field("JsonFormData").find("HN0001-7"), std::string::npos);
 }
 
+// A save that fails gets one message: the server's refusal under "保存失败", and nothing beside
+// what the sender has shown (the mobile-data question answered 取消, a session that cannot be
+// renewed, an error page after which the fields show what the server holds).
+TEST_F(FormScreenTest, AFailedSaveGetsOneMessage)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        // The screen's alert as "title|message", none where it adds nothing.
+        const char* screenAlert;
+        const char* senderNotice;
+    } cases[] = {
+        { "refused by the server",
+            [this] {
+                server.setCannedAnswer({ "saveFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"单据已归档"}})", {} });
+            },
+            "保存失败|单据已归档", nullptr },
+        { "not sent: mobile data refused", [this] { Reachability::setDeviceStatus(NetworkStatus::ReachableViaWWAN); }, nullptr, nullptr },
+        { "answered with an error page", [this] { server.setFault(devserver::FaultKind::ServerError, { "saveFormData", 1 }); }, nullptr,
+            "服务器错误，HTTP状态码：500" },
+        { "a session that cannot be renewed", [this] { server.setFault(devserver::FaultKind::SessionRefused, { "saveFormData", 2 }); }, nullptr,
+            QXInternetConnecter::sessionExpiredMessage },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(Value("inst-1001"), row(false, false), rights(false, false));
+        screen->dataProcessor()->fieldWithId("f-code")->setValue(Value("HN0001-7"));
+        run();
+        shown.alerts.clear();
+        c.fail();
+        screen->saveFormButtonClicked();
+        if (Reachability::isInternetReachableViaWWAN()) {
+            ASSERT_TRUE(waitFor([&] { return !shown.openQuestions.empty(); }));
+            answerQuestion(0);
+            Reachability::setDeviceStatus(NetworkStatus::ReachableViaWiFi);
+        }
+        run(0.5);
+        // A re-logon replays the save after a pause.
+        run(QXInternetConnecter::relogonReplayDelay);
+        EXPECT_EQ(screenAlertTexts(), c.screenAlert ? std::vector<std::string> { c.screenAlert } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, c.senderNotice ? std::vector<std::string> { c.senderNotice } : std::vector<std::string> {});
+        EXPECT_FALSE(windowShows("正在保存"));
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+        run();
+    }
+}
+
 TEST_F(FormScreenTest, SubmitWithARequiredFieldEmptySendsNothing)
 {
     open(Value());
