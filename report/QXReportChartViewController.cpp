@@ -215,8 +215,11 @@ void QXReportChartViewController::drawGraphs()
 {
     auto processor = dataProcessor();
     // The page names the graph it shows once it has drawn these data; until then, and for data
-    // without charts, there is no graph to follow.
-    m_shownGraphId = Value();
+    // without charts, there is no graph to follow. A screen opened for one followed graph follows
+    // that graph whatever its query's data hold: under a query without rows the page shows its
+    // empty state and names nothing, and the graph must still be unfollowed there.
+    bool followedGraphUnnamed = m_drawsOneGraph && !processor->holdsGraph(m_graphId);
+    m_shownGraphId = followedGraphUnnamed ? m_graphId : Value();
     std::string script = m_drawsOneGraph
         ? ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData(), m_graphId)
         : ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData());
@@ -225,13 +228,21 @@ void QXReportChartViewController::drawGraphs()
         bar->hideProgress();
     m_graphLoadSuccess = answer == ReportPageText::success;
     updateFollowEnabled();
+    // The page names a graph its data hold, and the follow state is looked up then; the followed
+    // graph of data without it is named by no page, so its state is looked up here.
+    if (followedGraphUnnamed)
+        showFollowState();
     if (!m_graphLoadSuccess)
         QXProgressHUD::alertWithTitle(Value("图表数据已被破坏！"), Value());
 }
 
 bool QXReportChartViewController::chartShowsGraph() const
 {
-    return m_dataProcessor && m_dataProcessor->holdsGraph(m_shownGraphId);
+    if (!m_dataProcessor)
+        return false;
+    if (m_drawsOneGraph && QXCommonUtil::checkNotNull(m_shownGraphId))
+        return true;
+    return m_dataProcessor->holdsGraph(m_shownGraphId);
 }
 
 void QXReportChartViewController::updateFollowEnabled()
@@ -268,13 +279,18 @@ void QXReportChartViewController::handleCommand(const ReportPageCommand& command
     m_graphId = Value(command.graphId());
     m_shownGraphId = m_graphId;
     updateFollowEnabled();
-    Value cached = processor->focusedDic().get(processor->focusKeyForGraphId(m_graphId));
+    showFollowState();
+}
+
+void QXReportChartViewController::showFollowState()
+{
+    auto processor = dataProcessor();
+    Value cached = processor->focusedDic().get(processor->focusKeyForGraphId(m_shownGraphId));
     if (QXCommonUtil::checkNotNull(cached)) {
         setFollowed(cached.boolValue());
         return;
     }
-    Value graphId = m_graphId;
-    processor->checkIsFocusWithGraphId(graphId, qx::weakLambda(this, [](QXReportChartViewController& self, const QXOutcome& outcome) {
+    processor->checkIsFocusWithGraphId(m_shownGraphId, qx::weakLambda(this, [](QXReportChartViewController& self, const QXOutcome& outcome) {
         if (!outcome.success())
             return;
         self.setFollowed(self.m_dataProcessor->isFocused());

@@ -20,7 +20,8 @@ class ReportPageCommand;
 // names the graph on show with "focus#", and the follow button then follows or unfollows that graph;
 // while the page shows no graph of the data it was last asked to draw (before it has named one,
 // after a query without charts) the button is off, so a follow never acts on a graph of an earlier
-// query or on none.
+// query or on none. Opened for one followed graph, the button acts on that graph once it is drawn,
+// also where its query has no rows and the page shows its empty state.
 // The report screen makes its menu's chart screen ahead and has it load its page before it is shown
 // (preparePage); each later showing draws the processor's graphs again in the page already loaded,
 // and while it is shown, the page draws the processor's chart data again whenever they change (a
@@ -81,6 +82,8 @@ private:
     void drawGraphs();
     void handleCommand(const ReportPageCommand&);
     void setFollowed(bool);
+    // Shows whether the graph shown is followed: from the processor's cache, else asked.
+    void showFollowState();
     // The follow button takes taps while a graph is shown and no follow of it is on its way.
     void updateFollowEnabled();
 
@@ -92,7 +95,8 @@ private:
     // page names later moves the follow button, not what is drawn: drawn again (after a query), the
     // charts opened from the menu are all the graphs.
     bool m_drawsOneGraph { false };
-    // The graph the page named since it was last asked to draw; none until it names one.
+    // The graph the page named since it was last asked to draw; none until it names one. For one
+    // followed graph whose query has no rows, that graph from the drawing on.
     qx::Value m_shownGraphId;
     // A follow or unfollow is on its way: the button takes no second tap until its answer.
     bool m_followPending { false };

@@ -16,6 +16,8 @@
 #include "tests/net/ServerTestFixture.h"
 #include "tests/report/DemoReports.h"
 
+#include <optional>
+
 using qx::Value;
 
 using demoReports::salesReport;
@@ -221,6 +223,49 @@ TEST_F(ReportChartScreenTest, TheFollowButtonActsOnlyOnAGraphTheChartsShow)
     auto sent = server.requestsForAction(chart->focusButton()->tag() == 0 ? "cancelPositionFocus" : "addPositionFocus");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].field("graphId"), monthlyGraph);
+}
+
+// A graph followed under a saved query that matches no row opens on the page's empty state, which
+// names no graph; the follow button still acts on the graph it was opened for: it shows that the
+// graph is followed, and a tap unfollows it. (The button stayed off there, so a followed graph whose
+// query had lost its rows could not be unfollowed from its own screen.)
+TEST_F(ReportChartScreenTest, AFollowedGraphWhoseQueryHasNoRowsCanBeUnfollowed)
+{
+    const Value noRows(R"([{"Id":"q-amount","Operator":">=","DestValue":"99999999"}])");
+    auto saved = QXReportDataProcessor::create();
+    saved->setReportTplId(Value(salesReport));
+    saved->setQueryString(noRows);
+    auto finish = [&](auto start) {
+        std::optional<QXOutcome> ended;
+        start([&](const QXOutcome& outcome) { ended = outcome; });
+        EXPECT_TRUE(waitFor([&] { return ended.has_value(); }, 120));
+        return ended && ended->success();
+    };
+    ASSERT_TRUE(finish([&](auto done) { saved->realSaveReportDataWithTitle(Value("大额订单"), done); }));
+    ASSERT_TRUE(finish([&](auto done) { saved->addPositionFocusWithGraphId(Value(monthlyGraph), done); }));
+
+    auto chart = std::make_shared<QXReportChartViewController>();
+    chart->setReportTplId(Value(salesReport));
+    chart->setReportInstanceId(saved->reportInstanceId());
+    chart->setQueryString(noRows);
+    chart->setGraphId(Value(monthlyGraph));
+    screen = chart;
+    window->setRootViewController(qx::NavigationController::create(chart));
+    auto& engine = static_cast<qx::RecordingWebEngine&>(chart->webView()->engine());
+    engine.setAnswerForPrefix("drawReportChart(", "success");
+    engine.finishLoad();
+    ASSERT_TRUE(waitFor([&] { return !engine.scripts().empty(); }, 120));
+    settleAll();
+    EXPECT_FALSE(chart->dataProcessor()->holdsGraph(Value(monthlyGraph))) << "the query's charts hold the graph";
+    ASSERT_TRUE(waitFor([&] { return chart->focusButton()->tag() == 1; }, 120)) << "the followed graph is not shown as followed";
+    EXPECT_TRUE(chart->focusButton()->isEnabled());
+
+    chart->onFocusChange(*chart->focusButton());
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("cancelPositionFocus").empty(); }, 120));
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("cancelPositionFocus").back().field("graphId"), monthlyGraph);
+    EXPECT_EQ(chart->focusButton()->tag(), 0);
+    EXPECT_TRUE(chart->focusButton()->isEnabled());
 }
 
 TEST_F(ReportChartScreenTest, AFollowedGraphLoadsItsOwnProcessorAndNamesTheGraphEscaped)

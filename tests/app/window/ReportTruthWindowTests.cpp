@@ -198,6 +198,12 @@ TEST_P(NoRowsChartWindowTest, AQueryWithoutRowsShowsTheEmptyChart)
     if (before) {
         EXPECT_GT(differingShare(*before, after, chartPart), 0.02) << "the chart of every row still shows";
     }
+    // The followed graph's star shows it followed and takes a tap, though the page names no graph.
+    if (test.screen == ChartScreen::FollowedGraph) {
+        auto star = chartScreenInFront()->focusButton();
+        EXPECT_TRUE(m_host->runUntil([&] { return star->tag() == 1; }, 60)) << "the followed graph is not shown as followed";
+        EXPECT_TRUE(star->isEnabled());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, NoRowsChartWindowTest,
