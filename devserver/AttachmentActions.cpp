@@ -7,6 +7,7 @@
 #include "devserver/Envelope.h"
 #include "devserver/TenantState.h"
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -55,11 +56,25 @@ bool isArticleAttachment(const Json& attachment)
 
 namespace {
 
+// The log-on name of the one user who alone may delete an attachment, none for the files of the
+// records the tenant's users share (a form record's files, an article's). A portrait is its user's,
+// and the file of a comment message its sender's: the app offers nobody a way to delete another
+// user's.
+std::optional<std::string> soleOwnerOf(TenantState& tenant, const Json& attachment)
+{
+    if (tenant.comments && textOf(attachment, "FormId") == tenant.comments->storageFormId())
+        return tenant.comments->senderOf(textOf(attachment, "InstanceId"));
+    if (Json* portrayed = tenant.portrayedUser(attachment))
+        return textOf(*portrayed, "LoginName");
+    return std::nullopt;
+}
+
 // Deletes the attachments of the ids ("|"-separated) that the filter lets go, and answers the ids
 // deleted, in the order asked, each once. The attachments are looked at once whatever the number of
-// ids, so a request of tens of thousands of ids does not hold the server for long.
+// ids, so a request of tens of thousands of ids does not hold the server for long. A request that
+// names a file another user alone may delete deletes nothing: `refusal` names that file.
 template<typename Filter>
-Json deleteAttachments(TenantState& tenant, const std::string& ids, Filter deletable)
+Json deleteAttachments(TenantState& tenant, const Json& user, const std::string& ids, Filter deletable, std::string& refusal)
 {
     Json deleted = Json::array();
     if (!tenant.attachments.is_array())
@@ -77,6 +92,12 @@ Json deleteAttachments(TenantState& tenant, const std::string& ids, Filter delet
         auto found = held.find(id);
         if (found == held.end() || gone[found->second])
             continue;
+        const Json& attachment = tenant.attachments[found->second];
+        auto owner = soleOwnerOf(tenant, attachment);
+        if (owner && !equalsIgnoringCase(*owner, textOf(user, "LoginName"))) {
+            refusal = "只能删除自己的附件：" + textOf(attachment, "FileName");
+            return Json::array();
+        }
         gone[found->second] = true;
         deleted.push_back(id);
     }
@@ -108,13 +129,17 @@ void registerAttachmentActions(ActionTable& table)
         return success(std::move(list));
     });
 
-    table.add("deleteFileAttatchments", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+    table.add("deleteFileAttatchments", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
         std::string missing;
         std::string formTplId = requiredField(fields, "formTplId", missing);
         std::string ids = requiredField(fields, "ids", missing);
         if (!missing.empty())
             return failure("缺少参数：" + missing);
-        Json deleted = deleteAttachments(tenant, ids, [&](const Json& attachment) { return textOf(attachment, "FormId") == formTplId; });
+        std::string refusal;
+        Json deleted = deleteAttachments(
+            tenant, user, ids, [&](const Json& attachment) { return textOf(attachment, "FormId") == formTplId; }, refusal);
+        if (!refusal.empty())
+            return failure(refusal);
         if (deleted.empty())
             return failure("附件不存在或已被删除！");
         return success(std::move(deleted));
@@ -155,12 +180,16 @@ void registerAttachmentActions(ActionTable& table)
         return redirectToFile(baseUrl, fileId, *attachment, fields);
     });
 
-    table.add("deleteAttachmentOfArticleById", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+    table.add("deleteAttachmentOfArticleById", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
         std::string missing;
         std::string ids = requiredField(fields, "ids", missing);
         if (!missing.empty())
             return failure("缺少参数：" + missing);
-        Json deleted = deleteAttachments(tenant, ids, [](const Json& attachment) { return isArticleAttachment(attachment); });
+        std::string refusal;
+        Json deleted = deleteAttachments(
+            tenant, user, ids, [](const Json& attachment) { return isArticleAttachment(attachment); }, refusal);
+        if (!refusal.empty())
+            return failure(refusal);
         if (deleted.empty())
             return failure("附件不存在或已被删除！");
         return success(std::move(deleted));

@@ -168,6 +168,7 @@ std::string CommentStore::store(const Message& message, TenantState& tenant, std
     ++m_counts[message.objInstanceId];
     m_newestIndex[message.objInstanceId] = orderIndex;
     m_senders[message.objInstanceId].emplace_back(orderIndex, message.login);
+    m_recordSenders[recordId] = message.login;
     return recordId;
 }
 
@@ -278,6 +279,14 @@ void CommentStore::addMessage(const std::string& objTplId, const std::string& ob
     std::string recordId = store(message, tenant);
     if (message.hasFile)
         addFile(tenant, recordId, fileName, fileBytes, login);
+}
+
+std::optional<std::string> CommentStore::senderOf(const std::string& recordId) const
+{
+    auto found = m_recordSenders.find(recordId);
+    if (found == m_recordSenders.end())
+        return std::nullopt;
+    return found->second;
 }
 
 int64_t CommentStore::readIndex(const std::string& login, const std::string& objInstanceId) const

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,10 @@ public:
     void markRead(const std::string& login, const std::string& objInstanceId);
     // The messages of a thread.
     size_t messageCount(const std::string& objInstanceId) const;
+    // The log-on name of the one who sent the message a storage form record holds, none for a
+    // record that holds no message. A message and its file are its sender's alone: nobody else
+    // may change or delete them.
+    std::optional<std::string> senderOf(const std::string& recordId) const;
     // Whether a thread holds a message newer than the last the user's read update covered, from
     // someone else: one's own message is not new to oneself.
     bool hasNewMessages(const std::string& login, const std::string& objInstanceId) const;
@@ -95,6 +100,8 @@ private:
     std::map<std::string, int64_t> m_newestIndex;
     // Each thread's messages as their "OrderIndex" and sender's log-on name, oldest first.
     std::map<std::string, std::vector<std::pair<int64_t, std::string>>> m_senders;
+    // The sender's log-on name of each message, by the id of the record that holds it.
+    std::map<std::string, std::string> m_recordSenders;
 };
 
 } // namespace devserver

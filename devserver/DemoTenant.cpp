@@ -195,6 +195,14 @@ int64_t DemoTenant::commentReadIndex(const std::string& userName, const std::str
     return m_state->comments ? m_state->comments->readIndex(userName, objInstanceId) : 0;
 }
 
+std::optional<std::string> DemoTenant::terminalUser(const std::string& token) const
+{
+    auto found = m_state->terminals.find(token);
+    if (found == m_state->terminals.end())
+        return std::nullopt;
+    return textOf(found->second, "sessionUser");
+}
+
 bool DemoTenant::changePassword(const std::string& userName, const std::string& newPassword)
 {
     Json* user = m_state->user(userName);

@@ -57,6 +57,9 @@ public:
         const std::string& content, const std::string& fileName, const std::string& fileBytes, int recordDuration);
     size_t commentMessageCount(const std::string& objInstanceId) const;
     int64_t commentReadIndex(const std::string& userName, const std::string& objInstanceId) const;
+    // The log-on name of the user a device's push token is registered for, none for a token that
+    // is not registered (DevServer has it).
+    std::optional<std::string> terminalUser(const std::string& token) const;
 
     // Actions that are answered without a session (the log-on screen asks for them).
     bool isPublicAction(const std::string& action) const;

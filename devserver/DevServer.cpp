@@ -1533,6 +1533,12 @@ int64_t DevServer::commentReadIndex(const std::string& userName, const std::stri
     return m_impl->loadTenant(nullptr) ? m_impl->m_tenant->commentReadIndex(userName, objInstanceId) : 0;
 }
 
+std::optional<std::string> DevServer::terminalUser(const std::string& token) const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->loadTenant(nullptr) ? m_impl->m_tenant->terminalUser(token) : std::nullopt;
+}
+
 void DevServer::setRequireCaptcha(bool require)
 {
     std::lock_guard lock(m_impl->m_mutex);

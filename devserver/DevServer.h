@@ -154,6 +154,9 @@ public:
     void addCommentMessage(const std::string& objTplId, const std::string& objInstanceId, const CommentMessage&);
     size_t commentMessageCount(const std::string& objInstanceId) const;
     int64_t commentReadIndex(const std::string& userName, const std::string& objInstanceId) const;
+    // The log-on name of the user a device's push token ("terminalRegister") stands for, none for a
+    // token that is not registered.
+    std::optional<std::string> terminalUser(const std::string& token) const;
 
     // The request log, oldest first. It keeps only the newest `requestLogLimit()` requests; older ones
     // are dropped as new ones arrive, so these return what is still kept.

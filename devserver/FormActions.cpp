@@ -88,6 +88,35 @@ std::string signedName(const TenantState& tenant, const Json& user)
     return department.empty() ? name : department + "-" + name;
 }
 
+// A comment message is a record of the storage form that only its sender changes or deletes: the
+// refusal of a save or deletion that names another sender's record, none for any other request.
+std::optional<std::string> otherSendersMessage(const std::string& action, const Fields& fields, const Json& user, const TenantState& tenant)
+{
+    if (!tenant.comments || field(fields, "formTplId").value_or("") != tenant.comments->storageFormId())
+        return std::nullopt;
+    std::string login = textOf(user, "LoginName");
+    auto isOthers = [&](const std::string& recordId) {
+        auto sender = tenant.comments->senderOf(recordId);
+        return sender && !equalsIgnoringCase(*sender, login);
+    };
+    if (action == "saveFormData") {
+        std::string recordId = field(fields, "formInstanceId").value_or("");
+        if (!recordId.empty() && isOthers(recordId))
+            return "只能修改自己发送的评论：" + recordId;
+    } else if (action == "deleteFormDatas") {
+        std::string ids = field(fields, "ids").value_or("");
+        size_t from = 0;
+        while (from <= ids.size()) {
+            size_t to = std::min(ids.find('|', from), ids.size());
+            std::string recordId = ids.substr(from, to - from);
+            if (isOthers(recordId))
+                return "只能删除自己发送的评论：" + recordId;
+            from = to + 1;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void registerFormActions(ActionTable& table)
@@ -105,6 +134,8 @@ void registerFormActions(ActionTable& table)
     for (const char* action : actions) {
         table.add(action, [name = std::string(action)](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
             FormStore::Saver saver { user.value("Id", ""), signedName(tenant, user), tenant.now() };
+            if (auto refusal = otherSendersMessage(name, fields, user, tenant))
+                return failure(*refusal);
             if (name == "saveFormData") {
                 Json& data = tenant.jsonField(fields, "JsonFormData", "{}");
                 auto files = provisionalFiles(field(fields, "formTplId").value_or(""), data);

@@ -93,7 +93,7 @@ void registerPersonalActions(ActionTable& table)
         if (!picture || picture->content.empty())
             return failure("缺少头像文件");
         std::string id = tenant.newId("portrait");
-        Json attachment = { { "Id", id }, { "FileName", picture->fileName }, { "FormId", "user-portrait" },
+        Json attachment = { { "Id", id }, { "FileName", picture->fileName }, { "FormId", TenantState::portraitFormId },
             { "InstanceId", textOf(user, "Id") }, { "FieldName", "头像" }, { "Caption", "" }, { "CreateTime", tenant.now() },
             { "CreatorName", textOf(user, "Name") }, { "FileLength", picture->content.size() } };
         tenant.attachments.push_back(attachment);

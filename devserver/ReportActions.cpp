@@ -86,12 +86,18 @@ void registerReportActions(ActionTable& table)
         return success(id);
     });
 
-    table.add("deleteReportInstance", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+    // Only the owner deletes a saved query: a request that names another user's deletes nothing,
+    // and says which it was. An id that names no query is one deleted already.
+    table.add("deleteReportInstance", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
         Json& saved = tenant.catalogue["savedQueries"];
         if (!saved.is_object())
             return success();
         auto ids = idsOf(field(fields, "ids").value_or(""));
         std::unordered_set<std::string> deleted(ids.begin(), ids.end());
+        for (auto& [id, query] : saved.items()) {
+            if (deleted.count(id) && !ReportStore::isOwnQuery(query, userNameOf(user)))
+                return failure("只能删除自己保存的查询：" + textOf(query, "Name"));
+        }
         Json kept = Json::object();
         for (auto& [id, query] : saved.items()) {
             if (!deleted.count(id))

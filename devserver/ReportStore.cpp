@@ -593,11 +593,17 @@ Answer ReportStore::distinctField(const Fields& fields) const
     return failure("字段不存在！");
 }
 
+bool ReportStore::isOwnQuery(const Json& saved, const std::string& userName)
+{
+    std::string owner = textOf(saved, "UserName");
+    return !owner.empty() && equalsIgnoringCase(owner, userName);
+}
+
 Json ReportStore::savedQueries(const std::string& reportTplId, const Json& catalogueQueries, const std::string& userName) const
 {
     std::vector<Json> rows;
     for (auto& [id, saved] : catalogueQueries.items()) {
-        if (textOf(saved, "ReportTplId") == reportTplId && (textOf(saved, "UserName").empty() || equalsIgnoringCase(textOf(saved, "UserName"), userName)))
+        if (textOf(saved, "ReportTplId") == reportTplId && isOwnQuery(saved, userName))
             rows.push_back(saved);
     }
     // Newest first; saves within one second keep the order they were made in.

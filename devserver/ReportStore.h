@@ -42,6 +42,9 @@ public:
     // Saved queries of a user, newest first; they live in `savedQueries` (by id) so that followed
     // items find them too.
     Json savedQueries(const std::string& reportTplId, const Json& catalogueQueries, const std::string& userName) const;
+    // Whether a saved query is the user's: the one its "UserName" names, by log-on name in any
+    // case. Only its owner is listed it and may delete it; one that names nobody is nobody's.
+    static bool isOwnQuery(const Json& saved, const std::string& userName);
 
     // The rows of a report that pass the conditions of a query string; a failure text when the
     // string is not readable or leaves a required condition empty.

@@ -61,20 +61,30 @@ void registerSessionActions(ActionTable& table)
         return jsonAnswer({ { "success", true }, { "data", tenant.now() } });
     });
 
+    // A device's push token is registered for the session's user, whose log-on name the record
+    // keeps beside what was sent. Another user logging on on the same device takes it over; only
+    // the user it stands for withdraws it, so nobody stops another user's notifications.
     for (bool registering : { true, false }) {
-        table.add(registering ? "terminalRegister" : "terminalUnRegister", [registering](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        table.add(registering ? "terminalRegister" : "terminalUnRegister", [registering](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
             std::string missing;
             std::string token = requiredField(fields, "terminalToken", missing);
             if (!missing.empty())
                 return failure("缺少参数：" + missing);
+            std::string login = textOf(user, "LoginName");
             if (registering) {
                 Json record = Json::object();
                 for (auto& [key, value] : fields)
                     record[key] = value;
+                record["sessionUser"] = login;
                 tenant.terminals[token] = std::move(record);
-            } else {
-                tenant.terminals.erase(token);
+                return success();
             }
+            auto found = tenant.terminals.find(token);
+            if (found == tenant.terminals.end())
+                return success();
+            if (!equalsIgnoringCase(textOf(found->second, "sessionUser"), login))
+                return failure("只能注销自己注册的终端：" + token);
+            tenant.terminals.erase(found);
             return success();
         });
     }

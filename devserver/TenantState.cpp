@@ -292,6 +292,20 @@ Json* TenantState::attachment(const std::string& id)
     return nullptr;
 }
 
+Json* TenantState::portrayedUser(const Json& attachment)
+{
+    if (textOf(attachment, "FormId") == portraitFormId)
+        return userById(textOf(attachment, "InstanceId"));
+    if (!users.is_array())
+        return nullptr;
+    std::string id = textOf(attachment, "Id");
+    for (auto& user : users) {
+        if (!id.empty() && textOf(user, "HeadImageId") == id)
+            return &user;
+    }
+    return nullptr;
+}
+
 std::string TenantState::gisProvider() const
 {
     std::string provider = tenant.value("GISProvider", "");

@@ -104,6 +104,11 @@ struct TenantState : TenantData {
     // An attachment as answers carry it: without the name of its file in the data folder.
     Json attachmentAnswer(const Json& attachment) const;
     Json* attachment(const std::string& id);
+    // Uploaded portraits are filed under this form id, with their user's id as the instance.
+    static constexpr const char* portraitFormId = "user-portrait";
+    // The user whose portrait an attachment is (whose "HeadImageId" names it, or under whose id an
+    // earlier portrait was uploaded), or null for any other attachment.
+    Json* portrayedUser(const Json& attachment);
     // The server's time as its answers write it, or the pinned time of a test.
     std::string now() const;
     std::string newId(const char* prefix);

@@ -32,6 +32,7 @@
 #include "tests/net/ServerTestFixture.h"
 #include "tests/report/ReportQueryTestSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include "tests/report/DemoReports.h"
 
@@ -410,9 +411,13 @@ TEST_F(ReportQuerySheetTest, ChoiceListsOpenWhereThereIsRoomAndTheCoverClosesEve
 // A text or choice condition offers its list arrow only where it has a list to read: the distinct
 // values of the form field its template names. A condition whose template names no form has no
 // arrow and sends nothing (the user types its value); a request without the form and field could
-// only fail ("缺少参数：formTplId").
+// only fail ("缺少参数：formTplId"). A value picked from a list is one the report's rows hold, so
+// the query it makes finds rows; the visits report's required 客户 lists the customers its visits
+// name, where it once offered no arrow and left the user to type a name the report might not hold.
 TEST_F(ReportQuerySheetTest, AConditionOffersAListOnlyWhereItsTemplateNamesAFormField)
 {
+    const std::vector<std::string> customers { "东海船舶", "中原食品", "北辰物流", "华东建工集团", "南方电气股份", "天山纺织", "岭南医药",
+        "海峡贸易", "珠江电子", "西部矿业", "长江化工", "黄河机械" };
     struct Case {
         const char* what;
         const char* report;
@@ -420,18 +425,20 @@ TEST_F(ReportQuerySheetTest, AConditionOffersAListOnlyWhereItsTemplateNamesAForm
         // The form and field asked for, none where nothing may be sent.
         const char* form;
         const char* field;
-        // A value the list holds.
+        // A value the list holds, and the whole list in order of its texts.
         const char* listed;
+        std::vector<std::string> every;
     } cases[] = {
-        { "the popular 客户", salesReport, "q-customer", "form-sales-order", "Customer", "华东建工集团" },
-        { "等级, a choice", salesReport, "q-grade", "form-sales-order", "Grade", "优" },
-        { "客户 of the visits, named by no form", visitsReport, "q-visit-customer", nullptr, nullptr, nullptr },
-        { "品名 of the stock, named by no form", demoReports::stockReport, "q-item", nullptr, nullptr, nullptr },
+        { "the popular 客户", salesReport, "q-customer", "form-sales-order", "Customer", "华东建工集团", customers },
+        { "等级, a choice", salesReport, "q-grade", "form-sales-order", "Grade", "优", { "中", "优", "差", "良" } },
+        { "客户 of the visits, required", visitsReport, "q-visit-customer", "form-sales-order", "Customer", "北辰物流", customers },
+        { "品名 of the stock, named by no form", demoReports::stockReport, "q-item", nullptr, nullptr, nullptr, {} },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         loadReport(test.report);
         presentSheet();
+        filterDone = 0;
         std::shared_ptr<QXReportQueryTableViewCell> cell;
         for (long index = 0; index < panel->tableView()->numberOfRowsInSection(0); ++index) {
             if (row(index)->queryModel()->Id() == Value(test.conditionId))
@@ -444,7 +451,12 @@ TEST_F(ReportQuerySheetTest, AConditionOffersAListOnlyWhereItsTemplateNamesAForm
         tapButton(cell->pullDownButton());
         settleAll();
         bool answered = false;
-        cell->queryModel()->getDataSourceWithFinishedBlock([&](const Value&) { answered = true; });
+        std::vector<std::string> choices;
+        cell->queryModel()->getDataSourceWithFinishedBlock([&](const Value& list) {
+            answered = true;
+            for (auto& item : list.items())
+                choices.push_back(item.description());
+        });
         settleAll();
         auto asked = server.requestsForAction("getDistinctField");
         EXPECT_TRUE(shown.alerts.empty());
@@ -457,13 +469,22 @@ TEST_F(ReportQuerySheetTest, AConditionOffersAListOnlyWhereItsTemplateNamesAForm
             EXPECT_EQ(asked[0].field("formTplId"), test.form);
             EXPECT_EQ(asked[0].field("field"), test.field);
             EXPECT_TRUE(answered);
+            std::sort(choices.begin(), choices.end());
+            EXPECT_EQ(choices, test.every);
             ASSERT_TRUE(panel->selectMenuView()->superview());
             choose(test.listed);
             EXPECT_EQ(cell->queryModel()->destValue(), Value(test.listed));
+            // The picked value makes a query that finds rows and closes the sheet.
+            tapButton(panel->filterButton());
+            settleAll();
+            EXPECT_TRUE(alertTexts().empty()) << alertTexts()[0];
+            EXPECT_EQ(filterDone, 1);
+            EXPECT_GT(processor->totalReportDataCount(), 0);
         }
         for (auto& alert : qx::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
-        opener->dismissViewControllerAnimated(false);
+        if (opener->presentedViewController())
+            opener->dismissViewControllerAnimated(false);
         settleAll();
     }
 }
@@ -828,4 +849,19 @@ TEST_F(ReportQuerySheetTest, Snapshots)
     sheet->headScrollView()->didSelectedAtIndex(1);
     qx::RunLoop::main().advance(1);
     EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-query-history.png"));
+    opener->dismissViewControllerAnimated(false);
+    settleAll();
+
+    // The visits report's required 客户 with its arrow, and the customers it lists.
+    loadReport(visitsReport);
+    presentSheet();
+    tapButton(row(0)->pullDownButton());
+    settleAll();
+    ASSERT_TRUE(panel->selectMenuView()->superview());
+    // The fixture counts the busy indicator's dismissals instead of taking it off the screen; the
+    // app's notices take it off when the list comes, as the window tests show.
+    EXPECT_GT(shown.hudDismissals, 0);
+    QXProgressHUD::hudDismiss();
+    settleAll();
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-query-visit-customers.png"));
 }
