@@ -195,6 +195,15 @@ void QXRegisterMessageViewController::submitRegisterMessage()
     }));
 }
 
+void QXRegisterMessageViewController::closeThen(std::function<void()> block)
+{
+    // The block is the caller's, copied: the form may be gone when the dismissal ends.
+    dismissViewControllerAnimated(false, [block = std::move(block)] {
+        if (block)
+            block();
+    });
+}
+
 void QXRegisterMessageViewController::saveAnswered(const QXOutcome& outcome, unsigned attempt)
 {
     // Only the first outcome of the latest save counts: the time-out or the answer, whichever comes.
@@ -203,11 +212,7 @@ void QXRegisterMessageViewController::saveAnswered(const QXOutcome& outcome, uns
     m_saving = false;
     QXProgressHUD::hudDismiss();
     if (outcome.success()) {
-        auto done = m_submitDoneBlock;
-        dismissViewControllerAnimated(false, [done] {
-            if (done)
-                done();
-        });
+        closeThen(m_submitDoneBlock);
         return;
     }
     // The submit check has said what is missing: shown extra fields stay to be completed, and the
@@ -222,11 +227,7 @@ void QXRegisterMessageViewController::saveAnswered(const QXOutcome& outcome, uns
     // closes, shown extra fields too, and the attendance screen reads again what the server holds
     // instead of a failure being claimed.
     if (outcome.mayHaveBeenStored()) {
-        auto unknown = m_submitUnknownBlock;
-        dismissViewControllerAnimated(false, [unknown] {
-            if (unknown)
-                unknown();
-        });
+        closeThen(m_submitUnknownBlock);
         return;
     }
     // Nothing was stored. A refusal says why under "提交失败"; a failure the sender has told of (no

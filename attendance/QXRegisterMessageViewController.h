@@ -81,6 +81,8 @@ private:
     void prepareRegisterExtraMessage();
     void submitRegisterMessage();
     void saveAnswered(const QXOutcome&, unsigned attempt);
+    // Closes the form, then runs the block (the caller's answer to the save) when it has gone.
+    void closeThen(std::function<void()> block);
     void failAndClose(const qx::Value& title, const qx::Value& message);
     std::shared_ptr<QXFormFieldCellModel> fieldOf(const char* key) const;
 
