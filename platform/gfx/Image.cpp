@@ -743,7 +743,13 @@ namespace {
         return SvgDocument::open(bytes, width, height, error);
     }
 
-    cairo_surface_t* decodeSVG(std::span<const std::uint8_t> bytes, double scale, std::string* error)
+    // How long a drawing may take: bounded for a drawing from outside, none for the app's own
+    // pictures and the build's, whose drawing time depends only on the machine it runs on. A build
+    // on a busy machine (a virtual machine whose stolen time counts as the process's own among them)
+    // must not fail, nor the app leave one of its own pictures transparent, because the machine was slow.
+    enum class SVGDrawingTime { Bounded, Unbounded };
+
+    cairo_surface_t* decodeSVG(std::span<const std::uint8_t> bytes, double scale, std::string* error, SVGDrawingTime drawingTime = SVGDrawingTime::Bounded)
     {
         double width = 0, height = 0;
         std::optional<SvgDocument> document = readSVG(bytes, width, height, error);
@@ -755,7 +761,8 @@ namespace {
             return nullptr;
         }
         std::string drawingError;
-        if (svgNeedsGuardedDrawing(bytes)) {
+        bool bounded = drawingTime == SVGDrawingTime::Bounded;
+        if (bounded && svgNeedsGuardedDrawing(bytes)) {
             GuardedDrawing drawing = drawSVGInChild(*document, surface, width * scale, height * scale, maximumDecodeSeconds);
             if (drawing == GuardedDrawing::Drawn)
                 return surface;
@@ -765,7 +772,8 @@ namespace {
         }
         int pixelWidth = cairo_image_surface_get_width(surface);
         int pixelHeight = cairo_image_surface_get_height(surface);
-        int bandHeight = static_cast<int>(std::max<long long>(1, svgBandPixels / pixelWidth));
+        // Bands only serve the bound: a drawing without one is made in one pass.
+        int bandHeight = bounded ? static_cast<int>(std::max<long long>(1, svgBandPixels / pixelWidth)) : pixelHeight;
         cairo_surface_flush(surface);
         unsigned char* data = cairo_image_surface_get_data(surface);
         int stride = cairo_image_surface_get_stride(surface);
@@ -776,7 +784,7 @@ namespace {
         bool rendered = true;
         bool tooSlow = false;
         for (int top = 0; top < pixelHeight && rendered; top += bandHeight) {
-            if (top > 0 && threadProcessorSeconds() > deadline) {
+            if (top > 0 && bounded && threadProcessorSeconds() > deadline) {
                 tooSlow = true;
                 break;
             }
@@ -966,6 +974,19 @@ Image Image::decode(std::span<const std::uint8_t> bytes, double scale, std::stri
     return image;
 }
 
+Image Image::decodeOwnDrawing(std::span<const std::uint8_t> bytes, double scale, std::string* error)
+{
+    if (sniffFormat(bytes) != Format::SVG || !(scale > 0) || !std::isfinite(scale))
+        return decode(bytes, scale, error);
+    cairo_surface_t* surface = decodeSVG(bytes, scale, error, SVGDrawingTime::Unbounded);
+    if (!surface)
+        return {};
+    Image image;
+    image.m_surface = adoptSurface(surface);
+    image.m_scale = scale;
+    return image;
+}
+
 Image Image::decodeWhole(std::span<const std::uint8_t> bytes, std::string* error)
 {
     return decodeWhole(bytes, 0, error);
@@ -1058,7 +1079,7 @@ public:
                 Log::error("picture " + m_name + ": the drawing made beforehand could not be read (" + error + "); drawing it");
             if (!drawn) {
                 error.clear();
-                drawn = decodeSVG(m_bytes, m_scale, &error);
+                drawn = decodeSVG(m_bytes, m_scale, &error, SVGDrawingTime::Unbounded);
             }
             // The picture was sized when it was read, so a drawing of another size (which the same
             // bytes cannot give) or none at all leaves it transparent at that size.

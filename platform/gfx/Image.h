@@ -42,6 +42,11 @@ public:
     // Like decode at scale 1, but a JPEG that is damaged or cut short fails instead of giving the
     // part that could be read; for photos that are about to be sent on.
     static Image decodeWhole(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+    // Like decode, for the project's own drawings (the pictures the build draws beforehand): SVG is
+    // read with the same bounds on its text, but drawn however long that takes, since the time
+    // depends only on how busy the machine is. decode gives a drawing from outside 3 s of processor
+    // time, which a loaded build machine can pass with a drawing of its own.
+    static Image decodeOwnDrawing(std::span<const std::uint8_t> bytes, double scale, std::string* error = nullptr);
     // The same for a use that needs no more than `wantedPixels` pixels: a larger JPEG is decoded at
     // the decoder's reduced size (n/8 of each side) with the fewest pixels that still has at least
     // that many, so a huge photo never takes the memory of its whole size. Other formats are read whole.

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
             return 1;
         }
         std::string why;
-        Image drawn = Image::decode(bytes, 1, &why);
+        Image drawn = Image::decodeOwnDrawing(bytes, 1, &why);
         std::string name = drawing.stem().string() + ".jpg";
         if (!drawn || !drawn.writeJPEG(folder / name, 0.9)) {
             std::fprintf(stderr, "qxbpm-camera-pictures: %s: %s\n", drawing.c_str(), drawn ? "the photograph could not be written" : why.c_str());

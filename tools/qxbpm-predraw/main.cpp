@@ -58,7 +58,7 @@ int main(int argc, char** argv)
             return 1;
         }
         std::string why;
-        Image drawn = Image::decode(bytes, scale, &why);
+        Image drawn = Image::decodeOwnDrawing(bytes, scale, &why);
         if (!drawn || !drawn.writePixelRuns(folder / name)) {
             std::fprintf(stderr, "qxbpm-predraw: %s: %s\n", picture.c_str(), drawn ? "the pixels could not be written" : why.c_str());
             return 1;

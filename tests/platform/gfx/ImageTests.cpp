@@ -607,6 +607,34 @@ TEST(Image, SVGDrawingIsBoundedInTextElementsAndTime)
         EXPECT_EQ(image.pixelColor(399, y), Color::greenColor()) << y;
 }
 
+// The build draws the app's own pictures beforehand; on a busy machine their drawing may pass the
+// bound that a drawing from outside gets (3 s of processor time), and must still be drawn. The
+// drawing is made heavier until it took more than the bound to draw here.
+TEST(Image, AnOwnDrawingIsDrawnHoweverLongItTakes)
+{
+    auto drawing = [](int shapes) {
+        std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1200" height="1200"><filter id="b"><feGaussianBlur stdDeviation="25"/></filter>)";
+        for (int i = 0; i < shapes; ++i)
+            text += "<circle cx=\"" + std::to_string(100 + i % 10 * 100) + "\" cy=\"600\" r=\"500\" fill=\"#" + (i % 2 ? "ff0000" : "0000ff") + "\" fill-opacity=\"0.3\" filter=\"url(#b)\"/>";
+        text += "</svg>";
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    double seconds = 0;
+    for (int shapes = 4; seconds <= 3.05; ) {
+        ASSERT_LT(shapes, 20000) << "no drawing took longer than the bound";
+        SCOPED_TRACE(shapes);
+        qx::testing::ThreadProcessorTimer started;
+        std::string error;
+        Image drawn = Image::decodeOwnDrawing(drawing(shapes), 1, &error);
+        seconds = started.seconds();
+        ASSERT_FALSE(drawn.isNull()) << error << " after " << seconds << " s";
+        EXPECT_EQ(drawn.pixelWidth(), 1200);
+        EXPECT_GT(drawn.pixelColor(600, 600).alpha, 0.5);
+        // The next drawing aims at a little more than the bound.
+        shapes = std::max(shapes + 1, static_cast<int>(shapes * 3.4 / std::max(seconds, 0.01)));
+    }
+}
+
 // A tall drawing is drawn in bands; each band must land on its own rows, layers (a group's
 // opacity) included, with no seam where two bands meet.
 TEST(Image, ATallSVGKeepsEveryBandInItsPlace)
