@@ -430,6 +430,8 @@ void QXCommentViewController::refreshChatInputToolBar()
             bar->setFrame({ 0, H - barHeight, W, barHeight });
             list->setFrame({ 0, 0, W, H });
         });
+        // A panel going down tells nothing else: the thread comes down with the bar.
+        fitChatListVisibleAnimated(true);
         break;
     case InputBarType::Emoji:
     case InputBarType::Share: {

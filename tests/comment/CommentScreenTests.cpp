@@ -193,8 +193,9 @@ TEST_F(CommentScreenTest, AShortThreadAndATallBarKeepTheNewestBubbleAboveTheBar)
 }
 
 // With three lines of text the bar stands 74 points high at the bottom: a drag through the end of
-// a long thread, let go, settles with the newest bubble on the bar, not under it.
-TEST_F(CommentScreenTest, ALongThreadLetGoSettlesWithTheNewestBubbleAboveATallBar)
+// a long thread, let go, settles with the newest bubble on the bar, not under it. Voice mode folds
+// the bar to one line, from under a panel too, and the thread comes down with it.
+TEST_F(CommentScreenTest, ATallBarLetGoOrFoldedByVoiceKeepsTheNewestBubbleOnIt)
 {
     open();
     auto list = screen->chatListTableView();
@@ -214,6 +215,18 @@ TEST_F(CommentScreenTest, ALongThreadLetGoSettlesWithTheNewestBubbleAboveATallBa
     window->drag({ 160, 400 }, { 160, 200 });
     finishAnimations(3);
     EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), bar.y()) << "the list comes to rest with the newest bubble on the bar";
+
+    screen->inputTypeChange(*screen->attachmentsButton());
+    finishAnimations();
+    EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), 568 - 216 - 74);
+    screen->inputTypeChange(*screen->voiceButton());
+    finishAnimations();
+    bar = screen->inputWindow()->frame();
+    ASSERT_DOUBLE_EQ(bar.height(), 50);
+    EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), bar.y()) << "in voice mode the newest bubble stands on the folded bar";
+    window->drag({ 160, 400 }, { 160, 200 });
+    finishAnimations(3);
+    EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), bar.y()) << "and comes to rest there after a drag";
 }
 
 // A thread's bubbles are laid out as their rows come into view: opening lays out the rows at the
