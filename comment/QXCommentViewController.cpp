@@ -421,18 +421,21 @@ void QXCommentViewController::refreshChatInputToolBar()
         m_inputTextView->becomeFirstResponder();
         textViewDidChange();
         break;
-    case InputBarType::Voice:
+    case InputBarType::Voice: {
         m_inputTextView->resignFirstResponder();
         m_inputTextView->setHidden(true);
         m_voiceRecorder->recordButton()->setHidden(false);
         m_chatListHeight = H;
+        // The record button folds with the bar, and its title is placed while the fold begins:
+        // once the fold has ended it is placed again, in the middle of the button's one line.
         View::animate(moveSeconds, [bar, list, W, H] {
             bar->setFrame({ 0, H - barHeight, W, barHeight });
             list->setFrame({ 0, 0, W, H });
-        });
+        }, weakLambda(m_voiceRecorder->recordButton(), [](Button& record, bool) { record.setNeedsLayout(); }));
         // A panel going down tells nothing else: the thread comes down with the bar.
         fitChatListVisibleAnimated(true);
         break;
+    }
     case InputBarType::Emoji:
     case InputBarType::Share: {
         m_inputTextView->resignFirstResponder();

@@ -224,6 +224,20 @@ TEST_F(CommentScreenTest, ATallBarLetGoOrFoldedByVoiceKeepsTheNewestBubbleOnIt)
     bar = screen->inputWindow()->frame();
     ASSERT_DOUBLE_EQ(bar.height(), 50);
     EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), bar.y()) << "in voice mode the newest bubble stands on the folded bar";
+    // The record button folded with the bar: its title stands in its middle, not where the middle
+    // of the three lines' field was.
+    auto record = screen->voiceRecorder()->recordButton();
+    window->layoutNow();
+    EXPECT_NEAR(record->titleLabel()->frame().midY(), record->bounds().midY(), 0.5) << "按住 说话 stands in the middle of its button";
+    // Back to the three lines over the keyboard, and voice mode again: the keyboard goes as the bar folds.
+    screen->inputTypeChange(*screen->voiceButton());
+    finishAnimations();
+    ASSERT_DOUBLE_EQ(screen->inputWindow()->frame().height(), 74);
+    screen->inputTypeChange(*screen->voiceButton());
+    finishAnimations();
+    window->layoutNow();
+    EXPECT_NEAR(record->titleLabel()->frame().midY(), record->bounds().midY(), 0.5) << "按住 说话 stands in the middle of its button, folded from over the keyboard";
+    EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), screen->inputWindow()->frame().y());
     window->drag({ 160, 400 }, { 160, 200 });
     finishAnimations(3);
     EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), bar.y()) << "and comes to rest there after a drag";
