@@ -306,14 +306,25 @@ void QXCommentViewController::fitChatListVisibleAnimated(bool animated)
     // the end the glide aims at.
     m_chatListTableView->measureRowsAtEnd(animated ? 2 * listHeight : listHeight);
     double contentHeight = m_chatListTableView->contentSize().height;
-    double bar = m_inputWindow ? m_inputWindow->frame().height() : barHeight;
-    if (contentHeight + bar > listHeight) {
-        double end = contentHeight - listHeight + bar;
-        // A glide starts at most a screenful above the end, over the rows just measured.
-        if (animated && m_chatListTableView->contentOffset().y < end - listHeight)
-            m_chatListTableView->setContentOffset({ 0, end - listHeight });
-        m_chatListTableView->setContentOffset({ 0, end }, animated);
-    }
+    // Voice mode brings the bar down to one line, a movement that may still be under way.
+    double bar = !m_inputWindow || m_inputBarType == InputBarType::Voice ? barHeight : m_inputWindow->frame().height();
+    // The list's scrolling ends where the newest bubble stands on the bar, so that a drag let go
+    // settles there too, however many lines the bar holds.
+    EdgeInsets inset = m_chatListTableView->contentInset();
+    inset.bottom = bar;
+    m_chatListTableView->setContentInset(inset);
+    EdgeInsets indicatorInset = m_chatListTableView->scrollIndicatorInsets();
+    indicatorInset.bottom = bar;
+    m_chatListTableView->setScrollIndicatorInsets(indicatorInset);
+    // The newest bubble ends at the bar's top. The room above the bar begins under the navigation
+    // bar (the list's top inset): a thread too short to fill it stays at its start rather than
+    // sliding its first bubbles behind the navigation bar, and one that fills it only partly
+    // scrolls as far as its newest bubble needs.
+    double end = std::max(contentHeight - listHeight + bar, -inset.top);
+    // A glide starts at most a screenful above the end, over the rows just measured.
+    if (animated && m_chatListTableView->contentOffset().y < end - listHeight)
+        m_chatListTableView->setContentOffset({ 0, end - listHeight });
+    m_chatListTableView->setContentOffset({ 0, end }, animated);
 }
 
 long QXCommentViewController::tableViewNumberOfRowsInSection(TableView&, long)
@@ -410,16 +421,21 @@ void QXCommentViewController::refreshChatInputToolBar()
         m_inputTextView->becomeFirstResponder();
         textViewDidChange();
         break;
-    case InputBarType::Voice:
+    case InputBarType::Voice: {
         m_inputTextView->resignFirstResponder();
         m_inputTextView->setHidden(true);
         m_voiceRecorder->recordButton()->setHidden(false);
         m_chatListHeight = H;
+        // The record button folds with the bar, and its title is placed while the fold begins:
+        // once the fold has ended it is placed again, in the middle of the button's one line.
         View::animate(moveSeconds, [bar, list, W, H] {
             bar->setFrame({ 0, H - barHeight, W, barHeight });
             list->setFrame({ 0, 0, W, H });
-        });
+        }, weakLambda(m_voiceRecorder->recordButton(), [](Button& record, bool) { record.setNeedsLayout(); }));
+        // A panel going down tells nothing else: the thread comes down with the bar.
+        fitChatListVisibleAnimated(true);
         break;
+    }
     case InputBarType::Emoji:
     case InputBarType::Share: {
         m_inputTextView->resignFirstResponder();
@@ -573,8 +589,11 @@ void QXCommentViewController::textViewDidChange()
     double line = QXCommonUtil::countSizeWithText(Value("一"), { width, 3.4e38 }, font).height;
     double height = barHeightForTextHeight(std::ceil(h), std::ceil(line));
     Rect frame = m_inputWindow->frame();
-    if (height != frame.height())
+    if (height != frame.height()) {
         m_inputWindow->setFrame({ 0, frame.y() + frame.height() - height, screenWidth(), height });
+        // The bar grows over the list's end: the newest bubble moves up with the bar's top.
+        fitChatListVisibleAnimated(true);
+    }
     if (m_emojiKeyboardView)
         m_emojiKeyboardView->setFrame(m_emojiKeyboardView->frame());
 }

@@ -7,15 +7,38 @@
 #include "platform/base/Regex.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "workflow/QXWFListCellModel.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace qx;
 
 namespace {
+
+// The node names under the step picture: 12 points where they fit on one line, smaller down to
+// 9 points, then two lines of 9 points each.
+constexpr double nodeNameFontSize = 12;
+constexpr double smallestNodeNameFontSize = 9;
+constexpr double nodeNameFontStep = 0.5;
+constexpr double nodeNamesTop = 55;
+constexpr double nodeNameLineHeight = 16;
+// Between the two names, and between the names and the comment count.
+constexpr double nodeNameGap = 8;
+// The title (creator, 发起的, template) shrinks down to this before it is cut.
+constexpr double titleFontSize = 14;
+constexpr double smallestTitleFontSize = 11;
+
+// The width of a text on one line in the system font, in whole points.
+double oneLineWidth(const std::string& text, double fontSize)
+{
+    return text.empty() ? 0 : std::ceil(TextLayout::measure(text, Font::systemFontOfSize(fontSize), { TextLayout::unbounded, TextLayout::unbounded }, LineBreakMode::Clip).width);
+}
 
 std::shared_ptr<Label> makeLabel(const Rect& frame, double fontSize)
 {
@@ -160,8 +183,14 @@ void QXTodoListCellContentView::refreshWithWFListCellModel(const std::shared_ptr
         }));
     }
 
-    titleLabel()->setAttributedText(m_style.attributedStringFromMarkup(
+    auto title = titleLabel();
+    title->setAttributedText(m_style.attributedStringFromMarkup(
         item->creatorName().stringValue() + "<Gray>发起的</Gray>[" + item->WFTplName().stringValue() + "]"));
+    // A long name of the creator or the template shrinks the title a little rather than cutting
+    // off the template, which says what the row is.
+    double titleWidth = oneLineWidth(title->attributedText() ? title->attributedText()->string() : std::string(), titleFontSize);
+    double titleSize = titleWidth > title->frame().width() ? std::max(smallestTitleFontSize, std::floor(2 * titleFontSize * title->frame().width() / titleWidth) / 2) : titleFontSize;
+    title->setFont(Font::systemFontOfSize(titleSize));
 
     perNodeNameLabel()->removeFromSuperview();
     isImportantMark()->removeFromSuperview();
@@ -207,6 +236,59 @@ void QXTodoListCellContentView::refreshWithWFListCellModel(const std::shared_ptr
         if (item->hasNewMsg().boolValue())
             commentMessageStatusWindow()->addSubview(unReadMessageMark());
     }
+    layoutNodeNameLabels();
+}
+
+void QXTodoListCellContentView::layoutNodeNameLabels()
+{
+    auto previous = perNodeNameLabel();
+    auto current = currentNoedeNameLabel();
+    bool previousShown = previous->superview().get() == this;
+    bool currentShown = current->superview().get() == this;
+    const std::string previousText = previousShown ? previous->text() : std::string();
+    const std::string currentText = currentShown ? current->text() : std::string();
+
+    // The names share the band under the step picture, from its left end to the comment count.
+    // The previous node's name starts under the left dot; the current one's is centred under the
+    // middle dot, and moves right when the previous name reaches it.
+    double pictureWidth = visibleSize().width - 130;
+    double left = 60;
+    double middle = left + pictureWidth / 2;
+    double right = std::min(visibleSize().width, Screen::mainScreen().size().width - 60) - nodeNameGap;
+    double gap = previousShown && currentShown ? nodeNameGap : 0;
+
+    for (double size = nodeNameFontSize; size >= smallestNodeNameFontSize; size -= nodeNameFontStep) {
+        double previousWidth = oneLineWidth(previousText, size);
+        double currentWidth = oneLineWidth(currentText, size);
+        double currentLeftmost = left + previousWidth + gap;
+        double currentX = std::min(std::max(middle - currentWidth / 2, currentLeftmost), right - currentWidth);
+        if (currentX < currentLeftmost || left + previousWidth > right)
+            continue;
+        Font font = Font::systemFontOfSize(size);
+        for (auto& label : { previous, current }) {
+            label->setFont(font);
+            label->setNumberOfLines(1);
+        }
+        previous->setFrame({ left, nodeNamesTop, previousWidth, nodeNameLineHeight });
+        current->setFrame({ currentX, nodeNamesTop, currentWidth, nodeNameLineHeight });
+        return;
+    }
+
+    // Too long for one line even in the smallest size: two lines each, the band shared in
+    // proportion to the names' lengths, from just under the step picture.
+    Font font = Font::systemFontOfSize(smallestNodeNameFontSize);
+    double previousWidth = oneLineWidth(previousText, smallestNodeNameFontSize);
+    double currentWidth = oneLineWidth(currentText, smallestNodeNameFontSize);
+    double room = right - left - gap;
+    double previousShare = previousWidth + currentWidth > 0 ? std::floor(room * previousWidth / (previousWidth + currentWidth)) : 0;
+    double top = nodeNamesTop - 3;
+    double height = std::min(std::ceil(TextLayout::measure("一\n一", font).height), visibleSize().height - top);
+    for (auto& label : { previous, current }) {
+        label->setFont(font);
+        label->setNumberOfLines(2);
+    }
+    previous->setFrame({ left, top, previousShare, height });
+    current->setFrame({ left + previousShare + gap, top, room - previousShare, height });
 }
 
 void QXTodoListCellContentView::showUserInfo()

@@ -43,6 +43,9 @@ public:
     std::shared_ptr<qx::View> unReadMessageMark();
 
 private:
+    // Places the node names shown so that each shows whole and they stay apart.
+    void layoutNodeNameLabels();
+
     std::shared_ptr<QXImageView> m_userPortraitImageView;
     std::shared_ptr<qx::Label> m_titleLabel;
     std::shared_ptr<qx::ImageView> m_statusImageView;

@@ -120,6 +120,129 @@ TEST_F(CommentScreenTest, TheNewestBubbleStaysJustAboveTheBarWhenTheKeyboardOrAP
     }
 }
 
+namespace {
+
+// Where a row of the thread stands on the screen.
+Rect rowOnScreen(QXCommentViewController& screen, long row)
+{
+    auto list = screen.chatListTableView();
+    list->layoutIfNeeded();
+    return list->convertRectTo(list->rectForRow(qx::IndexPath::forRow(row, 0)), screen.view().get());
+}
+
+} // namespace
+
+// A thread of a few messages fills the room above a raised bar only partly, and a bar of three
+// lines of text stands taller than the list's end was made for: the newest bubble still ends at the
+// bar's top, and with everything down again the thread begins under the navigation bar.
+TEST_F(CommentScreenTest, AShortThreadAndATallBarKeepTheNewestBubbleAboveTheBar)
+{
+    server.addCommentMessages(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId, 3, "lina");
+    open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
+    auto list = screen->chatListTableView();
+    ASSERT_EQ(list->numberOfRowsInSection(0), 3);
+    double content = list->contentSize().height;
+    ASSERT_GT(content, 568 - 216 - 64 - 50) << "the thread is taller than the room above a raised bar";
+    ASSERT_LT(content, 568 - 64 - 50) << "and shorter than the room above the bar at the bottom";
+    const std::string threeLines = "第一行很长的一段话，足够占满两行的宽度还要多一些字第二段也很长，再加上第三段和第四段一共超过三行的高度了吧";
+
+    // The steps follow each other on one screen: the last two keep the text typed.
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        double barHeight;
+    };
+    const Case cases[] = {
+        { "the keyboard", [&] { screen->inputTextView()->becomeFirstResponder(); }, 50 },
+        { "the emoji panel", [&] { screen->inputTypeChange(*screen->emojiButton()); }, 50 },
+        { "the share panel", [&] { screen->inputTypeChange(*screen->attachmentsButton()); }, 50 },
+        { "the share panel in the keyboard's place",
+            [&] {
+                screen->inputTextView()->becomeFirstResponder();
+                finishAnimations();
+                screen->inputTypeChange(*screen->attachmentsButton());
+            },
+            50 },
+        { "three lines typed over the keyboard",
+            [&] {
+                screen->inputTextView()->becomeFirstResponder();
+                finishAnimations();
+                window->insertText(threeLines);
+            },
+            74 },
+        { "the share panel under three lines", [&] { screen->inputTypeChange(*screen->attachmentsButton()); }, 74 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.raise();
+        finishAnimations();
+        Rect bar = screen->inputWindow()->frame();
+        ASSERT_DOUBLE_EQ(bar.height(), c.barHeight);
+        EXPECT_DOUBLE_EQ(bar.maxY(), 568 - 216);
+        EXPECT_DOUBLE_EQ(rowOnScreen(*screen, 2).maxY(), bar.y()) << "the newest bubble ends at the top of the bar";
+        if (&c == &cases[std::size(cases) - 1]) {
+            window->layoutNow();
+            std::filesystem::create_directories("snapshots");
+            EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/comment-short-thread-share-panel.png"));
+        }
+        screen->endInput();
+        finishAnimations();
+        EXPECT_DOUBLE_EQ(rowOnScreen(*screen, 0).y(), 64) << "down again, the thread begins under the navigation bar";
+        EXPECT_LE(rowOnScreen(*screen, 2).maxY(), screen->inputWindow()->frame().y());
+    }
+}
+
+// With three lines of text the bar stands 74 points high at the bottom: a drag through the end of
+// a long thread, let go, settles with the newest bubble on the bar, not under it. Voice mode folds
+// the bar to one line, from under a panel too, and the thread comes down with it.
+TEST_F(CommentScreenTest, ATallBarLetGoOrFoldedByVoiceKeepsTheNewestBubbleOnIt)
+{
+    open();
+    auto list = screen->chatListTableView();
+    long last = list->numberOfRowsInSection(0) - 1;
+    ASSERT_GT(last, 300);
+    screen->inputTextView()->becomeFirstResponder();
+    finishAnimations();
+    window->insertText("第一行很长的一段话，足够占满两行的宽度还要多一些字第二段也很长，再加上第三段和第四段一共超过三行的高度了吧");
+    finishAnimations();
+    screen->endInput();
+    finishAnimations();
+    Rect bar = screen->inputWindow()->frame();
+    ASSERT_DOUBLE_EQ(bar.height(), 74);
+    ASSERT_DOUBLE_EQ(bar.maxY(), 568);
+    EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), bar.y());
+    // Pulled up past the end and let go.
+    window->drag({ 160, 400 }, { 160, 200 });
+    finishAnimations(3);
+    EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), bar.y()) << "the list comes to rest with the newest bubble on the bar";
+
+    screen->inputTypeChange(*screen->attachmentsButton());
+    finishAnimations();
+    EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), 568 - 216 - 74);
+    screen->inputTypeChange(*screen->voiceButton());
+    finishAnimations();
+    bar = screen->inputWindow()->frame();
+    ASSERT_DOUBLE_EQ(bar.height(), 50);
+    EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), bar.y()) << "in voice mode the newest bubble stands on the folded bar";
+    // The record button folded with the bar: its title stands in its middle, not where the middle
+    // of the three lines' field was.
+    auto record = screen->voiceRecorder()->recordButton();
+    window->layoutNow();
+    EXPECT_NEAR(record->titleLabel()->frame().midY(), record->bounds().midY(), 0.5) << "按住 说话 stands in the middle of its button";
+    // Back to the three lines over the keyboard, and voice mode again: the keyboard goes as the bar folds.
+    screen->inputTypeChange(*screen->voiceButton());
+    finishAnimations();
+    ASSERT_DOUBLE_EQ(screen->inputWindow()->frame().height(), 74);
+    screen->inputTypeChange(*screen->voiceButton());
+    finishAnimations();
+    window->layoutNow();
+    EXPECT_NEAR(record->titleLabel()->frame().midY(), record->bounds().midY(), 0.5) << "按住 说话 stands in the middle of its button, folded from over the keyboard";
+    EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), screen->inputWindow()->frame().y());
+    window->drag({ 160, 400 }, { 160, 200 });
+    finishAnimations(3);
+    EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), bar.y()) << "and comes to rest there after a drag";
+}
+
 // A thread's bubbles are laid out as their rows come into view: opening lays out the rows at the
 // end, and scrolling through the thread brings every row to its own height, the list's end staying
 // where the rows put it.
