@@ -111,8 +111,10 @@ public:
     static bool isReadAction(std::string_view action);
     // What the data of a successful answer must be for the action's caller to read it: the lists
     // (to-do items, followed items, reminders, articles, form and workflow instances) an array,
-    // empty or not, the message counts a dictionary. A success whose data is another thing (null, a
-    // text) is an unreadable answer, told as such, never an empty list.
+    // empty or not, the message counts a dictionary. A list whose data is null or absent has no
+    // rows, and reaches its caller as the empty array. A success whose data is another thing (a
+    // text, a number, a dictionary where a list belongs; anything but a dictionary for the counts)
+    // is an unreadable answer, told as such, never an empty list.
     enum class AnswerData {
         Any,
         List,
