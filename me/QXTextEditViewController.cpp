@@ -12,6 +12,7 @@
 #include "platform/base/Regex.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -26,6 +27,54 @@ namespace {
 void showAlert(const char* title)
 {
     QXAlertView::initWithTitle(Value(title), Value(), Value("确定"), Value())->show();
+}
+
+// The new password is in force: it is remembered where a password was, and the log-on ends.
+void endLogOnWithNewPassword(const std::string& next)
+{
+    // A user remembered with a password is remembered with the one that now works.
+    QXSessionState::shared().passwordChanged(Value(next));
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.set("AutoLogon", Value(false));
+    defaults.synchronize();
+    QXSessionState::shared().endSession([] { QXProgressHUD::alertWithTitle(Value(QXTextEditViewController::passwordChangedMessage), Value()); });
+}
+
+// Asks the server to change the password into itself: it succeeds only when the password is the one
+// in force, and changes nothing.
+void askPasswordInForce(const std::string& password, std::function<void(const QXOutcome&)> done)
+{
+    Value params = Value::dictionary({ { "action", "changePassword" }, { "currentPassword", password }, { "newPassword", password }, { "pass2", password } });
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
+        [done](const QXEnvelopeAnswer&, const QXOutcome& outcome) { done(outcome); });
+}
+
+enum class PasswordInForce {
+    New,
+    Old,
+    Unknown,
+};
+
+// Which of the two passwords the server takes as the current one. Only an acceptance tells: a server
+// that refuses a password it would not take as a new one (the one in force, say) refuses both, and
+// that is told as not known.
+void findPasswordInForce(const std::string& current, const std::string& next, std::function<void(PasswordInForce)> done)
+{
+    // On the next turn: after a lost answer the sender cancels every running request once the
+    // answer's block has returned.
+    qx::RunLoop::main().post([current, next, done] {
+        askPasswordInForce(next, [current, done](const QXOutcome& outcome) {
+            if (outcome.success()) {
+                done(PasswordInForce::New);
+                return;
+            }
+            if (!outcome.wasRefused()) {
+                done(PasswordInForce::Unknown);
+                return;
+            }
+            askPasswordInForce(current, [done](const QXOutcome& outcome) { done(outcome.success() ? PasswordInForce::Old : PasswordInForce::Unknown); });
+        });
+    });
 }
 
 } // namespace
@@ -187,22 +236,68 @@ void QXTextEditViewController::changePassword()
         showAlert("两次输入的密码不一致");
         return;
     }
+    if (!m_lostChange) {
+        sendPasswordChange(current, next, repeated);
+        return;
+    }
+    // The last change lost its answer: nothing is sent again before it is known whether it was made.
+    LostChange lost = *m_lostChange;
+    auto weakSelf = qx::weakFrom(this);
+    findPasswordInForce(lost.current, lost.next, qx::weakOrNull(weakSelf, [lost, current, next, repeated](const std::shared_ptr<QXTextEditViewController>& self, PasswordInForce inForce) {
+        switch (inForce) {
+        case PasswordInForce::New:
+            endLogOnWithNewPassword(lost.next);
+            return;
+        case PasswordInForce::Old:
+            if (self) {
+                self->m_lostChange.reset();
+                self->sendPasswordChange(current, next, repeated);
+            }
+            return;
+        case PasswordInForce::Unknown:
+            QXProgressHUD::alertWithTitle(Value(passwordChangeUnknownTitle), Value(passwordChangeUnknownMessage));
+            return;
+        }
+    }));
+}
+
+void QXTextEditViewController::sendPasswordChange(const std::string& current, const std::string& next, const std::string& repeated)
+{
     Value params = Value::dictionary({ { "action", "changePassword" }, { "currentPassword", current }, { "newPassword", next }, { "pass2", repeated } });
+    auto weakSelf = qx::weakFrom(this);
     // The session ends whether or not the editor is still there when the answer comes.
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
-        [next](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
-            if (!outcome.success()) {
-                if (outcome.wasRefused())
-                    QXProgressHUD::alertWithTitle(outcome.message(), Value());
+        qx::weakOrNull(weakSelf, [current, next](const std::shared_ptr<QXTextEditViewController>& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            if (outcome.success()) {
+                endLogOnWithNewPassword(next);
                 return;
             }
-            // A user remembered with a password is remembered with the one that now works.
-            QXSessionState::shared().passwordChanged(Value(next));
-            auto& defaults = UserDefaults::standardUserDefaults();
-            defaults.set("AutoLogon", Value(false));
-            defaults.synchronize();
-            QXSessionState::shared().endSession([] { QXProgressHUD::alertWithTitle(Value(passwordChangedMessage), Value()); });
-        });
+            if (outcome.wasRefused()) {
+                QXProgressHUD::alertWithTitle(outcome.message(), Value());
+                return;
+            }
+            if (!outcome.mayHaveBeenStored())
+                return;
+            // The server may have made the change: the user learns which password is in force, never
+            // that the one just changed is wrong.
+            if (self)
+                self->m_lostChange = LostChange { current, next };
+            findPasswordInForce(current, next, qx::weakOrNull(self, [next](const std::shared_ptr<QXTextEditViewController>& self, PasswordInForce inForce) {
+                switch (inForce) {
+                case PasswordInForce::New:
+                    endLogOnWithNewPassword(next);
+                    return;
+                case PasswordInForce::Old:
+                    if (self)
+                        self->m_lostChange.reset();
+                    QXProgressHUD::alertWithTitle(Value(passwordNotChangedTitle), Value(passwordNotChangedMessage));
+                    return;
+                case PasswordInForce::Unknown:
+                    QXProgressHUD::alertWithTitle(Value(passwordChangeUnknownTitle), Value(passwordChangeUnknownMessage));
+                    return;
+                }
+            }));
+        }));
 }
 
 void QXTextEditViewController::close()

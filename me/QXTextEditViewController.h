@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qx {
@@ -24,12 +25,24 @@ enum class TextEditType {
 // A small editing screen that its caller pushes with a title, a mode and an initial text. Modes 0
 // and 1 hand the text to the done block and close; mode 2 changes the password itself and, once
 // the server accepts it, takes the whole tab bar away with the log-on.
+//
+// A password change whose answer was lost may have been made. The editor then finds out which
+// password is in force by asking the server to change each of the two into itself, which changes
+// nothing: the new one first, then the one it replaced. The one the server accepts as the current
+// password is in force; the user is told which, or, where neither was accepted, that it cannot be
+// told. Until it is known, a second ✓ finds out first and sends nothing else.
 class QXTextEditViewController : public qx::ViewController, public qx::TextFieldDelegate {
 public:
     using EditDoneBlock = std::function<void(const std::string& text)>;
 
     static constexpr const char* mobilePattern = "^0?1[3578][0-9][-\\s]?\\d{4}[-\\s]?\\d{4}$";
     static constexpr const char* passwordChangedMessage = "您的登录密码已修改，请重新登录";
+    // After a lost change: the new password is not in force, the one it was to replace is.
+    static constexpr const char* passwordNotChangedTitle = "密码未修改";
+    static constexpr const char* passwordNotChangedMessage = "原密码仍然有效";
+    // After a lost change: neither password could be confirmed.
+    static constexpr const char* passwordChangeUnknownTitle = "无法确认密码是否已修改";
+    static constexpr const char* passwordChangeUnknownMessage = "请稍后再试";
 
     QXTextEditViewController();
     ~QXTextEditViewController() override;
@@ -62,7 +75,15 @@ public:
 private:
     void close();
     void changePassword();
+    void sendPasswordChange(const std::string& current, const std::string& next, const std::string& repeated);
     std::shared_ptr<qx::TextField> passwordField(double y, const char* placeholder, bool last);
+
+    // A change that went out and lost its answer: the password it was to replace and the new one.
+    struct LostChange {
+        std::string current;
+        std::string next;
+    };
+    std::optional<LostChange> m_lostChange;
 
     std::shared_ptr<qx::TextField> m_textField;
     std::shared_ptr<qx::TextView> m_textView;

@@ -614,9 +614,13 @@ void QXInternetConnecter::request(const Request& request, const AnswerBlock& don
     if (envelope->success().boolValue() || answer.get("success").boolValue()) {
         Value params = userInfoCopy<Value>(request, "params");
         std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
-        if (!holdsExpectedData(expectedAnswerData(action), envelope->data())) {
-            // A list that is not a list (none, a text) is no empty list: the caller keeps what it
-            // shows, and the user hears that the answer could not be read.
+        AnswerData expected = expectedAnswerData(action);
+        // A list answered as null, or left out, has no rows: every caller reads it as the empty list.
+        if (expected == AnswerData::List && envelope->data().isNoneOrNull())
+            envelope->setData(Value::array());
+        if (!holdsExpectedData(expected, envelope->data())) {
+            // A list that is not a list (a text, a number, a dictionary) is no empty list: the caller
+            // keeps what it shows, and the user hears that the answer could not be read.
             request->setUserInfo({});
             endWithout(done, QXOutcome::unreadableAnswer(s.statusCode));
             QXServerNotices::alertWithTitle(unreadableAnswerTitle);

@@ -57,7 +57,8 @@ public:
     using RedirectFinishedBlock = std::function<void(const qx::HTTPHeaders& headers, const QXOutcome&)>;
     // Whether a thing is followed (known only when the outcome succeeded), and how the check ended.
     using FocusCheckBlock = std::function<void(bool followed, const QXOutcome&)>;
-    // How a follow change ended; a change that the check found already made succeeds unsent.
+    // How a follow change ended; a change that the check found already made succeeds unsent, and one
+    // whose answer was lost succeeds where the check made again finds it made.
     using FocusDoneBlock = std::function<void(const QXOutcome&)>;
     // Parameters whose values are raw bytes: each becomes the file part, named by its key.
     using DataParams = std::vector<std::pair<std::string, std::string>>;
@@ -111,8 +112,10 @@ public:
     static bool isReadAction(std::string_view action);
     // What the data of a successful answer must be for the action's caller to read it: the lists
     // (to-do items, followed items, reminders, articles, form and workflow instances) an array,
-    // empty or not, the message counts a dictionary. A success whose data is another thing (null, a
-    // text) is an unreadable answer, told as such, never an empty list.
+    // empty or not, the message counts a dictionary. A list whose data is null or absent has no
+    // rows, and reaches its caller as the empty array. A success whose data is another thing (a
+    // text, a number, a dictionary where a list belongs; anything but a dictionary for the counts)
+    // is an unreadable answer, told as such, never an empty list.
     enum class AnswerData {
         Any,
         List,
@@ -164,8 +167,10 @@ public:
 
     // Follow operations: whether a thing is followed, following it and giving it up. A change asks
     // first whether it is needed; every request that fails, the check's included, reaches the block
-    // with its outcome after the operation's own alert. Without a template id nothing is sent and
-    // the block is not called.
+    // with its outcome after the operation's own alert. A change whose answer was lost asks again,
+    // and reaches the block as a success (with the change's own notice) where the thing now stands
+    // as asked, else with the lost outcome. Without a template id nothing is sent and the block is
+    // not called.
     static void checkIsFocusWithTplType(const qx::Value& tplType, const qx::Value& tplId, const qx::Value& instanceId,
         const qx::Value& graphId, FocusCheckBlock checkDoneBlokc);
     static void addPositionFocusWithTplType(const qx::Value& tplType, const qx::Value& tplId, const qx::Value& instanceId,

@@ -5,6 +5,7 @@
 #include "net/QXNetNotifications.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/runtime/RunLoop.h"
 
 using qx::Value;
 
@@ -45,17 +46,45 @@ void QXInternetConnecter::checkIsFocusWithTplType(const Value& tplType, const Va
 
 namespace {
 
+// What a follow change names, and whether it follows or gives up following.
+struct FocusChange {
+    Value tplType;
+    Value tplId;
+    Value instanceId;
+    Value graphId;
+    bool follow;
+};
+
 // Sends a follow change that the check found needed; the refusal shows under the change's own title.
-void sendFocusChange(const Value& params, const char* doneTitle, const char* refusedTitle, QXInternetConnecter::FocusDoneBlock done)
+// A change whose answer was lost may have been made: the state is read again, and a change found made
+// ends as one that succeeded, so the screen shows what the server holds.
+void sendFocusChange(const Value& params, const FocusChange& change, const char* doneTitle, const char* refusedTitle, QXInternetConnecter::FocusDoneBlock done)
 {
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [doneTitle, refusedTitle, done](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+        [change, doneTitle, refusedTitle, done](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
             if (outcome.success()) {
                 postFocusChange();
                 QXServerNotices::hudCompleteWithTitle(doneTitle);
             } else if (outcome.wasRefused())
                 QXServerNotices::alertWithTitle(refusedTitle);
+            if (outcome.mayHaveBeenStored()) {
+                // On the next turn: after a lost answer the sender cancels every running request
+                // once this block has returned.
+                qx::RunLoop::main().post([change, doneTitle, outcome, done] {
+                    QXInternetConnecter::checkIsFocusWithTplType(change.tplType, change.tplId, change.instanceId, change.graphId,
+                        [change, doneTitle, outcome, done](bool followed, const QXOutcome& checked) {
+                            bool made = checked.success() && followed == change.follow;
+                            if (made) {
+                                postFocusChange();
+                                QXServerNotices::hudCompleteWithTitle(doneTitle);
+                            }
+                            if (done)
+                                done(made ? QXOutcome::succeeded() : outcome);
+                        });
+                });
+                return;
+            }
             if (done)
                 done(outcome);
         });
@@ -84,7 +113,7 @@ void QXInternetConnecter::addPositionFocusWithTplType(const Value& tplType, cons
             params.set("instanceId", instanceId);
         if (QXCommonUtil::checkNotNull(graphId))
             params.set("graphId", graphId);
-        sendFocusChange(params, "已关注！", "关注失败！", addDoneBlock);
+        sendFocusChange(params, { tplType, tplId, instanceId, graphId, true }, "已关注！", "关注失败！", addDoneBlock);
     });
 }
 
@@ -103,7 +132,7 @@ void QXInternetConnecter::removePositionFocusWithTplType(const Value& tplType, c
                 addDoneBlock(QXOutcome::succeeded());
             return;
         }
-        sendFocusChange(focusParams("cancelPositionFocus", tplType, tplId, instanceId, graphId), "已取消关注！", "取消关注失败！",
-            addDoneBlock);
+        sendFocusChange(focusParams("cancelPositionFocus", tplType, tplId, instanceId, graphId), { tplType, tplId, instanceId, graphId, false },
+            "已取消关注！", "取消关注失败！", addDoneBlock);
     });
 }

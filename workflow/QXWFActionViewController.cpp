@@ -452,7 +452,7 @@ void QXWFActionViewController::actionDone(Button& button)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在提交", true);
             processor->saveWFWithStatus(QXWFDataProcessor::SaveMode::Submit, important, urgent, qx::weakLambda(&self, [](QXWFActionViewController& self, const QXOutcome& outcome) {
-                self.finished(outcome, "提交失败");
+                self.finished(outcome, std::nullopt, nullptr, "提交失败");
             }));
             break;
         case DoneMemo: {
@@ -460,9 +460,9 @@ void QXWFActionViewController::actionDone(Button& button)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在执行", true);
             auto actors = self.getNextActors();
-            auto done = qx::weakLambda(&self, [](QXWFActionViewController& self, const QXOutcome& outcome) {
-                self.finished(outcome, "执行失败");
-            });
+            auto done = QXWFDataProcessor::WFActionFinishedBlock(qx::weakLambda(&self, [](QXWFActionViewController& self, const QXOutcome& outcome, const QXWFDataProcessor::InstanceReading& reading) {
+                self.finished(outcome, reading.ownStepTaken, reading.standing, "执行失败");
+            }));
             std::string result = self.m_actionResult ? workflowActionCodeText(*self.m_actionResult) : std::string();
             if (self.isSplitAction())
                 processor->splitAndUpdateWFStatusWithActionResult(result, memo, Value(self.getSplitData()), actors ? Value(*actors) : Value(), done);
@@ -488,11 +488,27 @@ void QXWFActionViewController::actionDone(Button& button)
     }));
 }
 
-void QXWFActionViewController::finished(const QXOutcome& outcome, const std::string& failureTitle)
+void QXWFActionViewController::finished(const QXOutcome& outcome, std::optional<WorkflowActionCode> ownStepTaken,
+    const std::shared_ptr<QXWFListCellModel>& standing, const std::string& failureTitle)
 {
     if (outcome.success()) {
         QXProgressHUD::hudDismiss();
         popActionViewController();
+        return;
+    }
+    // The action is named by the item the sheet was opened with, before the instance screen takes
+    // the one read again.
+    std::string taken = ownStepTaken ? actionName(*ownStepTaken) : std::string();
+    if (standing && m_instanceReadAgain)
+        m_instanceReadAgain(standing);
+    if (ownStepTaken) {
+        // The history shows the step the user asked for, taken by the server although its answer
+        // was lost (or before this request came): that is no failure, and the sheet has nothing
+        // more to offer.
+        QXProgressHUD::hudDismiss();
+        QXProgressHUD::alertWithTitle(Value((taken.empty() ? std::string("操作") : taken) + "已执行"), Value());
+        if (navigationController())
+            navigationController()->popViewControllerAnimated(false);
         return;
     }
     // A refusal says why. After a lost or unreadable answer the sender has said that the action may

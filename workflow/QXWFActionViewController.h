@@ -10,6 +10,7 @@
 #include "workflow/WorkflowActionCode.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,11 @@ class QXWFListCellModel;
 // The instance screen pushes it, without animation, with the action code, its processor, its list
 // item and a picture of itself. The code may also be given as its decimal text; a text that names
 // no code gives a sheet without a card, which a tap closes.
+//
+// Where the processor read the instance again (the action's answer was lost, or it was refused while
+// an earlier action's outcome was unknown), the instance screen is handed the instance as it now
+// stands; where that reading found the user's own step taken, the sheet says so ("备案已执行") in
+// place of a failure and goes back to the instance screen at once.
 class QXWFActionViewController : public qx::ViewController,
                                  public QXHeadScrollViewDataSource,
                                  public QXHeadScrollViewDelegate,
@@ -81,6 +87,9 @@ public:
     void setListModel(std::weak_ptr<QXWFListCellModel> value) { m_listModel = std::move(value); }
     const qx::Image& backgroundImage() const { return m_backgroundImage; }
     void setBackgroundImage(qx::Image value) { m_backgroundImage = std::move(value); }
+    // Hears the instance as a reading after an unknown outcome found it standing.
+    using InstanceReadBlock = std::function<void(const std::shared_ptr<QXWFListCellModel>&)>;
+    void setInstanceReadAgainBlock(InstanceReadBlock block) { m_instanceReadAgain = std::move(block); }
 
     // The code the sheet sends once its steps are done (a split approval sends an approval).
     std::optional<WorkflowActionCode> actionResult() const { return m_actionResult; }
@@ -148,7 +157,8 @@ private:
     bool choosesNextActors() const;
     bool forcesNextActors() const;
     double memoHeight() const;
-    void finished(const QXOutcome&, const std::string& failureTitle);
+    void finished(const QXOutcome&, std::optional<WorkflowActionCode> ownStepTaken, const std::shared_ptr<QXWFListCellModel>& standing,
+        const std::string& failureTitle);
     void closeCard(std::function<void()> then);
     void onKeyboardShow(const qx::Value& userInfo);
     void onKeyboardHide();
@@ -163,6 +173,7 @@ private:
     std::weak_ptr<QXWFDataProcessor> m_dataProcessor;
     std::weak_ptr<QXWFListCellModel> m_listModel;
     qx::Image m_backgroundImage;
+    InstanceReadBlock m_instanceReadAgain;
     std::optional<WorkflowActionCode> m_actionResult;
     bool m_actionStart { false };
     // Done or cancel has sent the card away: the keyboard going down with it leaves the card alone.

@@ -4,6 +4,7 @@
 #include "form/model/QXSaveMode.h"
 #include "net/QXOutcome.h"
 #include "platform/base/Value.h"
+#include "workflow/WorkflowActionCode.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,9 +29,30 @@ class QXWFTplModel;
 // outcome: success; the server's message after a refusal; a transport failure; or a plain failure
 // when the operation refuses its input without sending anything. The instance list is a
 // QXListPager of list records.
+//
+// An action whose answer was lost may have been carried out. Before its completion runs, the
+// instance is read again (its records, its history, its row as the lists show it, and the list that
+// holds it), and the completion hears what that reading found: where the instance stands now, and
+// whether the history holds this user's own step of the action at the node it was sent from, taken
+// there last, while the instance no longer stands where the action could be taken. Until such a
+// reading has found the step, or another action went through, the action stays the one whose
+// outcome is unknown: a later action on the instance that the server refuses reads the instance in
+// the same way, since the lost action having been carried out is what refuses it.
 class QXWFDataProcessor : public std::enable_shared_from_this<QXWFDataProcessor> {
 public:
     using WFFinishedBlock = std::function<void(const QXOutcome& outcome)>;
+    // What the instance showed when it was read again after an action's answer was lost, or after
+    // a refusal that came while such an action's outcome was unknown.
+    struct InstanceReading {
+        // The instance as the lists show it to this user now; none where it was not read or the
+        // lists did not hold it.
+        std::shared_ptr<QXWFListCellModel> standing;
+        // The action whose outcome was unknown, where the history shows it carried out by this user.
+        std::optional<WorkflowActionCode> ownStepTaken;
+    };
+    // How an action ended: the outcome of the request, and what a reading of the instance found
+    // (empty where the instance was not read again).
+    using WFActionFinishedBlock = std::function<void(const QXOutcome& outcome, const InstanceReading& reading)>;
     using ListItems = std::vector<std::shared_ptr<QXWFListCellModel>>;
     using DataInstances = std::vector<std::shared_ptr<QXWFDataInstanceModel>>;
 
@@ -78,10 +100,16 @@ public:
     bool awaitsLostInstance() const { return m_lostInstance.has_value(); }
     // "saveAndUpdateWFStatus" with the action code as decimal text, the memo and the `actorList` text.
     void updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
+        const qx::Value& nextActors, WFActionFinishedBlock);
+    void updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
         const qx::Value& nextActors, WFFinishedBlock);
     // "splitAndUpdateWFStatus", with the `splitFormData` text as well.
     void splitAndUpdateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
+        const qx::Value& splitDatas, const qx::Value& nextActors, WFActionFinishedBlock);
+    void splitAndUpdateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
         const qx::Value& splitDatas, const qx::Value& nextActors, WFFinishedBlock);
+    // Whether an action on the open instance lost its answer and no reading has found it since.
+    bool awaitsLostAction() const { return m_lostAction.has_value(); }
     // The `jsonForms` text; refreshes `modifiedFormData`.
     std::string getModifiedJsonFormsWithStatus(SaveMode);
     // The `wfDataObjectInstance` text; changes nothing.
@@ -154,6 +182,27 @@ private:
     // Reads the template's newest instances and answers the newest that this user started, that the
     // list did not hold before the write and that bears the title it sent, or none.
     void findLostInstance(std::function<void(const QXOutcome&, const qx::Value& instanceId)>);
+    // An action sent on the open instance: the instance, its code, the node it was sent from, its
+    // memo and the title it gave the instance.
+    struct SentAction {
+        qx::Value instanceId;
+        WorkflowActionCode code;
+        qx::Value nodeId;
+        std::string memo;
+        std::string title;
+    };
+    // Sends the action; knownCode is whether the action's code is one the reading can look for.
+    void sendAction(const qx::Value& params, SentAction, bool knownCode, WFActionFinishedBlock);
+    // Reads the open instance again after the answer of the action was lost (or a later action was
+    // refused): its records, its history and its row, then the list; answers what it found.
+    void readAfterLostAction(const SentAction&, std::function<void(const InstanceReading&)> done);
+    // The open instance's row as the lists show it to this user: looked for among the instances
+    // bearing the title, then, should it not be there, the title the processor was opened with.
+    void readInstanceStanding(const std::string& title, std::function<void(const QXOutcome&, std::shared_ptr<QXWFListCellModel>)> done);
+    // Whether the history shows the action carried out by this user: the last step at its node is
+    // the user's, with its code and its memo, and the instance no longer stands where it could be
+    // taken.
+    static bool ownStepTaken(const SentAction&, const qx::Value& history, const QXWFListCellModel& standing);
 
     qx::Value m_WFTplId;
     qx::Value m_defaultQueryKey;
@@ -176,4 +225,5 @@ private:
     bool m_haveLoadList { false };
     qx::Value m_modifiedFormData;
     std::optional<LostInstance> m_lostInstance;
+    std::optional<SentAction> m_lostAction;
 };

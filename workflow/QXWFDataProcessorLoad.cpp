@@ -33,6 +33,8 @@ void QXWFDataProcessor::loadWFDataWithFinishedBlock(WFFinishedBlock finished)
     // The instance loaded now is another than the one a lost write may have started (the list
     // screen's processor serves every instance it opens).
     m_lostInstance.reset();
+    if (m_lostAction && m_lostAction->instanceId != m_wfInstanceId)
+        m_lostAction.reset();
     m_dataInstanceDic.clear();
     m_nodeRoleActionDic.clear();
     m_unSetedDataObjectDic = Value::dictionary();

@@ -13,8 +13,10 @@
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFReportQueryState.h"
+#include "workflow/QXWFRunHistoryEntry.h"
 #include "workflow/QXWorkflowNotifications.h"
 #include "workflow/WFDataObjectType.h"
+#include "workflow/WorkflowStatus.h"
 
 #include <algorithm>
 #include <optional>
@@ -254,7 +256,7 @@ void QXWFDataProcessor::findLostInstance(std::function<void(const QXOutcome&, co
 }
 
 void QXWFDataProcessor::updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
-    const Value& nextActors, WFFinishedBlock finished)
+    const Value& nextActors, WFActionFinishedBlock finished)
 {
     std::string jsonForms = getModifiedJsonFormsWithStatus(SaveMode::Save);
     std::string title = requestTitle();
@@ -270,15 +272,21 @@ void QXWFDataProcessor::updateWFStatusWithActionResult(const std::string& action
         { "actionMemo", memoString },
         { "actorList", textOrDefault(nextActors, "[]") },
     });
-    sendWriting(params, qx::weakLambda(this, [finished](QXWFDataProcessor& self, const Value&) {
-        qx::NotificationCenter::defaultCenter().postValue(QXWorkflowNotifications::updateWorkFlow, self.m_wfInstanceId);
-        self.finishWrite(finished);
-    }),
-        finished);
+    auto code = workflowActionCodeFromText(actionResult);
+    sendAction(params, SentAction { m_wfInstanceId, code.value_or(WorkflowActionCode::Approve), m_currentNodeId, memoString, title }, code.has_value(), std::move(finished));
+}
+
+void QXWFDataProcessor::updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
+    const Value& nextActors, WFFinishedBlock finished)
+{
+    updateWFStatusWithActionResult(actionResult, memoString, nextActors, WFActionFinishedBlock([finished](const QXOutcome& outcome, const InstanceReading&) {
+        if (finished)
+            finished(outcome);
+    }));
 }
 
 void QXWFDataProcessor::splitAndUpdateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
-    const Value& splitDatas, const Value& nextActors, WFFinishedBlock finished)
+    const Value& splitDatas, const Value& nextActors, WFActionFinishedBlock finished)
 {
     std::string jsonForms = getModifiedJsonFormsWithStatus(SaveMode::Save);
     std::string title = requestTitle();
@@ -295,11 +303,167 @@ void QXWFDataProcessor::splitAndUpdateWFStatusWithActionResult(const std::string
         { "splitFormData", textOrDefault(splitDatas, "{}") },
         { "actorList", textOrDefault(nextActors, "[]") },
     });
-    sendWriting(params, qx::weakLambda(this, [finished](QXWFDataProcessor& self, const Value&) {
-        qx::NotificationCenter::defaultCenter().postValue(QXWorkflowNotifications::updateWorkFlow, self.m_wfInstanceId);
-        self.finishWrite(finished);
-    }),
-        finished);
+    // The lines split off go on in an instance of their own, and the history of this one keeps no
+    // step of it: the reading shows where this instance stands, but cannot find the step.
+    sendAction(params, SentAction { m_wfInstanceId, WorkflowActionCode::SplitApproval, m_currentNodeId, memoString, title }, true, std::move(finished));
+}
+
+void QXWFDataProcessor::splitAndUpdateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
+    const Value& splitDatas, const Value& nextActors, WFFinishedBlock finished)
+{
+    splitAndUpdateWFStatusWithActionResult(actionResult, memoString, splitDatas, nextActors, WFActionFinishedBlock([finished](const QXOutcome& outcome, const InstanceReading&) {
+        if (finished)
+            finished(outcome);
+    }));
+}
+
+void QXWFDataProcessor::sendAction(const Value& params, SentAction sent, bool knownCode, WFActionFinishedBlock finished)
+{
+    auto end = [finished](const QXOutcome& outcome, const InstanceReading& reading) {
+        if (finished)
+            finished(outcome, reading);
+    };
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        qx::weakOrNull(this, [sent, knownCode, end](const std::shared_ptr<QXWFDataProcessor>& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            if (!self) {
+                end(outcome, {});
+                return;
+            }
+            if (outcome.success()) {
+                self->m_lostAction.reset();
+                qx::NotificationCenter::defaultCenter().postValue(QXWorkflowNotifications::updateWorkFlow, self->m_wfInstanceId);
+                self->finishWrite([end](const QXOutcome& listed) { end(listed, {}); });
+                return;
+            }
+            // A lost or unreadable answer: the action may have been carried out. A refusal while an
+            // earlier action on this instance has an unknown outcome: that action, carried out
+            // meanwhile, may be why this one was refused. Either way the instance is read again
+            // before the caller may offer an action once more.
+            std::optional<SentAction> unknown;
+            if (outcome.mayHaveBeenStored() && knownCode) {
+                self->m_lostAction = sent;
+                unknown = sent;
+            } else if (outcome.wasRefused() && self->m_lostAction && self->m_lostAction->instanceId == self->m_wfInstanceId)
+                unknown = self->m_lostAction;
+            bool instanceShows = QXCommonUtil::checkNotNull(self->m_wfInstanceId);
+            if (!instanceShows || (!unknown && !outcome.mayHaveBeenStored())) {
+                end(outcome, {});
+                return;
+            }
+            // On the next turn: the sender cancels every running request after this block.
+            qx::RunLoop::main().post(qx::weakOrNull(self, [unknown, outcome, end](const std::shared_ptr<QXWFDataProcessor>& self) {
+                if (!self) {
+                    end(outcome, {});
+                    return;
+                }
+                if (!unknown) {
+                    self->refreshAfterLostWrite([outcome, end] { end(outcome, {}); });
+                    return;
+                }
+                self->readAfterLostAction(*unknown, [outcome, end](const InstanceReading& reading) { end(outcome, reading); });
+            }));
+        }));
+}
+
+void QXWFDataProcessor::readAfterLostAction(const SentAction& sent, std::function<void(const InstanceReading&)> done)
+{
+    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
+    // The records take the ids the server gave them and the values of the open forms, the user's
+    // edits among them, are left as they are; the history and the row tell what became of the action.
+    getWFDataInstancesForFresh(true, qx::weakOrNull(weakSelf, [sent, done](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome&) {
+        if (!self) {
+            done({});
+            return;
+        }
+        self->getWFRunResultWithFinishedBlock(qx::weakOrNull(self, [sent, done](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome& history) {
+            if (!self) {
+                done({});
+                return;
+            }
+            self->readInstanceStanding(sent.title, qx::weakOrNull(self, [sent, done, historyRead = history.success()](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome&, std::shared_ptr<QXWFListCellModel> standing) {
+                InstanceReading reading;
+                if (!self) {
+                    done(reading);
+                    return;
+                }
+                reading.standing = standing;
+                if (historyRead && standing && ownStepTaken(sent, self->m_wfRunHistory, *standing)) {
+                    reading.ownStepTaken = sent.code;
+                    self->m_lostAction.reset();
+                    qx::NotificationCenter::defaultCenter().postValue(QXWorkflowNotifications::updateWorkFlow, self->m_wfInstanceId);
+                }
+                if (!self->m_haveLoadList) {
+                    done(reading);
+                    return;
+                }
+                self->reloadWFInstanceListDataWithFinishedBlock([done, reading](const QXOutcome&) { done(reading); });
+            }));
+        }));
+    }));
+}
+
+void QXWFDataProcessor::readInstanceStanding(const std::string& title, std::function<void(const QXOutcome&, std::shared_ptr<QXWFListCellModel>)> done)
+{
+    // No request reads one instance as the lists show it: the rows bearing its title are read, all at
+    // once, without the list's own conditions, and the one with its id is taken.
+    Value conditions = Value::array({ Value::dictionary({ { "id", "title" }, { "value1", title }, { "value2", "" } }) });
+    Value params = Value::dictionary({ { "action", "getListWorkflowData" }, { "wfTplId", m_WFTplId }, { "queryKey", conditions.toJSON() },
+        { "sort", "CreateTime" }, { "dir", "DESC" } });
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        qx::weakOrNull(this, [title, done](const std::shared_ptr<QXWFDataProcessor>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!self || !outcome.success()) {
+                done(self ? outcome : QXOutcome::failed(), nullptr);
+                return;
+            }
+            for (auto& item : self->getWFListDataWithArry(answer.envelope->data())) {
+                if (item->Id() == self->m_wfInstanceId) {
+                    done(outcome, item);
+                    return;
+                }
+            }
+            std::string opened = QXCommonUtil::checkNotNull(self->m_wfTitle) ? self->m_wfTitle.stringValue() : std::string();
+            if (!opened.empty() && opened != title) {
+                self->readInstanceStanding(opened, done);
+                return;
+            }
+            done(outcome, nullptr);
+        }));
+}
+
+bool QXWFDataProcessor::ownStepTaken(const SentAction& sent, const Value& history, const QXWFListCellModel& standing)
+{
+    std::string nodeId = QXCommonUtil::checkNotNull(sent.nodeId) ? sent.nodeId.stringValue() : std::string();
+    if (nodeId.empty())
+        return false;
+    std::optional<QXWFRunHistoryEntry> last;
+    for (auto& step : history.items()) {
+        QXWFRunHistoryEntry entry(step);
+        if (entry.nodeId() == nodeId)
+            last = entry;
+    }
+    auto user = QXSessionState::shared().currentUser();
+    std::string userName = user && QXCommonUtil::checkNotNull(user->userRealName()) ? user->userRealName().stringValue() : std::string();
+    if (!last || userName.empty() || last->actorName() != userName || last->actionCode() != sent.code || last->actionMemo() != sent.memo)
+        return false;
+    // An earlier round of the instance through this node may have left the same step there: it is
+    // this action's only where the instance has left the place the action was taken from.
+    auto status = standing.workflowStatus();
+    bool takenFrom = false;
+    switch (sent.code) {
+    case WorkflowActionCode::Resume:
+        takenFrom = status == WorkflowStatus::Suspended;
+        break;
+    case WorkflowActionCode::Terminate:
+        takenFrom = status == WorkflowStatus::Running || status == WorkflowStatus::Suspended;
+        break;
+    default:
+        takenFrom = status == WorkflowStatus::Running;
+        break;
+    }
+    std::string standingNode = QXCommonUtil::checkNotNull(standing.currentNodeId()) ? standing.currentNodeId().stringValue() : std::string();
+    return !(standingNode == nodeId && takenFrom);
 }
 
 void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(const Value& data)> succeeded, WFFinishedBlock finished)

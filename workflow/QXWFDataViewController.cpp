@@ -39,6 +39,7 @@
 #include "workflow/WorkflowStatus.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 using namespace qx;
 
@@ -48,6 +49,15 @@ Size dataScreenSize() { return Screen::mainScreen().size(); }
 
 
 std::string dataText(const Value& value) { return value.isString() ? value.stringValue() : std::string(); }
+
+// Whether two list items of one instance offer the same: its node, status and the user's part there.
+bool sameStanding(const QXWFListCellModel& shown, const QXWFListCellModel& read)
+{
+    return shown.currentNodeId() == read.currentNodeId() && shown.workflowStatus() == read.workflowStatus()
+        && shown.isTask().boolValue() == read.isTask().boolValue() && shown.isStartNode().boolValue() == read.isStartNode().boolValue()
+        && shown.createdByMyself().boolValue() == read.createdByMyself().boolValue() && shown.control().boolValue() == read.control().boolValue()
+        && shown.veto().boolValue() == read.veto().boolValue() && shown.canSplitFormData().boolValue() == read.canSplitFormData().boolValue();
+}
 
 } // namespace
 
@@ -444,8 +454,58 @@ void QXWFDataViewController::openWFActionViewControllerWithActionType(WorkflowAc
     sheet->setDataProcessor(dataProcessor());
     sheet->setListModel(m_wfListModel);
     sheet->setBackgroundImage(QXCommonUtil::imageWithViewPrintScreen(view().get()));
+    sheet->setInstanceReadAgainBlock(qx::weakLambda(this, [](QXWFDataViewController& self, const std::shared_ptr<QXWFListCellModel>& item) {
+        self.showStanding(item);
+    }));
     if (auto* navigation = navigationController())
         navigation->pushViewController(sheet, false);
+}
+
+void QXWFDataViewController::showStanding(const std::shared_ptr<QXWFListCellModel>& item)
+{
+    if (!item || !m_uiCreated || (m_wfListModel && sameStanding(*m_wfListModel, *item)))
+        return;
+    m_wfListModel = item;
+    auto processor = dataProcessor();
+    processor->setWfTitle(item->title());
+    processor->setCurrentNodeId(item->currentNodeId());
+    if (auto bar = customNavigationBar(*this))
+        bar->showProgress();
+    // The rights of the forms follow the node, and what was typed went with the action: the
+    // instance is loaded as when the screen opened.
+    processor->loadWFDataWithFinishedBlock(qx::weakLambda(this, [](QXWFDataViewController& self, const QXOutcome& outcome) {
+        if (auto bar = customNavigationBar(self))
+            bar->hideProgress();
+        if (!outcome.success()) {
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
+            return;
+        }
+        self.removeBuiltUI();
+        self.createUI();
+    }));
+}
+
+void QXWFDataViewController::removeBuiltUI()
+{
+    if (m_headScrollView) {
+        if (auto head = m_headScrollView->headView())
+            head->removeFromSuperview();
+        m_headScrollView->removeFromSuperview();
+        m_headScrollView.reset();
+    }
+    for (auto& part : std::initializer_list<std::shared_ptr<View>> { m_importMark, m_urgentMark, m_quickExamineWindow, m_commentEntranceButton }) {
+        if (part)
+            part->removeFromSuperview();
+    }
+    // The quick buttons carry the texts of the node they were made for.
+    m_quickExamineWindow.reset();
+    m_approveButton.reset();
+    m_rejectButton.reset();
+    m_contentCells.clear();
+    m_currentInstanceView.reset();
+    m_menuItems.clear();
+    m_isValid = false;
+    m_uiCreated = false;
 }
 
 void QXWFDataViewController::showGuideIfNeeded()

@@ -31,6 +31,12 @@ struct QXPopMenuItem;
 //
 // Its opener sets the title, `wfTplId`, for an existing instance `wfInstanceId` and `wfListModel`,
 // optionally a processor, then pushes it or presents it inside a navigation controller.
+//
+// The list item decides what the screen offers. When an action's outcome was unknown and the
+// instance, read again, no longer stands as the item said (another node, another status, no longer
+// the user's task), the screen takes the item read again and builds itself anew from the instance
+// loaded again: the menu, the quick approval window, the tabs with the rights of where the instance
+// now stands, and the history.
 class QXWFDataViewController : public qx::ViewController,
                                public QXHeadScrollViewDataSource,
                                public QXHeadScrollViewDelegate {
@@ -72,6 +78,9 @@ public:
     void saveWFData(WorkflowActionCode);
     void updateWFStatus(WorkflowActionCode);
     void openWFActionViewControllerWithActionType(WorkflowActionCode);
+    // Takes the instance as a reading found it: where it stands otherwise than the list item said,
+    // the screen loads the instance again and builds itself anew.
+    void showStanding(const std::shared_ptr<QXWFListCellModel>&);
     void guidePageTaped();
     void doComment(qx::Button&);
 
@@ -97,6 +106,8 @@ private:
     void setFocused(bool focused);
     void showGuideIfNeeded();
     void closeScreen(qx::Button&);
+    // Takes away what createUI built, so that it can build the screen again.
+    void removeBuiltUI();
 
     std::shared_ptr<qx::ImageView> m_guidePage;
     // Whether the first-use guide waits for the screen to appear.

@@ -22,6 +22,11 @@ QXWFRunHistoryEntry::QXWFRunHistoryEntry(Value entry)
 {
 }
 
+std::string QXWFRunHistoryEntry::nodeId() const
+{
+    return textOf(m_entry.get("NodeId"));
+}
+
 std::string QXWFRunHistoryEntry::nodeName() const
 {
     static const qx::Regex braces("\\{(.*?)\\}");

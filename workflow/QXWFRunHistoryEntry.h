@@ -13,6 +13,8 @@ class QXWFRunHistoryEntry {
 public:
     explicit QXWFRunHistoryEntry(qx::Value entry);
 
+    // The id of the node the step was taken at.
+    std::string nodeId() const;
     // The node's name without a group in braces.
     std::string nodeName() const;
     std::string actorName() const;

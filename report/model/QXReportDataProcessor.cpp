@@ -9,6 +9,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Regex.h"
 #include "platform/base/TextSplit.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
 #include "report/model/QXReportColumnCellModel.h"
 #include "report/model/QXReportFieldModel.h"
@@ -764,14 +765,43 @@ void QXReportDataProcessor::sendCheckIsFocus(const Value& graphId, FinishedBlock
 
 void QXReportDataProcessor::sendFocusAction(const char* action, const Value& graphId, bool followed, FinishedBlock block)
 {
-    send(
-        focusParams(action, graphId), block,
-        [block, graphId, followed](QXReportDataProcessor& self, const QXEnvelopeAnswer&) {
+    sendHearingEveryEnd(focusParams(action, graphId), [block, graphId, followed](QXReportDataProcessor& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+        auto changed = [block, graphId, followed](QXReportDataProcessor& self) {
             qx::NotificationCenter::defaultCenter().post(QXNetNotifications::positionFocusChange);
             self.m_focusedDic.set(self.focusKeyForGraphId(graphId), followed);
             if (block)
                 block(QXOutcome::succeeded());
+        };
+        if (outcome.success()) {
+            changed(self);
+            return;
+        }
+        if (!outcome.mayHaveBeenStored()) {
+            if (block)
+                block(outcome);
+            return;
+        }
+        // The answer was lost and the change may have been made: the state is read again (on the
+        // next turn, since the sender cancels every running request once this block has returned),
+        // and a change found made ends as one that succeeded, so the screen shows what the server
+        // holds.
+        auto checkAgain = qx::weakOrNull(&self, [changed, block, followed, outcome, graphId](const std::shared_ptr<QXReportDataProcessor>& self) {
+            if (!self) {
+                if (block)
+                    block(outcome);
+                return;
+            }
+            self->sendCheckIsFocus(graphId, qx::weakOrNull(self, [changed, block, followed, outcome](const std::shared_ptr<QXReportDataProcessor>& self, const QXOutcome& checked) {
+                if (self && checked.success() && self->m_isFocused == followed) {
+                    changed(*self);
+                    return;
+                }
+                if (block)
+                    block(outcome);
+            }));
         });
+        qx::RunLoop::main().post(checkAgain);
+    });
 }
 
 void QXReportDataProcessor::addPositionFocusWithGraphId(const Value& graphId, FinishedBlock block)

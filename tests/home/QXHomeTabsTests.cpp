@@ -163,7 +163,8 @@ TEST_F(HomeTabsTest, FirstPageShowsCountsAndPagesTheToDoListPastThirty)
 // The to-do list, the reminders and the followed items, when their first page is refused or its
 // connection drops, end their progress and say why (a refusal in the screen's own alert, a dropped
 // connection in the sender's alone: one alert either way), and do not show the picture of an empty
-// list; a list that arrives empty does.
+// list; a list that arrives empty does, whether its rows are an empty list, null or left out, without
+// a word.
 TEST_F(HomeTabsTest, AFailedListSaysWhyInsteadOfShowingAnEmptyList)
 {
     auto screens = listScreens();
@@ -192,18 +193,27 @@ TEST_F(HomeTabsTest, AFailedListSaysWhyInsteadOfShowingAnEmptyList)
             window->setRootViewController(nullptr);
             settle();
         }
-        SCOPED_TRACE(std::string(screen.name) + ", empty");
-        server.setCannedAnswer({ screen.action, 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":true,"total":0,"data":[]}})", {} });
-        auto page = screen.open();
-        EXPECT_TRUE(waitFor([&] { return screen.emptyPictureShown(*page); })) << "a list that arrived empty shows no picture";
-        server.clearCannedAnswers();
-        window->setRootViewController(nullptr);
-        settle();
+        // A list without rows: an empty list, or one answered as null or left out.
+        for (const char* data : { R"(,"data":[])", R"(,"data":null)", "" }) {
+            SCOPED_TRACE(std::string(screen.name) + ", empty as " + (*data ? data : "no data"));
+            shown = {};
+            server.setCannedAnswer({ screen.action, 1, 200, "application/json; charset=utf-8", std::string(R"({"dto":{"success":true,"total":0)") + data + "}}", {} });
+            auto page = screen.open();
+            EXPECT_TRUE(waitFor([&] { return screen.emptyPictureShown(*page); })) << "a list that arrived empty shows no picture";
+            settle();
+            EXPECT_EQ(screen.rows(*page), 0u);
+            EXPECT_EQ(shown.alerts, std::vector<std::string> {});
+            EXPECT_EQ(screenAlertTexts(), std::vector<std::string> {});
+            server.clearCannedAnswers();
+            window->setRootViewController(nullptr);
+            settle();
+        }
     }
 }
 
-// A list answer that is no list (null, a text) cannot be read: the screen keeps the rows it showed,
-// shows no picture of an empty list, and the user hears once that the answer was unreadable. Counts
+// A list answer that is no list (a text, a number, a dictionary) cannot be read: the screen keeps the
+// rows it showed, shows no picture of an empty list, and the user hears once that the answer was
+// unreadable. Counts
 // that are no dictionary leave the badges as they were.
 TEST_F(HomeTabsTest, AnUnreadableListKeepsWhatTheScreenShowedAndSaysSo)
 {
@@ -215,7 +225,7 @@ TEST_F(HomeTabsTest, AnUnreadableListKeepsWhatTheScreenShowedAndSaysSo)
         header.sendActionsForControlEvents(ControlEventValueChanged);
     };
     for (auto& screen : screens) {
-        for (const char* data : { "null", R"("oops")" }) {
+        for (const char* data : { R"("oops")", "7", R"({"rows":[]})" }) {
             SCOPED_TRACE(std::string(screen.name) + " answered " + data);
             auto page = screen.open();
             ASSERT_TRUE(waitFor([&] { return screen.rows(*page) > 0; }));

@@ -21,6 +21,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 
 #include <functional>
+#include <optional>
 
 using namespace qx;
 
@@ -240,6 +241,90 @@ TEST_F(EditorAndPositionTest, APasswordChangeIsRememberedWhereThePasswordWas)
         Value entry = QXRememberedUsersFile::read()["usersMap"]["qxdemo"]["zhangwei"];
         if (!entry.stringValue().empty())
             logOn("zhangwei", entry.stringValue());
+        m_navigation->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+// A password change whose answer was lost may have been made. The editor finds out which password
+// the server holds, without ending the session to do so, and tells the user that one: the new one
+// ends the log-on as a change does, the old one is told as unchanged, and where neither can be
+// confirmed it says so, and a second ✓ finds out first instead of sending the change again. The user
+// is never told that the password just changed is wrong. (A second ✓ said "当前密码不正确！" while
+// the server held the new password.)
+TEST_F(EditorAndPositionTest, ALostPasswordChangeTellsWhichPasswordIsInForce)
+{
+    const std::string changed = std::string(QXTextEditViewController::passwordChangedMessage) + "|";
+    const std::string notChanged = std::string(QXTextEditViewController::passwordNotChangedTitle) + "|" + QXTextEditViewController::passwordNotChangedMessage;
+    const std::string unknown = std::string(QXTextEditViewController::passwordChangeUnknownTitle) + "|" + QXTextEditViewController::passwordChangeUnknownMessage;
+    struct Case {
+        const char* name;
+        // The answers lost: the change's, and those of as many checks after it.
+        devserver::FaultKind fault;
+        int lostAnswers;
+        // The password the server holds after the first ✓, what the user is told then, and whether
+        // the log-on ended; what the second ✓ tells.
+        const char* held;
+        std::string told;
+        bool ended;
+        std::string toldAgain;
+        // The current passwords the requests sent.
+        std::vector<std::string> sentCurrent;
+    } cases[] = {
+        { "stored, its answer lost", devserver::FaultKind::DropAfterStoring, 1, "new-2027", changed, true, "", { "qx2026", "new-2027" } },
+        { "dropped before the server saw it; ✓ again", devserver::FaultKind::DropConnection, 1, "qx2026", notChanged, false, changed,
+            { "qx2026", "new-2027", "qx2026", "qx2026" } },
+        { "stored, the check's answer lost too; ✓ again", devserver::FaultKind::DropAfterStoring, 2, "new-2027", unknown, false, changed,
+            { "qx2026", "new-2027", "new-2027" } },
+    };
+    // Whether the server takes the password at a log-on; asked as a log-on of its own, since the
+    // session's request with a refused password would end the session.
+    auto logsOnWith = [this](const std::string& password) {
+        std::optional<bool> accepted;
+        QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::logonEndpoint(server.baseUrl()),
+            Value::dictionary({ { "action", "logOn" }, { "tenantName", devserver::DevServer::demoTenant }, { "userName", devserver::DevServer::demoUser }, { "password", password } }),
+            [&](const QXEnvelopeAnswer&, const QXOutcome& outcome) { accepted = outcome.success(); });
+        EXPECT_TRUE(waitFor([&] { return accepted.has_value(); }));
+        return accepted.value_or(false);
+    };
+    showInStack(std::make_shared<ViewController>());
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, devserver::DevServer::demoPassword));
+        logOnUser();
+        int endedSessions = m_owner->endedSessions;
+        shown = {};
+        server.setFault(c.fault, { "changePassword", c.lostAnswers });
+        changePassword("new-2027");
+        ASSERT_TRUE(waitFor([&] { return !screenAlertTexts().empty(); }));
+        settle();
+        // The sender tells of each lost answer (an alert already on show is not shown twice).
+        EXPECT_EQ(shown.alerts, std::vector<std::string>(static_cast<size_t>(c.lostAnswers), QXInternetConnecter::unknownOutcomeTitle));
+        EXPECT_EQ(screenAlertTexts(), std::vector<std::string> { c.told });
+        EXPECT_EQ(m_owner->endedSessions, endedSessions + (c.ended ? 1 : 0));
+        EXPECT_TRUE(logsOnWith(c.held)) << "the server holds " << c.held;
+        if (!c.ended) {
+            for (auto& alert : AlertView::visibleAlerts())
+                alert->dismissWithClickedButtonIndex(0, false);
+            auto editor = std::dynamic_pointer_cast<QXTextEditViewController>(m_navigation->topViewController());
+            ASSERT_TRUE(editor) << "the editor stays with what was typed";
+            editor->editDone();
+            ASSERT_TRUE(waitFor([&] { return !screenAlertTexts().empty(); }));
+            settle();
+            EXPECT_EQ(screenAlertTexts(), std::vector<std::string> { c.toldAgain });
+            EXPECT_EQ(m_owner->endedSessions, endedSessions + 1);
+        }
+        std::vector<std::string> sentCurrent;
+        for (auto& request : server.requestsForAction("changePassword"))
+            sentCurrent.push_back(request.field("currentPassword"));
+        EXPECT_EQ(sentCurrent, c.sentCurrent);
+        EXPECT_FALSE(alertTitled("当前密码不正确！"));
+        EXPECT_EQ(session->currentUser()->password(), Value("new-2027")) << "the session user has the password in force";
+
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        EXPECT_TRUE(logsOnWith("new-2027"));
         m_navigation->popToRootViewControllerAnimated(false);
         settle();
     }

@@ -595,6 +595,47 @@ TEST_F(FollowTest, RequestsThatLoseTheirConnectionReachTheCallerAsNotDone)
     }
 }
 
+// A follow change whose answer was lost may have been made: the state is read again, and the change
+// ends as made, with its notice, where the server holds it so, and as lost where it does not. (The
+// screens went on offering 关注 while the server held the follow.)
+TEST_F(FollowTest, AChangeWhoseAnswerWasLostEndsAsTheServerHoldsIt)
+{
+    logOn();
+    struct Case {
+        const char* name;
+        Op op;
+        const char* action;
+        devserver::FaultKind fault;
+        bool followedBefore;
+        bool made;
+        const char* notice;
+    } cases[] = {
+        { "关注 stored, its answer lost", Op::Add, "addPositionFocus", devserver::FaultKind::DropAfterStoring, false, true, "已关注！" },
+        { "取消关注 stored, its answer lost", Op::Remove, "cancelPositionFocus", devserver::FaultKind::DropAfterStoring, true, true, "已取消关注！" },
+        { "关注 dropped before the server saw it", Op::Add, "addPositionFocus", devserver::FaultKind::DropConnection, false, false, nullptr },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.followedBefore != run(Op::Check, 1, serviceCustomerFormId)) {
+            ASSERT_EQ(run(c.followedBefore ? Op::Add : Op::Remove, 1, serviceCustomerFormId), true);
+        }
+        shown = {};
+        notifications = 0;
+        server.clearRequests();
+        server.setFault(c.fault, { c.action, 1 });
+        EXPECT_EQ(run(c.op, 1, serviceCustomerFormId), c.made);
+        ASSERT_TRUE(heard.has_value());
+        EXPECT_EQ(heard->answerWasLost(), !c.made);
+        EXPECT_EQ(actionsInOrder(), (std::vector<std::string> { "checkIsFocus", c.action, "checkIsFocus" }));
+        EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+        EXPECT_EQ(shown.checkmarks, c.notice ? std::vector<std::string> { c.notice } : std::vector<std::string> {});
+        EXPECT_EQ(notifications, c.made ? 1 : 0);
+        bool followedNow = c.made ? c.op == Op::Add : c.followedBefore;
+        EXPECT_EQ(run(Op::Check, 1, serviceCustomerFormId), followedNow) << "what the server holds";
+        server.clearFaults();
+    }
+}
+
 TEST_F(DataServiceTest, RefusedLookupsShowTheirTitleWithTheServersMessageAndReportFailure)
 {
     logOn();

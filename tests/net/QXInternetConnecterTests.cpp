@@ -449,37 +449,47 @@ TEST_F(SenderTest, EachKindOfAnswerHasItsOwnBoundOfValues)
     EXPECT_EQ(QXInternetConnecter::maximumAnswerValues(Value::dictionary({ { "limit", 100000000 } })), qx::JSONReader::defaultMaximumElements);
 }
 
-// A list answer whose data is not a list is unreadable, told once as such, and never reaches its
-// caller as an empty list; a list that is a list, empty or not, is the list. The message counts are
-// a dictionary the same way.
-TEST_F(SenderTest, ListAnswersOfAnotherShapeAreUnreadableAndEmptyListsAreLists)
+// A list answer whose data is null or absent has no rows: its caller is handed the empty list. One
+// whose data is another thing (a text, a number, a dictionary) is unreadable, told once as such, and
+// never reaches its caller as an empty list; a list that is a list, empty or not, is the list. The
+// message counts are a dictionary the same way.
+TEST_F(SenderTest, ListAnswersOfAnotherShapeAreUnreadableAndNullListsAreEmpty)
 {
+    // The data as the answer holds it; none: the answer leaves it out.
     struct Case {
         const char* action;
         const char* data;
         bool readable;
+        // What the caller is handed when readable.
+        const char* handed;
     } cases[] = {
-        { "getDetailToDoList", "null", false },
-        { "getDetailToDoList", R"("oops")", false },
-        { "getDetailToDoList", "[]", true },
-        { "getPositionFocus", "null", false },
-        { "getPositionFocus", "{}", false },
-        { "getAllMyMessage", R"("oops")", false },
-        { "getListArticle", "null", false },
-        { "getListArticle", R"([{"Id":"a"}])", true },
-        { "getListFormData", "null", false },
-        { "getListFormData", "7", false },
-        { "getListFormData", "[]", true },
-        { "getListWorkflowData", R"("oops")", false },
-        { "getMyMessageCount", "null", false },
-        { "getMyMessageCount", "[]", false },
-        { "getMyMessageCount", R"({"1":2,"3":0})", true },
-        { "getProductFields", "null", true },
+        { "getDetailToDoList", "null", true, "[]" },
+        { "getDetailToDoList", nullptr, true, "[]" },
+        { "getDetailToDoList", R"("oops")", false, nullptr },
+        { "getDetailToDoList", "[]", true, "[]" },
+        { "getPositionFocus", "null", true, "[]" },
+        { "getPositionFocus", "{}", false, nullptr },
+        { "getAllMyMessage", nullptr, true, "[]" },
+        { "getAllMyMessage", R"("oops")", false, nullptr },
+        { "getListArticle", "null", true, "[]" },
+        { "getListArticle", "0", false, nullptr },
+        { "getListArticle", R"([{"Id":"a"}])", true, R"([{"Id":"a"}])" },
+        { "getListFormData", "null", true, "[]" },
+        { "getListFormData", "7", false, nullptr },
+        { "getListFormData", R"({"rows":[]})", false, nullptr },
+        { "getListFormData", "[]", true, "[]" },
+        { "getListWorkflowData", nullptr, true, "[]" },
+        { "getListWorkflowData", R"("oops")", false, nullptr },
+        { "getMyMessageCount", "null", false, nullptr },
+        { "getMyMessageCount", "[]", false, nullptr },
+        { "getMyMessageCount", R"({"1":2,"3":0})", true, R"({"1":2,"3":0})" },
+        { "getProductFields", "null", true, "null" },
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(std::string(c.action) + " answering " + c.data);
+        SCOPED_TRACE(std::string(c.action) + " answering " + (c.data ? c.data : "no data"));
         shown = {};
-        server.setCannedAnswer({ c.action, 1, 200, "application/json; charset=utf-8", std::string(R"({"dto":{"success":true,"total":0,"data":)") + c.data + "}}", {} });
+        server.setCannedAnswer({ c.action, 1, 200, "application/json; charset=utf-8",
+            std::string(R"({"dto":{"success":true,"total":0)") + (c.data ? std::string(R"(,"data":)") + c.data : std::string()) + "}}", {} });
         std::optional<QXOutcome> heard;
         Value data;
         QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", c.action }, { "start", 0 }, { "limit", "15" } }),
@@ -490,6 +500,7 @@ TEST_F(SenderTest, ListAnswersOfAnotherShapeAreUnreadableAndEmptyListsAreLists)
         ASSERT_TRUE(waitFor([&] { return heard.has_value(); }));
         if (c.readable) {
             EXPECT_TRUE(heard->success());
+            EXPECT_EQ(data.toJSON(), Value::fromJSON(c.handed).toJSON());
             EXPECT_TRUE(shown.alerts.empty());
             continue;
         }

@@ -354,6 +354,43 @@ TEST_F(ReportProcessorServerTest, FollowingTheReportAndItsGraphs)
     EXPECT_EQ(changes.objects.size(), 2u);
 }
 
+// A follow change of the report whose answer was lost may have been made: the state is read again,
+// and the change ends as made where the server holds it so, and as lost where it does not.
+TEST_F(ReportProcessorServerTest, AFollowWhoseAnswerWasLostEndsAsTheServerHoldsIt)
+{
+    auto processor = load(salesReport);
+    Posts changes("positionFocusChange");
+    struct Case {
+        const char* name;
+        bool follow;
+        devserver::FaultKind fault;
+        bool made;
+    } cases[] = {
+        { "关注 stored, its answer lost", true, devserver::FaultKind::DropAfterStoring, true },
+        { "取消关注 stored, its answer lost", false, devserver::FaultKind::DropAfterStoring, true },
+        { "关注 dropped before the server saw it", true, devserver::FaultKind::DropConnection, false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t posted = changes.objects.size();
+        server.setFault(c.fault, { c.follow ? "addPositionFocus" : "cancelPositionFocus", 1 });
+        ASSERT_TRUE(run([&](auto done) {
+            if (c.follow)
+                processor->addPositionFocusWithGraphId(Value(), done);
+            else
+                processor->removePositionFocusWithGraphId(Value(), done);
+        }));
+        server.clearFaults();
+        EXPECT_EQ(last().success(), c.made);
+        EXPECT_EQ(last().answerWasLost(), !c.made);
+        EXPECT_EQ(changes.objects.size(), posted + (c.made ? 1 : 0));
+        bool followed = c.made ? c.follow : !c.follow;
+        EXPECT_EQ(processor->isFocused(), followed) << "the state read again";
+        ASSERT_TRUE(run([&](auto done) { processor->checkIsFocusWithGraphId(Value(), done); }));
+        EXPECT_EQ(processor->isFocused(), followed) << "what the server holds";
+    }
+}
+
 TEST_F(ReportProcessorServerTest, TemporaryFolderActionsAndTheirFailures)
 {
     auto processor = load(stockReport);

@@ -6,6 +6,8 @@
 #include "workflow/QXWFTplModel.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 using qx::Value;
 using namespace workflowdemo;
@@ -581,4 +583,204 @@ TEST_F(WorkflowServerTest, ActionWhoseAnswerIsLostReadsTheOpenInstanceAgainAndKe
     auto category = form->formDicWithFieldName()->find("Category")->second;
     EXPECT_EQ(category->value(), Value("会议费"));
     EXPECT_TRUE(category->isModify());
+}
+
+namespace {
+
+// How an action ended, as its completion heard it.
+struct ActionEnd {
+    bool called { false };
+    std::optional<QXOutcome> outcome;
+    QXWFDataProcessor::InstanceReading reading;
+
+    QXWFDataProcessor::WFActionFinishedBlock block()
+    {
+        return [this](const QXOutcome& ended, const QXWFDataProcessor::InstanceReading& read) {
+            called = true;
+            outcome = ended;
+            reading = read;
+        };
+    }
+};
+
+} // namespace
+
+// An action whose answer is lost may have been carried out. Before its completion the instance is
+// read again, and the history with the row the lists show tells whether the user's own step was
+// taken: for every kind of action stored before its answer was lost, for none that the server never
+// saw, and never for the same step that an earlier round through the node left there while the
+// instance waits at that node again. The rows follow one another on the server, each acting on the
+// instance where the row before left it; a row without a fault is a step that goes through.
+TEST_F(WorkflowServerTest, ALostActionIsReadAgainAndFindsOnlyItsOwnStep)
+{
+    using Code = WorkflowActionCode;
+    using Fault = devserver::FaultKind;
+    const std::string toHR = Value::array({ Value::dictionary({ { "CompositeId", hrPosition }, { "ActorType", 6 } }) }).toJSON();
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* tpl;
+        const char* instance;
+        Code code;
+        const char* memo;
+        std::string actors;
+        std::optional<Fault> fault;
+        bool taken;
+        // Where the server holds the instance afterwards.
+        WorkflowStatus status;
+        const char* node;
+    } cases[] = {
+        { "退回 stored, its answer lost", "zhaomin", leaveTpl, "wfi-leave-1", Code::Reject, "请补充请假事由", "", Fault::DropAfterStoring, true,
+            WorkflowStatus::Running, "leave-manager" },
+        // Zhang Wei approved at his node once with this memo; HR returned the request to him, and his
+        // second approval never reached the server: the old step is not this one.
+        { "批准 again after the return, dropped", "zhangwei", leaveTpl, "wfi-leave-1", Code::Approve, "同意，注意交接工作", toHR, Fault::DropConnection, false,
+            WorkflowStatus::Running, "leave-manager" },
+        { "批准 stored, its answer lost", "zhangwei", leaveTpl, "wfi-leave-1", Code::Approve, "同意，注意交接工作", toHR, Fault::DropAfterStoring, true,
+            WorkflowStatus::Running, "leave-hr" },
+        { "撤回 by the sender, stored", "zhangwei", leaveTpl, "wfi-leave-1", Code::Recall, "撤回", "", Fault::DropAfterStoring, true, WorkflowStatus::Running,
+            "leave-manager" },
+        { "批准", "zhangwei", leaveTpl, "wfi-leave-1", Code::Approve, "同意", toHR, std::nullopt, false, WorkflowStatus::Running, "leave-hr" },
+        { "备案 dropped before the server saw it", "zhaomin", leaveTpl, "wfi-leave-1", Code::Approve, "备案", "", Fault::DropConnection, false,
+            WorkflowStatus::Running, "leave-hr" },
+        { "备案 stored, its answer lost", "zhaomin", leaveTpl, "wfi-leave-1", Code::Approve, "备案", "", Fault::DropAfterStoring, true,
+            WorkflowStatus::Completed, "leave-end" },
+        { "挂起 stored", "chenjing", expenseTpl, "wfi-expense-2", Code::Suspend, "挂起", "", Fault::DropAfterStoring, true, WorkflowStatus::Suspended,
+            "expense-gm" },
+        { "继续 stored", "chenjing", expenseTpl, "wfi-expense-2", Code::Resume, "继续", "", Fault::DropAfterStoring, true, WorkflowStatus::Running,
+            "expense-gm" },
+        { "否决 stored", "chenjing", expenseTpl, "wfi-expense-2", Code::Veto, "超出预算", "", Fault::DropAfterStoring, true, WorkflowStatus::Terminated,
+            "expense-gm" },
+        { "同意 the purchase", "wangqiang", purchaseTpl, "wfi-purchase-1", Code::Approve, "同意", "", std::nullopt, false, WorkflowStatus::Running,
+            "purchase-gm" },
+        { "终止 stored", "chenjing", purchaseTpl, "wfi-purchase-1", Code::Terminate, "终止", "", Fault::DropAfterStoring, true, WorkflowStatus::Terminated,
+            "purchase-gm" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logOnAs(c.user);
+        auto list = listProcessor(c.tpl);
+        auto row = item(*list, c.instance);
+        ASSERT_TRUE(row);
+        auto processor = openInstance(c.tpl, row, list);
+        if (c.fault)
+            server.setFault(*c.fault, { "saveAndUpdateWFStatus", 1 });
+        server.clearRequests();
+        WorkflowNotices notices;
+        ActionEnd end;
+        processor->updateWFStatusWithActionResult(workflowActionCodeText(c.code), c.memo, c.actors.empty() ? Value() : Value(c.actors), end.block());
+        ASSERT_TRUE(waitFor([&] { return end.called; }));
+        settle();
+        server.clearFaults();
+        if (!c.fault) {
+            ASSERT_TRUE(end.outcome->success()) << end.outcome->message().description();
+        } else {
+            EXPECT_TRUE(end.outcome->mayHaveBeenStored());
+            EXPECT_EQ(server.requestsForAction("saveAndUpdateWFStatus").size(), 1u) << "sent once";
+            EXPECT_EQ(end.reading.ownStepTaken, c.taken ? std::optional<Code>(c.code) : std::nullopt);
+            EXPECT_EQ(processor->awaitsLostAction(), !c.taken);
+            EXPECT_EQ(notices.posted, c.taken ? std::vector<std::string> { "updateWorkFlow" } : std::vector<std::string> {});
+            ASSERT_TRUE(end.reading.standing) << "the instance was not read again";
+            EXPECT_EQ(end.reading.standing->Id(), Value(c.instance));
+            EXPECT_EQ(end.reading.standing->workflowStatus(), c.status);
+            EXPECT_EQ(end.reading.standing->currentNodeId(), Value(c.node));
+        }
+        // The reading shows what the server holds, and so does the list the instance was opened from.
+        auto now = item(*listProcessor(c.tpl), c.instance);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->workflowStatus(), c.status);
+        EXPECT_EQ(now->currentNodeId(), Value(c.node));
+        EXPECT_EQ(item(*processor, c.instance)->workflowStatus(), c.status);
+    }
+}
+
+// An action whose outcome stayed unknown (its answer lost, and the history that would have told
+// could not be read) is offered again. The server refuses the retry, since the first went through:
+// the instance is read again, and the user's own step is found, not a failure. The action was carried
+// out once.
+TEST_F(WorkflowServerTest, ARefusedRetryOfALostActionFindsTheStepTaken)
+{
+    logOnAs("zhaomin");
+    auto list = listProcessor(leaveTpl);
+    auto processor = openInstance(leaveTpl, item(*list, "wfi-leave-1"), list);
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveAndUpdateWFStatus", 1 });
+    server.setFault(devserver::FaultKind::ServerError, { "getWFRunResult", 1 });
+    ActionEnd first;
+    processor->updateWFStatusWithActionResult("1", "备案", Value(), first.block());
+    ASSERT_TRUE(waitFor([&] { return first.called; }));
+    settle();
+    EXPECT_TRUE(first.outcome->answerWasLost());
+    EXPECT_FALSE(first.reading.ownStepTaken) << "no history, no step";
+    EXPECT_TRUE(processor->awaitsLostAction());
+
+    WorkflowNotices notices;
+    ActionEnd retry;
+    processor->updateWFStatusWithActionResult("1", "备案", Value(), retry.block());
+    ASSERT_TRUE(waitFor([&] { return retry.called; }));
+    settle();
+    EXPECT_TRUE(retry.outcome->wasRefused());
+    EXPECT_EQ(retry.outcome->message(), Value("流程已结束"));
+    EXPECT_EQ(retry.reading.ownStepTaken, WorkflowActionCode::Approve);
+    ASSERT_TRUE(retry.reading.standing);
+    EXPECT_EQ(retry.reading.standing->workflowStatus(), WorkflowStatus::Completed);
+    EXPECT_FALSE(processor->awaitsLostAction());
+    EXPECT_EQ(notices.posted, std::vector<std::string> { "updateWorkFlow" });
+    size_t filed = 0;
+    for (auto& step : processor->wfRunHistory().items())
+        filed += step.get("NodeId") == Value("leave-hr") ? 1 : 0;
+    EXPECT_EQ(filed, 1u) << "filed once";
+
+    // A refusal with no action of unknown outcome is a refusal: nothing is read.
+    server.clearRequests();
+    ActionEnd refused;
+    processor->updateWFStatusWithActionResult("2", "", Value(), refused.block());
+    ASSERT_TRUE(waitFor([&] { return refused.called; }));
+    settle();
+    EXPECT_TRUE(refused.outcome->wasRefused());
+    EXPECT_FALSE(refused.reading.ownStepTaken);
+    EXPECT_FALSE(refused.reading.standing);
+    EXPECT_EQ(actions(), std::vector<std::string> { "saveAndUpdateWFStatus" });
+}
+
+// A page or a search of the instance list answered with null rows, or none, has no rows; one
+// answered with a text, a number or a dictionary where the rows belong cannot be read, and the rows
+// held stay.
+TEST_F(WorkflowServerTest, ANullListHasNoRowsAndAWrongShapedOneKeepsTheRows)
+{
+    logOnAs("zhangwei");
+    struct Case {
+        const char* data;
+        bool rows;
+    } cases[] = {
+        { R"(,"data":null)", false },
+        { "", false },
+        { R"(,"data":"oops")", true },
+        { R"(,"data":7)", true },
+        { R"(,"data":{"rows":[]})", true },
+    };
+    Value title = Value::array({ Value::dictionary({ { "id", "title" }, { "value1", "申请" }, { "value2", "" } }) });
+    for (bool search : { false, true }) {
+        for (auto& c : cases) {
+            SCOPED_TRACE(std::string(search ? "search" : "first page") + " answered " + (*c.data ? c.data : "no data"));
+            auto list = listProcessor(leaveTpl);
+            Completion found;
+            list->searchWFInstanceListDataWithQueryKeys(title, found.block());
+            ASSERT_TRUE(run(found));
+            size_t held = search ? list->listSearchResultArray().size() : list->listModelArray().size();
+            ASSERT_GT(held, 0u);
+            shown = {};
+            server.setCannedAnswer({ "getListWorkflowData", 1, 200, "application/json; charset=utf-8",
+                std::string(R"({"dto":{"success":true,"total":0)") + c.data + "}}", {} });
+            Completion done;
+            if (search)
+                list->searchWFInstanceListDataWithQueryKeys(title, done.block());
+            else
+                list->reloadWFInstanceListDataWithFinishedBlock(done.block());
+            ASSERT_TRUE(run(done));
+            EXPECT_EQ(done.success, !c.rows);
+            EXPECT_EQ(search ? list->listSearchResultArray().size() : list->listModelArray().size(), c.rows ? held : 0u);
+            EXPECT_EQ(shown.alerts, c.rows ? std::vector<std::string> { QXInternetConnecter::unreadableAnswerTitle } : std::vector<std::string> {});
+            server.clearCannedAnswers();
+        }
+    }
 }

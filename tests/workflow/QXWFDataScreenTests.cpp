@@ -14,9 +14,11 @@
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXThinProgressBar.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/FocusTplType.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -27,6 +29,10 @@
 #include "workflow/QXWFDataInstanceView.h"
 #include "workflow/QXWFDataViewController.h"
 #include "workflow/QXWFHistoryView.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
 
 using namespace qx;
 using namespace workflowdemo;
@@ -76,6 +82,30 @@ protected:
         RunLoop::main().advance(1);
         settle();
         return screen;
+    }
+
+    // A leave request of Liu Yang's, approved by Zhang Wei on to HR, where it waits for Zhao Min.
+    std::string leaveRequestAtHR(const char* title)
+    {
+        logOnAs("liuyang");
+        auto request = openInstance(leaveTpl, nullptr);
+        setField(*request, "Title", title);
+        setField(*request, "Days", "2");
+        EXPECT_TRUE(request->checkDataPrepared());
+        Completion submitted;
+        request->saveWFWithStatus(QXWFDataProcessor::SaveMode::Submit, false, false, submitted.block());
+        EXPECT_TRUE(run(submitted));
+        EXPECT_TRUE(submitted.success) << submitted.message.description();
+        std::string id = request->wfInstanceId().stringValue();
+        logOnAs("zhangwei");
+        auto list = listProcessor(leaveTpl);
+        auto approval = openInstance(leaveTpl, item(*list, id), list);
+        Completion approved;
+        approval->updateWFStatusWithActionResult("1", "同意", Value(Value::array({ Value::dictionary({ { "CompositeId", hrPosition }, { "ActorType", 6 } }) }).toJSON()),
+            approved.block());
+        EXPECT_TRUE(run(approved));
+        EXPECT_TRUE(approved.success) << approved.message.description();
+        return id;
     }
 
     static std::vector<std::string> titles(const QXWFDataViewController& screen)
@@ -396,4 +426,169 @@ TEST_F(WorkflowInstanceScreenTest, NoTextOfTheHistoryLiesUnderTheCommentButton)
     }
     Screen::mainScreen().setSize(phone);
     window->setFrame(Screen::mainScreen().bounds());
+}
+
+// 赵敏 files 年假申请（3天） from its screen (备案, then 备案 on the memo card) and the answer is lost.
+// The screen reads the instance again and shows where the server holds it: where the filing was
+// stored, it says "备案已执行" in place of a failure and offers 备案 and 退回 no more, and its history
+// holds the filing; where the server never saw it, 备案 is still offered. Where the reading could not
+// tell (the rows could not be read), 备案 is offered again, and the server's refusal of the second
+// tap ("流程已结束") is told as the filing it is, not as a failure. (The screen offered 备案/退回 for
+// ever, and the second tap said "执行失败 / 流程已结束".)
+TEST_F(WorkflowInstanceScreenTest, ALostFilingShowsWhereTheServerHoldsTheInstance)
+{
+    const std::string follow = QXCommonUtil::getLocalizedStringWithKey("addFocus");
+    struct Case {
+        const char* name;
+        // The request filed: the demonstration's, or a new one of that title made for the case.
+        const char* instance;
+        const char* title;
+        std::function<void()> lose;
+        bool stored;
+        // The reading after the loss could not tell, so 备案 is still offered and is tapped again.
+        bool again;
+        const char* snapshot;
+    } cases[] = {
+        { "stored, its answer lost", "wfi-leave-1", nullptr,
+            [this] { server.setFault(devserver::FaultKind::DropAfterStoring, { "saveAndUpdateWFStatus", 1 }); }, true, false, "workflow-lost-filing" },
+        { "stored, its answer lost, the rows unread; 备案 again", nullptr, "调休申请（2天）",
+            [this] {
+                server.setFault(devserver::FaultKind::DropAfterStoring, { "saveAndUpdateWFStatus", 1 });
+                server.setFault(devserver::FaultKind::ServerError, { "getListWorkflowData", 2 });
+            },
+            true, true, "workflow-lost-filing-again" },
+        { "dropped before the server saw it", nullptr, "婚假申请（2天）",
+            [this] { server.setFault(devserver::FaultKind::DropConnection, { "saveAndUpdateWFStatus", 1 }); }, false, false,
+            "workflow-lost-filing-unstored" },
+    };
+    auto offersFiling = [](QXWFDataViewController& screen) {
+        return screen.quickExamineWindow()->superview() && screen.approveButton()->titleForState(ControlStateNormal).value_or("") == "备案";
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string instance = c.instance ? std::string(c.instance) : leaveRequestAtHR(c.title);
+        logOnAs("zhaomin");
+        auto list = listProcessor(leaveTpl);
+        auto row = item(*list, instance);
+        ASSERT_TRUE(row);
+        // Opened from the template's list, as the list screen opens it.
+        auto screen = std::make_shared<QXWFDataViewController>();
+        screen->setTitle(row->title().stringValue());
+        screen->setWfListModel(row);
+        screen->setWfTplId(row->WFTplId());
+        screen->setWfInstanceId(row->Id());
+        screen->setDataProcessor(list);
+        navigation->pushViewController(screen, false);
+        ASSERT_TRUE(waitFor([&] { return !screen->menuItems().empty(); }, 120));
+        settle();
+        RunLoop::main().advance(1);
+        settle();
+        ASSERT_TRUE(offersFiling(*screen));
+
+        auto file = [&] {
+            screen->approveButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+            settle();
+            RunLoop::main().advance(1);
+            settle();
+            auto sheet = std::dynamic_pointer_cast<QXWFActionViewController>(navigation->topViewController());
+            ASSERT_TRUE(sheet);
+            EXPECT_EQ(sheet->memoTextView()->text(), "备案");
+            size_t sent = server.requestsForAction("saveAndUpdateWFStatus").size();
+            sheet->actionButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+            RunLoop::main().advance(1);
+            ASSERT_TRUE(waitFor([&] { return server.requestsForAction("saveAndUpdateWFStatus").size() > sent; }));
+            for (int step = 0; step < 20 && navigation->topViewController() != screen; ++step) {
+                settle();
+                RunLoop::main().advance(0.5);
+            }
+            settle();
+            ASSERT_EQ(navigation->topViewController(), screen) << "the sheet went back to the instance screen";
+            // The screen builds itself anew where the instance moved on.
+            RunLoop::main().advance(1);
+            settle();
+        };
+        shown = {};
+        c.lose();
+        file();
+        if (c.again) {
+            EXPECT_TRUE(screenAlertTexts().empty()) << "nothing was found yet";
+            EXPECT_TRUE(offersFiling(*screen)) << "the screen shows the instance as it knew it";
+            for (auto& alert : AlertView::visibleAlerts())
+                alert->dismissWithClickedButtonIndex(0, false);
+            file();
+        }
+        EXPECT_EQ(shown.alerts.front(), QXInternetConnecter::unknownOutcomeTitle);
+        for (size_t index = 1; index < shown.alerts.size(); ++index)
+            EXPECT_EQ(shown.alerts[index], "服务器错误，HTTP状态码：500") << "only the rows that could not be read";
+        EXPECT_EQ(screenAlertTexts(), c.stored ? std::vector<std::string> { "备案已执行|" } : std::vector<std::string> {});
+        std::filesystem::create_directories("snapshots");
+        EXPECT_TRUE(Renderer::writeSnapshot(*window, std::string("snapshots/") + c.snapshot + ".png"));
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        settle();
+
+        // The server holds the request filed once, or not at all; the screen and the list show it so.
+        auto now = item(*listProcessor(leaveTpl), instance);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->workflowStatus(), c.stored ? WorkflowStatus::Completed : WorkflowStatus::Running);
+        EXPECT_EQ(item(*list, instance)->workflowStatus(), now->workflowStatus()) << "the list shows it";
+        EXPECT_EQ(screen->wfListModel()->workflowStatus(), now->workflowStatus());
+        EXPECT_EQ(offersFiling(*screen), !c.stored);
+        EXPECT_EQ(titles(*screen), std::vector<std::string> { follow });
+        size_t filings = 0;
+        for (auto& request : server.requestsForAction("saveAndUpdateWFStatus"))
+            filings += request.field("wfInstanceId") == instance ? 1 : 0;
+        EXPECT_EQ(filings, c.again ? 2u : 1u);
+
+        auto tabs = screen->headScrollView();
+        int64_t historyIndex = tabs->numberOfTabs() - 2;
+        tabs->didSelectedAtIndex(historyIndex);
+        auto history = std::dynamic_pointer_cast<QXWFHistoryView>(tabs->contentCellViewAtIndex(historyIndex));
+        ASSERT_TRUE(history);
+        ASSERT_TRUE(waitFor([&] { return !history->contentScrollView()->subviews().empty(); }, 120));
+        RunLoop::main().advance(1);
+        settle();
+        EXPECT_EQ(history->findViewsWithText("人事备案").size(), c.stored ? 1u : 0u) << "the filing in the history";
+        EXPECT_TRUE(Renderer::writeSnapshot(*window, std::string("snapshots/") + c.snapshot + "-history.png"));
+        server.clearFaults();
+        navigation->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+// A follow tapped in the instance screen's menu whose answer is lost: the menu then offers what the
+// server holds. (It went on offering 关注 while the server held the follow.)
+TEST_F(WorkflowInstanceScreenTest, ALostFollowLeavesTheMenuAsTheServerHoldsIt)
+{
+    logOnAs("zhangwei");
+    struct Case {
+        const char* name;
+        const char* action;
+        devserver::FaultKind fault;
+        // Whether the server holds the follow afterwards, and the menu item then offered.
+        bool followed;
+        const char* offered;
+    } cases[] = {
+        { "关注 stored, its answer lost", "addPositionFocus", devserver::FaultKind::DropAfterStoring, true, "取消关注" },
+        { "取消关注 stored, its answer lost", "cancelPositionFocus", devserver::FaultKind::DropAfterStoring, false, "添加关注" },
+        { "关注 dropped before the server saw it", "addPositionFocus", devserver::FaultKind::DropConnection, false, "添加关注" },
+    };
+    auto screen = open(Value::fromJSON(R"({"status": 5})"));
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setFault(c.fault, { c.action, 1 });
+        size_t sent = server.requestsForAction(c.action).size();
+        screen->focusItem()->action();
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction(c.action).size() > sent; }));
+        settle();
+        EXPECT_EQ(screen->focusItem()->title, c.offered);
+        std::optional<bool> followed;
+        QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), Value(expenseTpl), Value("wfi-expense-1"), Value(),
+            [&](bool answer, const QXOutcome&) { followed = answer; });
+        ASSERT_TRUE(waitFor([&] { return followed.has_value(); }));
+        EXPECT_EQ(*followed, c.followed) << "what the server holds";
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+    }
 }

@@ -9,6 +9,7 @@
 #include "form/model/QXFormModelRecordFactories.h"
 #include "form/model/QXRuleQueue.h"
 #include "net/QXRoleActionModel.h"
+#include "net/QXUserModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "tests/net/ServerTestFixture.h"
 #include "workflow/QXWFDataInstanceModel.h"
@@ -17,6 +18,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -31,6 +33,19 @@ constexpr const char* expenseTpl = "83968ca8-1c62-56a9-bbc3-855097c98400";
 constexpr const char* salesManagerPosition = "f133d0eb-4b06-5939-bdbd-dce9ed353f9c";
 constexpr const char* hrPosition = "1daacaa9-0e9e-5885-81d3-9a3b4962db3b";
 constexpr const char* generalManagerPosition = "0f6e380a-ddc8-5ac4-94ef-292ae4420322";
+
+// The names of the demonstration users (users.json), as the log-on answers them and the approval
+// history names those who acted.
+inline const char* userName(const std::string& login)
+{
+    static const std::pair<const char*, const char*> names[] = { { "zhangwei", "张伟" }, { "lina", "李娜" }, { "wangqiang", "王强" },
+        { "liuyang", "刘洋" }, { "chenjing", "陈静" }, { "zhaomin", "赵敏" } };
+    for (auto& [name, shown] : names) {
+        if (login == name)
+            return shown;
+    }
+    return "";
+}
 
 }
 
@@ -88,10 +103,12 @@ protected:
         ServerTest::TearDown();
     }
 
-    // Logs a user on: the server's new session cookie replaces the earlier user's.
+    // Logs a user on: the server's new session cookie replaces the earlier user's. The session user
+    // bears the name the log-on screen gives it from the answer.
     void logOnAs(const std::string& user)
     {
         logOn(user, devserver::DevServer::demoPassword);
+        session->currentUser()->setUserRealName(qx::Value(workflowdemo::userName(user)));
     }
 
     bool run(Completion& done)
