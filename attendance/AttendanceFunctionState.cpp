@@ -71,6 +71,13 @@ bool AttendanceFunctionState::lookupAnswered(const qx::Value& rows)
     return true;
 }
 
+std::optional<bool> AttendanceFunctionState::showsStored(bool checkIn, const std::string& closedRecordId) const
+{
+    if (!m_isNeedSignOut || !m_decided)
+        return std::nullopt;
+    return checkIn ? !m_signOutStatus : m_registerFormInstanceId != closedRecordId;
+}
+
 AttendanceFunctionState::Enabling AttendanceFunctionState::checkFunctionEnable(AttendanceConfigRecord::Precision precision)
 {
     Enabling enabling;

@@ -55,6 +55,12 @@ public:
     // the answer is refused (false) and the row stays undecided.
     bool lookupAnswered(const qx::Value& rows);
 
+    // After the look-up answered again following an action whose outcome was not known: whether the
+    // state shows it stored. A check-in is stored when an open record is there now; a check-out when
+    // the record it closed is no longer the open one. A row that keeps no open record, or one not
+    // decided, tells neither.
+    std::optional<bool> showsStored(bool checkIn, const std::string& closedRecordId) const;
+
     // The enabling rules (checkFunctionEnable), after the row is decided. A fence to place is
     // handed back; an alert() may be set.
     struct Enabling {

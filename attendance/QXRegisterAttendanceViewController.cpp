@@ -16,6 +16,7 @@
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXOutcome.h"
+#include "net/QXServerAlertHold.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/UserDefaults.h"
@@ -26,6 +27,7 @@
 #include "platform/maps/MapView.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/services/ApplicationState.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -34,6 +36,8 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <string_view>
 
 using namespace qx;
 
@@ -50,6 +54,25 @@ StyleBook placeStyles()
     styles.setColor("subTitle", QXColorMaker::gray999999WithAlpha(1));
     styles.setFont("subTitle", Font::systemFontOfSize(12));
     return styles;
+}
+
+// The text of FORMAT with the words in place of its placeholders, in order.
+std::string attendanceText(std::string format, std::initializer_list<std::string_view> words)
+{
+    size_t at = 0;
+    for (auto word : words) {
+        at = format.find("%@", at);
+        if (at == std::string::npos)
+            break;
+        format.replace(at, 2, word);
+        at += word.size();
+    }
+    return format;
+}
+
+std::string_view actionName(bool checkIn)
+{
+    return checkIn ? "签到" : "签退";
 }
 
 StyleBook clockStyles()
@@ -125,6 +148,9 @@ void QXRegisterAttendanceViewController::creatUI()
     m_locationAmendButton->setShadowOpacity(0.3);
     m_locationAmendButton->setShadowRadius(3);
     m_locationAmendButton->setClipsToBounds(false);
+    // Without a place text the bar has no height, and its icon and words would stand out of it over
+    // the map: it shows with its first place.
+    m_locationAmendButton->setHidden(true);
     m_locationAmendButton->addAction(ControlEventTouchUpInside, weakLambda(this, [](QXRegisterAttendanceViewController& self, Control&) { self.showLoctationAmendVC(); }));
     m_locationPlaceNameLabel = std::make_shared<Label>(Rect(35, 0, screen.width - 125, 0));
     m_locationPlaceNameLabel->setNumberOfLines(0);
@@ -188,6 +214,9 @@ void QXRegisterAttendanceViewController::buildActionWindow(double width, double 
     m_registerButton->setTitleColor(QXColorMaker::gray999999WithAlpha(1), ControlStateDisabled);
     m_registerButton->addAction(ControlEventTouchUpInside, weakLambda(this, [](QXRegisterAttendanceViewController& self, Control&) { self.registerAttendance(); }));
     m_actionWindow->addSubview(m_registerButton);
+    m_waitingIndicator = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+    m_waitingIndicator->setColor(QXColorMaker::gray999999WithAlpha(1));
+    m_registerButton->addSubview(m_waitingIndicator);
 
     m_functionChooseButton = std::make_shared<Button>(Rect(0, a - r, width, r), ButtonType::Custom);
     m_functionChooseButton->setTitleColor(QXColorMaker::green008756WithAlpha(1));
@@ -223,6 +252,7 @@ void QXRegisterAttendanceViewController::startConfigurationWait()
 {
     m_waitingForConfiguration = true;
     m_configurationWaited = 0;
+    refreshButtons();
     checkConfiguration();
 }
 
@@ -245,6 +275,11 @@ void QXRegisterAttendanceViewController::checkConfiguration()
     // are there go on without a location result: the button stays off until a fix comes.
     if (m_configurationWaited >= configurationWaitLimit) {
         m_waitingForConfiguration = false;
+        // A device that has not answered by now has no position to give: the screen says so rather
+        // than wait on without end, and a fix that comes later is taken all the same.
+        if (!m_updateUserLocationDone)
+            m_positionWaitOver = true;
+        refreshButtons();
         if (!rowsKnown || lookup.isNullObject())
             noRegisterAttendanceFunction();
         else
@@ -315,14 +350,18 @@ void QXRegisterAttendanceViewController::setFunctionConfigData(size_t row)
     std::string userId = user ? user->userId().stringValue() : std::string();
     // Whatever this row needs, an answer still on its way was asked for another.
     ++m_lookupNumber;
+    m_lookupInFlight = false;
+    m_stateReadFailed = false;
     switch (m_state.apply(record, userName, userId)) {
     case AttendanceFunctionState::Application::Rejected:
         QXProgressHUD::alertWithTitle("温馨提示", m_state.alert());
         refreshButtons();
+        resolveUnknownAction(std::nullopt);
         return;
     case AttendanceFunctionState::Application::Decided:
         m_registerButton->setTitle(m_state.signOutStatus() ? "签到" : "签退");
         checkFunctionEnable();
+        resolveUnknownAction(std::nullopt);
         return;
     case AttendanceFunctionState::Application::NeedsLookup:
         refreshButtons();
@@ -335,27 +374,59 @@ void QXRegisterAttendanceViewController::lookUpOpenRecord()
 {
     std::string query = m_state.lookupQuery();
     unsigned number = ++m_lookupNumber;
+    m_lookupInFlight = true;
+    refreshButtons();
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getListFormData" }, { "formTplId", m_state.registerFormTplId() }, { "queryKey", query } }),
         weakLambda(this, [number](QXRegisterAttendanceViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
-            if (!outcome.success()) {
-                if (outcome.wasRefused() && number == self.m_lookupNumber)
-                    QXProgressHUD::alertWithTitle("配置信息获取失败", outcome.message());
-                return;
-            }
             // An answer for a row the user has since left decides nothing, even when the row now
             // applied asks the same question of another record form.
             if (number != self.m_lookupNumber || self.m_state.isDecided())
                 return;
-            if (!self.m_state.lookupAnswered(answer.envelope->data())) {
-                // Rows the client cannot read say nothing of an open record: the row stays undecided
-                // rather than offer a second check-in.
-                QXProgressHUD::alertWithTitle("配置信息获取失败", QXInternetConnecter::unreadableAnswerTitle);
+            self.m_lookupInFlight = false;
+            // Rows the client cannot read say nothing of an open record: the row stays undecided
+            // rather than offer a second check-in.
+            bool readable = outcome.success() && self.m_state.lookupAnswered(answer.envelope->data());
+            if (!readable) {
+                if (self.m_unknownAction) {
+                    // On the next turn: the sender tells of a failure after its caller has heard it,
+                    // and that notice joins the ones held.
+                    RunLoop::main().post(weakLambda(&self, [](QXRegisterAttendanceViewController& self) { self.lookUpFailed(); }));
+                    return;
+                }
+                if (outcome.wasRefused())
+                    QXProgressHUD::alertWithTitle("配置信息获取失败", outcome.message());
+                else if (outcome.success())
+                    QXProgressHUD::alertWithTitle("配置信息获取失败", QXInternetConnecter::unreadableAnswerTitle);
+                self.lookUpFailed();
                 return;
             }
             self.m_registerButton->setTitle(self.m_state.signOutStatus() ? "签到" : "签退");
             self.checkFunctionEnable();
+            if (self.m_unknownAction)
+                self.resolveUnknownAction(self.m_state.showsStored(self.m_unknownAction->checkIn, self.m_unknownAction->recordId));
         }));
+}
+
+void QXRegisterAttendanceViewController::lookUpFailed()
+{
+    if (m_unknownAction && m_unknownAction->awaitingAnswer) {
+        // The save's answer is still to come, and the state is read again then.
+        refreshButtons();
+        return;
+    }
+    m_stateReadFailed = true;
+    if (m_unknownAction) {
+        // Neither the save nor the state read says whether the action is stored: one alert says
+        // that, in place of the sender's notices of both.
+        bool checkIn = m_unknownAction->checkIn;
+        if (m_unknownAction->alerts)
+            m_unknownAction->alerts->takeAlerts();
+        m_unknownAction.reset();
+        m_recordForm.reset();
+        QXProgressHUD::alertWithTitle(QXInternetConnecter::unknownOutcomeTitle, attendanceText(unknownStateUnreadableFormat, { actionName(checkIn) }));
+    }
+    refreshButtons();
 }
 
 void QXRegisterAttendanceViewController::checkFunctionEnable()
@@ -372,7 +443,8 @@ void QXRegisterAttendanceViewController::checkFunctionEnable()
 
 void QXRegisterAttendanceViewController::checkRegisterPlace()
 {
-    if (m_state.fenceApplies())
+    // Without a fix there is no position to measure: 0, 0 is no place the user stands.
+    if (m_state.fenceApplies() && m_hasFix)
         m_state.checkRegisterPlace(metersBetween(m_state.registerCooddinate(), m_locationCoordinate));
     didRunFenceRule();
     refreshButtons();
@@ -383,7 +455,7 @@ void QXRegisterAttendanceViewController::refreshButtons()
     m_state.setHasPosition(m_hasFix);
     // An empty place text counts once the look-up said that no place is known there.
     m_state.setHasPlaceText(m_registerPlaceName.has_value());
-    bool enabled = m_state.buttonsEnabled();
+    bool enabled = canRegister();
     if (m_registerButton) {
         m_registerButton->setEnabled(enabled);
         m_registerButton->setBorderColor(enabled ? QXColorMaker::green009c63WithAlpha(1) : QXColorMaker::gray999999WithAlpha(1));
@@ -393,15 +465,61 @@ void QXRegisterAttendanceViewController::refreshButtons()
     if (m_amendLabel)
         m_amendLabel->setTextColor(enabled ? QXColorMaker::green008756WithAlpha(1) : QXColorMaker::gray999999WithAlpha(1));
     setErrorText(errorLabelText());
+    refreshWaitingIndicator();
+}
+
+bool QXRegisterAttendanceViewController::canRegister() const
+{
+    return m_state.buttonsEnabled() && !m_done && !m_unknownAction && !m_stateReadFailed;
+}
+
+std::string QXRegisterAttendanceViewController::actionWord() const
+{
+    return std::string(actionName(m_state.signOutStatus()));
 }
 
 std::string QXRegisterAttendanceViewController::errorLabelText() const
 {
+    if (m_unknownAction && m_unknownAction->awaitingAnswer)
+        return attendanceText(awaitingSaveFormat, { actionName(m_unknownAction->checkIn) });
+    if (m_stateReadFailed)
+        return attendanceText(stateUnreadableFormat, { actionWord() });
     if (!m_state.errorText().empty())
         return m_state.errorText();
+    if (!m_hasFix && m_positionWaitOver)
+        return m_state.isDecided() ? attendanceText(noPositionFormat, { actionWord() }) : std::string(noPositionText);
     if (m_hasFix && !m_registerPlaceName && m_addressLookupFailed)
         return addressLookupFailedText;
     return {};
+}
+
+bool QXRegisterAttendanceViewController::isWaiting() const
+{
+    if (m_done || m_stateReadFailed)
+        return false;
+    if (m_unknownAction || m_waitingForConfiguration || m_lookupInFlight)
+        return true;
+    if (!m_hasFix)
+        return !m_positionWaitOver;
+    // The address of the fix is on its way.
+    return !m_registerPlaceName && !m_addressLookupFailed;
+}
+
+void QXRegisterAttendanceViewController::refreshWaitingIndicator()
+{
+    if (!m_waitingIndicator || !m_registerButton)
+        return;
+    if (!isWaiting() || m_registerButton->isEnabled()) {
+        m_waitingIndicator->stopAnimating();
+        return;
+    }
+    // In the middle of an empty circle, under the title of a titled one.
+    Rect circle = m_registerButton->bounds();
+    bool titled = !m_registerButton->titleForState(ControlStateNormal).value_or("").empty();
+    double centreY = circle.height() / 2 + (titled ? circle.height() * 0.28 : 0);
+    Size size = m_waitingIndicator->frame().size;
+    m_waitingIndicator->setFrame(Rect((circle.width() - size.width) / 2, centreY - size.height / 2, size.width, size.height));
+    m_waitingIndicator->startAnimating();
 }
 
 void QXRegisterAttendanceViewController::setErrorText(const std::string& text)
@@ -434,6 +552,9 @@ void QXRegisterAttendanceViewController::didUpdateLocation(const LocationCoordin
 void QXRegisterAttendanceViewController::didFailToLocate()
 {
     m_updateUserLocationDone = true;
+    // A position found before stays the one recorded; without one the screen says none can be had.
+    m_positionWaitOver = true;
+    refreshButtons();
 }
 
 void QXRegisterAttendanceViewController::didReceiveAddress(const std::string& address)
@@ -463,6 +584,7 @@ void QXRegisterAttendanceViewController::didFailToFindAddress()
 void QXRegisterAttendanceViewController::setPlaceText(const std::string& markup)
 {
     m_locationPlaceNameLabel->setAttributedText(placeStyles().attributedStringFromMarkup(markup));
+    m_locationAmendButton->setHidden(false);
     Size screen = Screen::mainScreen().size();
     Layout layout = layoutForScreenHeight(screen.height);
     std::string plain = m_locationPlaceNameLabel->attributedText() ? m_locationPlaceNameLabel->attributedText()->string() : std::string();
@@ -486,7 +608,7 @@ void QXRegisterAttendanceViewController::didTapMap()
 
 void QXRegisterAttendanceViewController::showLoctationAmendVC()
 {
-    if (!m_state.buttonsEnabled())
+    if (!canRegister())
         return;
     m_locationAmendButton->setUserInteractionEnabled(false);
     auto amend = makeLocationAmendScreen(weakLambda(this, [](QXRegisterAttendanceViewController& self, const std::string& amendedPlaceText) {
@@ -501,11 +623,13 @@ void QXRegisterAttendanceViewController::showLoctationAmendVC()
 
 void QXRegisterAttendanceViewController::registerAttendance()
 {
-    // A press before a function is decided, a position is known and a place is named stores nothing.
-    if (!m_state.buttonsEnabled() || m_presentingRecordForm)
+    // A press before a function is decided, a position is known and a place is named stores nothing,
+    // nor one while the outcome of the last is being found out or after it was stored.
+    if (!canRegister() || m_presentingRecordForm)
         return;
     m_registerButton->setUserInteractionEnabled(false);
     bool checkIn = m_state.signOutStatus();
+    std::string recordId = checkIn ? std::string() : m_state.registerFormInstanceId();
     auto lookup = QXDataService::getClientConfigInstancesWithFunctionName(AttendanceConfigRecord::configName, Value(), Value(m_state.registerFormTplId()),
         Value(), Value());
     bool extra = m_state.functionConfigData().hasExtraFields(checkIn);
@@ -516,7 +640,7 @@ void QXRegisterAttendanceViewController::registerAttendance()
     form->setFunctionConfigData(m_state.functionConfigData());
     form->setRegisterFormTplId(m_state.registerFormTplId());
     if (!checkIn)
-        form->setRegisterFormInstanceId(m_state.registerFormInstanceId());
+        form->setRegisterFormInstanceId(recordId);
     if (lookup.item)
         form->setRegisterFormTplModel(std::dynamic_pointer_cast<QXFormTemplateModel>(lookup.item->formTplRecord()));
     form->setRegisterTime(m_registerTime);
@@ -525,20 +649,47 @@ void QXRegisterAttendanceViewController::registerAttendance()
     form->setLongitude(m_locationCoordinate.longitude);
     form->setIsNeedSignOut(m_state.isNeedSignOut());
     form->setSignOutStatus(checkIn);
-    form->setSubmitDoneBlock(weakLambda(this, [](QXRegisterAttendanceViewController& self) { self.submitDone(); }));
-    // On the next turn: the sender cancels every running request after a lost answer's block.
-    form->setSubmitUnknownBlock(weakLambda(this, [](QXRegisterAttendanceViewController& self) {
-        RunLoop::main().post(weakLambda(&self, [](QXRegisterAttendanceViewController& self) { self.readFunctionAgain(); }));
+    // Both answers are taken up on the next turn: the form may still be running its own code (an
+    // answer that came after its time limit), and the sender cancels every running request after a
+    // lost answer's block.
+    form->setSubmitDoneBlock(weakLambda(this, [checkIn](QXRegisterAttendanceViewController& self) {
+        RunLoop::main().post(weakLambda(&self, [checkIn](QXRegisterAttendanceViewController& self) {
+            if (self.m_unknownAction) {
+                self.resolveUnknownAction(true);
+                return;
+            }
+            self.m_recordForm.reset();
+            self.submitDone(checkIn);
+        }));
     }));
+    form->setSubmitUnknownBlock(weakLambda(this, [checkIn, recordId](QXRegisterAttendanceViewController& self, const QXRegisterMessageViewController::UnknownSave& save) {
+        RunLoop::main().post(weakLambda(&self, [checkIn, recordId, save](QXRegisterAttendanceViewController& self) {
+            self.submitUnknown(checkIn, recordId, save.alerts, save.awaitingAnswer);
+        }));
+    }));
+    // The form is kept until its save has ended, so that an answer after its time limit is heard.
+    m_recordForm = form;
     m_presentingRecordForm = true;
     presentViewController(form, extra, weakLambda(this, [](QXRegisterAttendanceViewController& self) { self.m_presentingRecordForm = false; }));
     m_registerButton->setUserInteractionEnabled(true);
 }
 
+void QXRegisterAttendanceViewController::submitUnknown(bool checkIn, const std::string& recordId, const std::shared_ptr<QXServerAlertHold>& alerts, bool awaitingAnswer)
+{
+    if (!m_unknownAction)
+        m_unknownAction = UnknownAction { checkIn, recordId, alerts, awaitingAnswer };
+    m_unknownAction->awaitingAnswer = awaitingAnswer;
+    if (alerts)
+        m_unknownAction->alerts = alerts;
+    if (!awaitingAnswer)
+        m_recordForm.reset();
+    refreshButtons();
+    readFunctionAgain();
+}
+
 void QXRegisterAttendanceViewController::readFunctionAgain()
 {
-    // The function applied again asks the server for the open record, as on opening: a check-in
-    // it stored shows as 签退, one it did not as 签到 again.
+    // The function applied again asks the server for the open record, as on opening.
     auto name = m_state.functionConfigData().name();
     for (size_t row = 0; row < m_configDatas.size(); ++row) {
         if (m_configDatas[row].name() == name) {
@@ -546,11 +697,41 @@ void QXRegisterAttendanceViewController::readFunctionAgain()
             return;
         }
     }
+    resolveUnknownAction(std::nullopt);
 }
 
-void QXRegisterAttendanceViewController::submitDone()
+void QXRegisterAttendanceViewController::resolveUnknownAction(std::optional<bool> stored)
 {
-    QXProgressHUD::hudCompleteWithTitle(m_state.signOutStatus() ? "签到成功" : "签退成功");
+    if (!m_unknownAction)
+        return;
+    if (stored == true) {
+        // The server holds it: the sender's "提交结果未知" is no longer true, and the tap is told as
+        // the success it was.
+        bool checkIn = m_unknownAction->checkIn;
+        if (m_unknownAction->alerts)
+            m_unknownAction->alerts->takeAlerts();
+        m_unknownAction.reset();
+        m_recordForm.reset();
+        submitDone(checkIn);
+        return;
+    }
+    // A save still on its way may store it yet: its answer is awaited, and the state read again then.
+    if (m_unknownAction->awaitingAnswer) {
+        refreshButtons();
+        return;
+    }
+    // The state shows nothing stored, or cannot show it: what the sender said is what is known, and
+    // the button offers what the state reads.
+    m_unknownAction.reset();
+    m_recordForm.reset();
+    refreshButtons();
+}
+
+void QXRegisterAttendanceViewController::submitDone(bool checkIn)
+{
+    m_done = true;
+    refreshButtons();
+    QXProgressHUD::hudCompleteWithTitle(checkIn ? "签到成功" : "签退成功");
     RunLoop::main().postAfter(closeDelayAfterDone, weakLambda(this, [](QXRegisterAttendanceViewController& self) { self.dismissViewControllerAnimated(true); }));
 }
 

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+class QXRegisterMessageViewController;
+class QXServerAlertHold;
 namespace qx {
+class ActivityIndicatorView;
 class Button;
 class Label;
 class MapView;
@@ -32,7 +35,19 @@ class View;
 // The configuration wait polls the loaded client configuration on the main run loop, so the map,
 // clock and location keep running. It ends after configurationWaitLimit seconds: with the
 // no-function alert when no row for the channel has come, with the rows when only the location has
-// not answered. It also ends when the screen closes.
+// not answered. It also ends when the screen closes. A position is measured against the fence only
+// once the device has given one: without a fix, when the location has failed or the wait is over,
+// the error label says that no position can be had. While the screen waits for something that will
+// decide the button (the rows, the open record, the first position or its address), a spinning
+// wheel turns in the button.
+//
+// A check-in or check-out whose outcome the record form could not tell is found out before the user
+// is told anything: the sender's alerts stay held while the function's state is read again. A state
+// that shows the action stored is told as the success it was ("签到成功", "签退成功") and the screen
+// closes; one that does not, once the save has ended, lets the sender's notice speak and offers the
+// button as the state reads. While a save that passed the form's time limit is still on its way,
+// the button stays off and the error label says why. A state that cannot be read gives one alert
+// that says so, and the button stays off with the reason on the map.
 class QXRegisterAttendanceViewController : public qx::ViewController {
 public:
     static constexpr double configurationWaitInterval = 0.5;
@@ -41,6 +56,13 @@ public:
     // What the screen says when the position's address cannot be had.
     static constexpr const char* noAddressText = "未找到当前位置的地址，将只记录经纬度";
     static constexpr const char* addressLookupFailedText = "*当前位置的地址查询失败，暂不能签到";
+    // Without a position, before and after the next action is known.
+    static constexpr const char* noPositionText = "*无法获取地理位置";
+    // Texts with "签到" or "签退" in place of the placeholder.
+    static constexpr const char* noPositionFormat = "*无法获取地理位置，暂不能%@";
+    static constexpr const char* stateUnreadableFormat = "*签到状态读取失败，暂不能%@";
+    static constexpr const char* awaitingSaveFormat = "*%@结果未知，正在等待服务器应答";
+    static constexpr const char* unknownStateUnreadableFormat = "签到状态读取失败，无法确认这次%@是否已保存";
 
     QXRegisterAttendanceViewController();
     ~QXRegisterAttendanceViewController() override;
@@ -69,6 +91,8 @@ public:
     std::shared_ptr<qx::Label> locationPlaceNameLabel() const { return m_locationPlaceNameLabel; }
     std::shared_ptr<qx::Label> timeLabel() const { return m_timeLabel; }
     std::shared_ptr<qx::TableView> functionListView() const { return m_functionListView; }
+    // The wheel in the register button that turns while the screen waits.
+    std::shared_ptr<qx::ActivityIndicatorView> waitingIndicator() const { return m_waitingIndicator; }
 
     // The screen's actions, as their taps run them.
     void registerAttendance();
@@ -137,9 +161,20 @@ private:
     void setPlaceText(const std::string& markup);
     void setErrorText(const std::string&);
     std::string errorLabelText() const;
-    // After a check-in or check-out whose answer was lost: the function's state read again.
+    // After a check-in or check-out whose outcome the record form could not tell: the function's
+    // state read again, and what it shows told.
+    void submitUnknown(bool checkIn, const std::string& recordId, const std::shared_ptr<QXServerAlertHold>&, bool awaitingAnswer);
     void readFunctionAgain();
-    void submitDone();
+    void lookUpFailed();
+    // The state read again after an unknown outcome: whether it shows the action stored (none when
+    // the function keeps no open record to tell by).
+    void resolveUnknownAction(std::optional<bool> stored);
+    void submitDone(bool checkIn);
+    bool isWaiting() const;
+    // Whether the register button and the place bar take a press now.
+    bool canRegister() const;
+    void refreshWaitingIndicator();
+    std::string actionWord() const;
 
     qx::Value m_channel;
     qx::Value m_configInstanceId;
@@ -161,6 +196,24 @@ private:
     bool m_listShown { false };
     bool m_appliedOnce { false };
     bool m_presentingRecordForm { false };
+    // The position could not be had: the location failed, or the wait ended without a fix.
+    bool m_positionWaitOver { false };
+    bool m_lookupInFlight { false };
+    // The open-record look-up failed: nothing decides the button until a row is applied again.
+    bool m_stateReadFailed { false };
+    // The action is stored and the screen closes: the button takes no second one.
+    bool m_done { false };
+    // A check-in or check-out whose outcome is not known yet, with the sender's alerts held.
+    struct UnknownAction {
+        bool checkIn { true };
+        // The open record that a check-out closes.
+        std::string recordId;
+        std::shared_ptr<QXServerAlertHold> alerts;
+        bool awaitingAnswer { false };
+    };
+    std::optional<UnknownAction> m_unknownAction;
+    // Held while its save may still answer.
+    std::shared_ptr<QXRegisterMessageViewController> m_recordForm;
     qx::Subscription m_becameActiveObserver;
 
     std::shared_ptr<qx::MapView> m_mapView;
@@ -171,6 +224,7 @@ private:
     std::shared_ptr<qx::Label> m_dateLabel;
     std::shared_ptr<qx::Label> m_timeLabel;
     std::shared_ptr<qx::Button> m_registerButton;
+    std::shared_ptr<qx::ActivityIndicatorView> m_waitingIndicator;
     std::shared_ptr<qx::Button> m_functionChooseButton;
     std::shared_ptr<qx::Label> m_errorConsoleLabel;
     std::shared_ptr<qx::TableView> m_functionListView;

@@ -19,6 +19,7 @@
 #include "net/QXFailureAlert.h"
 #include "net/QXOutcome.h"
 #include "net/QXRoleActionModel.h"
+#include "net/QXServerAlertHold.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/gfx/Font.h"
@@ -185,14 +186,18 @@ void QXRegisterMessageViewController::submitRegisterMessage()
     m_saving = true;
     unsigned attempt = ++m_saveAttempt;
     formDataProcessor()->saveFormDataWithStatus(QXSaveMode::Submit, false, weakLambda(this, [attempt](QXRegisterMessageViewController& self, const QXOutcome& outcome, const Value&) {
-        self.saveAnswered(outcome, attempt);
+        if (self.m_awaitingLateAnswer && attempt == self.m_saveAttempt)
+            self.lateSaveAnswered(outcome);
+        else
+            self.saveAnswered(outcome, attempt);
     }));
     // The submit check answers at once; only a save on its way can keep the form waiting.
     if (!m_saving || attempt != m_saveAttempt)
         return;
-    RunLoop::main().postAfter(saveTimeLimit, weakLambda(this, [attempt](QXRegisterMessageViewController& self) {
-        self.saveAnswered(QXOutcome::refused(Value("服务器没有应答，请稍后查看记录是否已保存")), attempt);
-    }));
+    // From here on the sender speaks of the save's answer, and the caller may know better by then
+    // (the alerts of the submit check above have been shown).
+    m_alertHold = std::make_shared<QXServerAlertHold>();
+    RunLoop::main().postAfter(saveTimeLimit, weakLambda(this, [attempt](QXRegisterMessageViewController& self) { self.saveTimedOut(attempt); }));
 }
 
 void QXRegisterMessageViewController::closeThen(std::function<void()> block)
@@ -211,6 +216,19 @@ void QXRegisterMessageViewController::saveAnswered(const QXOutcome& outcome, uns
         return;
     m_saving = false;
     QXProgressHUD::hudDismiss();
+    // The record may be stored: its answer was lost ("提交结果未知") or could not be read (an error
+    // page, "服务器错误，HTTP状态码：500"). The form closes, shown extra fields too, and the attendance
+    // screen reads again what the server holds, with the sender's notice in its hands: what it finds
+    // is the one message of the tap, never "提交失败".
+    if (outcome.mayHaveBeenStored()) {
+        closeThen([block = m_submitUnknownBlock, save = UnknownSave { std::move(m_alertHold), false }] {
+            if (block)
+                block(save);
+        });
+        return;
+    }
+    // Anything the sender said is the user's to see now.
+    m_alertHold.reset();
     if (outcome.success()) {
         closeThen(m_submitDoneBlock);
         return;
@@ -220,14 +238,6 @@ void QXRegisterMessageViewController::saveAnswered(const QXOutcome& outcome, uns
     if (outcome.isStoppedByCheck()) {
         if (!m_haveExtraMessage)
             dismissViewControllerAnimated(false);
-        return;
-    }
-    // The record may be stored: its answer was lost ("提交结果未知") or could not be read (an error
-    // page, "服务器错误，HTTP状态码：500"). The sender's notice is the one message of the tap; the form
-    // closes, shown extra fields too, and the attendance screen reads again what the server holds
-    // instead of a failure being claimed.
-    if (outcome.mayHaveBeenStored()) {
-        closeThen(m_submitUnknownBlock);
         return;
     }
     // Nothing was stored. A refusal says why under "提交失败"; a failure the sender has told of (no
@@ -242,6 +252,38 @@ void QXRegisterMessageViewController::saveAnswered(const QXOutcome& outcome, uns
         return;
     }
     failAndClose("提交失败", outcome.message());
+}
+
+void QXRegisterMessageViewController::saveTimedOut(unsigned attempt)
+{
+    if (!m_saving || attempt != m_saveAttempt)
+        return;
+    // No answer is no refusal: the save is still on its way and the server may store it yet. The
+    // user is not kept under the picture; the caller reads what the server holds now and hears the
+    // answer when it comes.
+    m_saving = false;
+    m_awaitingLateAnswer = true;
+    QXProgressHUD::hudDismiss();
+    closeThen([block = m_submitUnknownBlock, save = UnknownSave { std::move(m_alertHold), true }] {
+        if (block)
+            block(save);
+    });
+}
+
+void QXRegisterMessageViewController::lateSaveAnswered(const QXOutcome& outcome)
+{
+    m_awaitingLateAnswer = false;
+    if (outcome.success()) {
+        if (m_submitDoneBlock)
+            m_submitDoneBlock();
+        return;
+    }
+    // A refusal stored nothing and says why; anything else leaves the outcome to what the caller
+    // reads again.
+    if (outcome.wasRefused())
+        QXProgressHUD::alertWithTitle("提交失败", outcome.message());
+    if (m_submitUnknownBlock)
+        m_submitUnknownBlock(UnknownSave {});
 }
 
 void QXRegisterMessageViewController::failAndClose(const Value& title, const Value& message)

@@ -16,6 +16,7 @@ namespace qx {
 class Button;
 }
 class QXOutcome;
+class QXServerAlertHold;
 
 // Stores one attendance record in the record form that the function names: the user, the time, the
 // place and the coordinates go into the configured fields, the user fills the configured extra
@@ -24,13 +25,15 @@ class QXOutcome;
 //
 // Whatever happens, the user is never left under the picture, and a tap gets one message: a
 // template or record that cannot be loaded stops with an alert ("提交失败", or the sender's own when
-// it has told of the failure) and stores nothing; a save that the submit check stops (the check's
-// alert is the only one) or that does not answer within saveTimeLimit (with an alert) closes the
-// form. A save that may have stored the record (its answer lost or unreadable) closes the form
-// with the sender's notice alone and runs the submit-unknown block, so that the caller reads again
-// what the server holds. With extra fields shown, a save that stored nothing keeps the form open with
-// what the user typed: a refusal says why under "提交失败", a failure the sender has told of adds
-// nothing to its notice.
+// it has told of the failure) and stores nothing; a save that the submit check stops closes the form
+// with the check's alert as the only one. A save that may have stored the record (its answer lost
+// or unreadable, or no answer within saveTimeLimit) closes the form and hands the caller the
+// submit-unknown block with the sender's alerts since the save went out, kept off the screen
+// (QXServerAlertHold): the caller reads again what the server holds and tells the user once. After
+// the time limit the form still listens for the save's answer: a late success runs the done block,
+// anything else the unknown block again. With extra fields shown, a save that stored nothing keeps
+// the form open with what the user typed: a refusal says why under "提交失败", a failure the sender
+// has told of adds nothing to its notice.
 class QXRegisterMessageViewController : public qx::ViewController {
 public:
     static constexpr const char* busyNotice = "正在提交签到信息";
@@ -57,10 +60,19 @@ public:
     // YES for a check-in, NO for the check-out of the open record.
     void setSignOutStatus(bool status) { m_signOutStatus = status; }
     void setSubmitDoneBlock(std::function<void()> block) { m_submitDoneBlock = std::move(block); }
-    // Runs after the screen closed on a submit whose answer was lost or could not be read, the
-    // sender having said so: the record may be stored, and the caller reads again what the server
-    // holds.
-    void setSubmitUnknownBlock(std::function<void()> block) { m_submitUnknownBlock = std::move(block); }
+    // What the form hands its caller when it cannot tell whether the record was stored.
+    struct UnknownSave {
+        // The sender's alerts since the save went out, kept off the screen for the caller to tell
+        // once it knows more; the first time only, the caller keeping it for the late answer.
+        std::shared_ptr<QXServerAlertHold> alerts;
+        // The form stopped waiting at saveTimeLimit and the save has not answered yet: its answer may
+        // still store the record.
+        bool awaitingAnswer { false };
+    };
+    // Runs after the form closed on a save whose answer was lost or could not be read, or that did
+    // not answer in time, and once more when the answer that was awaited is not a success: the
+    // record may be stored, and the caller reads again what the server holds.
+    void setSubmitUnknownBlock(std::function<void(const UnknownSave&)> block) { m_submitUnknownBlock = std::move(block); }
 
     bool haveExtraMessage() const { return m_haveExtraMessage; }
     const std::vector<std::shared_ptr<QXFormFieldCellModel>>& extraFields() const { return m_extraFields; }
@@ -81,6 +93,8 @@ private:
     void prepareRegisterExtraMessage();
     void submitRegisterMessage();
     void saveAnswered(const QXOutcome&, unsigned attempt);
+    void saveTimedOut(unsigned attempt);
+    void lateSaveAnswered(const QXOutcome&);
     // Closes the form, then runs the block (the caller's answer to the save) when it has gone.
     void closeThen(std::function<void()> block);
     void failAndClose(const qx::Value& title, const qx::Value& message);
@@ -101,8 +115,11 @@ private:
     // Counts the saves sent, so a late answer of an abandoned save is recognised.
     unsigned m_saveAttempt { 0 };
     bool m_saving { false };
+    // The form stopped waiting at the time limit; the save's answer is still to come.
+    bool m_awaitingLateAnswer { false };
+    std::shared_ptr<QXServerAlertHold> m_alertHold;
     std::function<void()> m_submitDoneBlock;
-    std::function<void()> m_submitUnknownBlock;
+    std::function<void(const UnknownSave&)> m_submitUnknownBlock;
     std::shared_ptr<QXFormDataProcessor> m_formDataProcessor;
     std::vector<std::shared_ptr<QXFormFieldCellModel>> m_extraFields;
     std::shared_ptr<qx::Button> m_submitButton;

@@ -1,5 +1,7 @@
 #include "net/QXServerNotices.h"
 
+#include "net/QXServerAlertHold.h"
+
 namespace {
 
 QXServerNotices::Presenter& installedPresenter()
@@ -25,6 +27,8 @@ void QXServerNotices::setPresenter(Presenter presenter)
 
 void QXServerNotices::alertWithTitle(const std::string& title, const std::string& details)
 {
+    if (QXServerAlertHold::keep(title, details))
+        return;
     handler(&Presenter::alert)(title, details);
 }
 

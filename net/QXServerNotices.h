@@ -7,7 +7,8 @@
 
 // What the server layer shows the user: one-button alerts, the checkmark notice, the end of the
 // activity HUD and the two-way question. It goes to the HUD and alert facade (QXProgressHUD and
-// QXAlertView); a presenter can be installed in its place (tests that count what was shown).
+// QXAlertView); a presenter can be installed in its place (tests that count what was shown). While
+// a QXServerAlertHold lives, the alerts go to it instead, for its owner to tell once.
 class QXServerNotices {
 public:
     struct Presenter {

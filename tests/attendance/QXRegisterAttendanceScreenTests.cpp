@@ -16,6 +16,7 @@
 #include "foundation/QXProgressHUDView.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXDataService.h"
+#include "net/QXServerAlertHold.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/maps/BMKMapView.h"
@@ -25,6 +26,7 @@
 #include "platform/maps/LocationDevice.h"
 #include "platform/maps/MapGeometry.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
@@ -38,9 +40,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -188,6 +193,48 @@ protected:
         screen.registerButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
         pass();
         return std::dynamic_pointer_cast<QXRegisterMessageViewController>(screen.presentedViewController()) != nullptr;
+    }
+
+    // The head-office function's screen whose next action is the one named, a check-in or check-out
+    // made first where the server's open record says otherwise.
+    std::shared_ptr<QXBDRegisterAttendanceViewController> openWithNextAction(const std::string& action)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto screen = open<QXBDRegisterAttendanceViewController>(menuChannel, officeRowId);
+            if (!passUntil([&] { return screen->functionState().isDecided() && screen->registerButton()->isEnabled(); }))
+                return nullptr;
+            if (buttonTitle(screen->registerButton()) == action)
+                return screen;
+            screen->registerButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+            if (!passUntil([&] { return m_root->presentedViewController() == nullptr; }))
+                return nullptr;
+            closeEverything();
+        }
+        return nullptr;
+    }
+
+    // How many open records of the user the server holds for the head-office function.
+    size_t openRecordCount()
+    {
+        AttendanceFunctionState state;
+        auto user = session->currentUser();
+        state.apply(AttendanceConfigRecord(configurationRow(officeRowId)), user->userRealName().stringValue(), user->userId().stringValue());
+        std::optional<size_t> count;
+        QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
+            Value::dictionary({ { "action", "getListFormData" }, { "formTplId", state.registerFormTplId() }, { "queryKey", state.lookupQuery() } }),
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) { count = outcome.success() ? answer.envelope->data().count() : 99; });
+        EXPECT_TRUE(waitFor([&] { return count.has_value(); }));
+        return count.value_or(99);
+    }
+
+    // The text of the HUD on screen, whichever screen it is on; empty without one.
+    std::string hudText() const
+    {
+        for (auto screen = std::static_pointer_cast<ViewController>(m_root); screen; screen = screen->presentedViewController()) {
+            if (auto hud = QXProgressHUDView::HUDForView(*screen->view()))
+                return hud->labelText();
+        }
+        return {};
     }
 
     Value configurationRow(const char* rowId)
@@ -361,6 +408,53 @@ TEST_F(AttendanceScreenTest, RegisterWaitsForAFixAndAPlaceWhateverTheLocationDid
     EXPECT_TRUE(silent->registerButton()->isEnabled());
 }
 
+// A device without a position: while the rows and a position may still come, a wheel turns in the
+// button and nothing is said; once the location has failed or the wait is over, the map says that
+// no position can be had, and no fence is measured from nowhere. The place bar, without a place,
+// stands nowhere. A fix then enables the button.
+TEST_F(AttendanceScreenTest, WithoutAPositionTheScreenSaysSoAndMeasuresNoFence)
+{
+    struct Case {
+        const char* name;
+        bool failing;
+    } cases[] = {
+        { "the device never answers", false },
+        { "the device fails to locate", true },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocationDevice::shared().reset();
+        if (c.failing)
+            LocationDevice::shared().setFailing(LocationError { LocationError::Code::Network, "no signal" });
+        auto screen = open<QXBDRegisterAttendanceViewController>(menuChannel, officeRowId);
+        ASSERT_TRUE(screen->registerButton());
+        if (!c.failing) {
+            EXPECT_TRUE(screen->waitingIndicator()->isAnimating());
+            EXPECT_FALSE(screen->waitingIndicator()->isHidden());
+            EXPECT_EQ(screen->errorConsoleLabel()->text(), "");
+            EXPECT_FALSE(screen->registerButton()->isEnabled());
+            pass(QXRegisterAttendanceViewController::configurationWaitLimit);
+        }
+        ASSERT_TRUE(passUntil([&] { return screen->functionState().isDecided(); }));
+        pass();
+        EXPECT_EQ(buttonTitle(screen->registerButton()), "签到");
+        EXPECT_FALSE(screen->registerButton()->isEnabled());
+        EXPECT_EQ(screen->errorConsoleLabel()->text(), "*无法获取地理位置，暂不能签到");
+        EXPECT_TRUE(screen->errorConsoleLabel()->superview());
+        EXPECT_FALSE(screen->waitingIndicator()->isAnimating());
+        EXPECT_TRUE(screen->locationAmendButton()->isHidden());
+        EXPECT_FALSE(pressRegister(*screen));
+
+        LocationDevice::shared().setCoordinate(office);
+        ASSERT_TRUE(passUntil([&] { return screen->registerPlaceName().has_value(); }));
+        pass();
+        EXPECT_EQ(screen->errorConsoleLabel()->text(), "");
+        EXPECT_TRUE(screen->registerButton()->isEnabled()) << "inside the fence";
+        EXPECT_FALSE(screen->locationAmendButton()->isHidden());
+        closeEverything();
+    }
+}
+
 TEST_F(AttendanceScreenTest, ARowThatNeedsTheOpenRecordStaysOffUntilTheLookUpAnswers)
 {
     LocationDevice::shared().setCoordinate(office);
@@ -414,42 +508,143 @@ TEST_F(AttendanceScreenTest, ARowThatNeedsTheOpenRecordStaysOffUntilTheLookUpAns
     EXPECT_TRUE(screen->registerButton()->isEnabled()) << "inside the fence";
 }
 
-// A check-in that the server may have stored (its answer lost, or answered with an error page),
-// whether it stored it or not: one tap, one message, the sender's, and never "提交失败" beside it;
-// the screen reads its state again, so a stored check-in is offered its check-out and one that was
-// not stored its check-in again.
-TEST_F(AttendanceScreenTest, ACheckInThatMayHaveBeenStoredIsToldOnceAndTheScreenReadsItsStateAgain)
+// A check-in or check-out whose answer goes astray is told as the server holds it, in one message a
+// tap. An action that the state read again shows stored is told as stored ("签到成功", "签退成功")
+// without the sender's "提交结果未知", and the screen closes as after any success; one that it shows
+// not stored leaves the sender's notice as the message and the button as it was; a state that cannot
+// be read is said in one alert, the button off and the reason on the map.
+TEST_F(AttendanceScreenTest, AnActionWhoseAnswerGoesAstrayIsToldAsTheServerHoldsIt)
 {
     LocationDevice::shared().setCoordinate(office);
     struct Case {
         const char* name;
+        bool checkOut;
         devserver::FaultKind fault;
-        const char* notice;
+        bool readFails;
+        // What the user is told: the sender's notices, the screen's alerts, the checkmark.
+        std::vector<std::string> notices;
+        std::vector<std::string> screenAlerts;
+        const char* checkmark;
         const char* buttonAfter;
+        bool enabledAfter;
+        const char* errorText;
+        bool closes;
+        // The user's open records on the server afterwards.
+        size_t openRecords;
     } cases[] = {
-        { "answered with an error page", devserver::FaultKind::ServerError, "服务器错误，HTTP状态码：500", "签到" },
-        { "its connection dropped before it was stored", devserver::FaultKind::DropConnection, QXInternetConnecter::unknownOutcomeTitle, "签到" },
-        { "stored, its answer lost", devserver::FaultKind::DropAfterStoring, QXInternetConnecter::unknownOutcomeTitle, "签退" },
+        { "a check-in answered with an error page", false, devserver::FaultKind::ServerError, false, { "服务器错误，HTTP状态码：500" }, {}, "", "签到", true,
+            "", false, 0 },
+        { "a check-in dropped before it was stored", false, devserver::FaultKind::DropConnection, false, { QXInternetConnecter::unknownOutcomeTitle }, {}, "",
+            "签到", true, "", false, 0 },
+        { "a check-in stored, its answer lost", false, devserver::FaultKind::DropAfterStoring, false, {}, {}, "签到成功", "签退", false, "", true, 1 },
+        { "a check-out stored, its answer lost", true, devserver::FaultKind::DropAfterStoring, false, {}, {}, "签退成功", "签到", false, "", true, 0 },
+        { "a check-out dropped before it was stored", true, devserver::FaultKind::DropConnection, false, { QXInternetConnecter::unknownOutcomeTitle }, {}, "",
+            "签退", true, "", false, 1 },
+        { "a check-in stored whose state cannot be read", false, devserver::FaultKind::DropAfterStoring, true, {},
+            { std::string(QXInternetConnecter::unknownOutcomeTitle) + "|签到状态读取失败，无法确认这次签到是否已保存" }, "", "签到", false,
+            "*签到状态读取失败，暂不能签到", false, 1 },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto screen = open<QXBDRegisterAttendanceViewController>(menuChannel, officeRowId);
-        ASSERT_TRUE(passUntil([&] { return screen->functionState().isDecided() && screen->registerButton()->isEnabled(); }));
-        ASSERT_EQ(buttonTitle(screen->registerButton()), "签到");
-        size_t lookUps = server.requestsForAction("getListFormData").size();
+        auto screen = openWithNextAction(c.checkOut ? "签退" : "签到");
+        ASSERT_TRUE(screen);
         server.setFault(c.fault, { "saveFormData", 1 });
+        if (c.readFails)
+            server.setFault(devserver::FaultKind::ServerError, { "getListFormData", 1 });
         shown.alerts.clear();
+        shown.checkmarks.clear();
+        size_t lookUps = server.requestsForAction("getListFormData").size();
         screen->registerButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
-        ASSERT_TRUE(passUntil([&] { return !shown.alerts.empty() && screen->presentedViewController() == nullptr; }))
-            << ::testing::PrintToString(shown.alerts);
-        ASSERT_TRUE(passUntil([&] { return server.requestsForAction("getListFormData").size() > lookUps && screen->functionState().isDecided(); }))
+        ASSERT_TRUE(passUntil([&] { return screen->presentedViewController() == nullptr && server.requestsForAction("getListFormData").size() > lookUps; }))
             << "the screen read its state again";
         pass();
-        EXPECT_EQ(shown.alerts, std::vector<std::string> { c.notice });
-        EXPECT_TRUE(screenAlertTexts().empty()) << ::testing::PrintToString(screenAlertTexts());
+        EXPECT_EQ(shown.alerts, c.notices);
+        EXPECT_EQ(screenAlertTexts(), c.screenAlerts);
+        EXPECT_EQ(hudText(), c.checkmark);
         EXPECT_EQ(buttonTitle(screen->registerButton()), c.buttonAfter);
+        EXPECT_EQ(screen->registerButton()->isEnabled(), c.enabledAfter);
+        EXPECT_EQ(screen->errorConsoleLabel()->text(), c.errorText);
+        EXPECT_FALSE(screen->waitingIndicator()->isAnimating());
+        if (!c.enabledAfter) {
+            EXPECT_FALSE(pressRegister(*screen)) << "a press of the button that is off brought up the record form";
+        }
+        pass(QXRegisterAttendanceViewController::closeDelayAfterDone);
+        EXPECT_EQ(m_root->presentedViewController() == nullptr, c.closes);
         server.clearFaults();
         closeEverything();
+        EXPECT_EQ(openRecordCount(), c.openRecords);
+    }
+}
+
+// A check-in whose save the server holds past the record form's time limit: the form closes, the
+// state read then shows no check-in, and while the save may still store it the button stays off,
+// the map saying why and a wheel turning in the button. The late answer is told as what it is.
+TEST_F(AttendanceScreenTest, ACheckInPastTheFormsTimeLimitIsAwaitedAndToldAsItEnds)
+{
+    LocationDevice::shared().setCoordinate(office);
+    struct Case {
+        const char* name;
+        // What the server does with the save once it lets it go.
+        std::function<void(devserver::DevServer&)> fault;
+        std::vector<std::string> notices;
+        std::vector<std::string> screenAlerts;
+        const char* checkmark;
+        const char* buttonAfter;
+        bool enabledAfter;
+        bool closes;
+        size_t openRecords;
+    } cases[] = {
+        { "stored late", [](auto&) {}, {}, {}, "签到成功", "签到", false, true, 1 },
+        { "lost late before it was stored", [](auto& server) { server.setFault(devserver::FaultKind::DropConnection, { "saveFormData", 1 }); },
+            { QXInternetConnecter::unknownOutcomeTitle }, {}, "", "签到", true, false, 0 },
+        { "refused late",
+            [](auto& server) {
+                server.setCannedAnswer({ "saveFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"考勤已结账"}})", {} });
+            },
+            {}, { "提交失败|考勤已结账" }, "", "签到", true, false, 0 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = openWithNextAction("签到");
+        ASSERT_TRUE(screen);
+        c.fault(server);
+        server.setFault(devserver::FaultKind::Delay, { "saveFormData", 1, std::chrono::minutes(10) });
+        answersHeldBack = 1;
+        shown.alerts.clear();
+        shown.checkmarks.clear();
+        screen->registerButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+        ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("saveFormData").empty(); }));
+        pass();
+        EXPECT_NE(screen->presentedViewController(), nullptr) << "the form waits for the answer within its time";
+        size_t lookUps = server.requestsForAction("getListFormData").size();
+        RunLoop::main().advance(QXRegisterMessageViewController::saveTimeLimit);
+        ASSERT_TRUE(passUntil([&] { return screen->presentedViewController() == nullptr && server.requestsForAction("getListFormData").size() > lookUps; }))
+            << "the form closed and the screen read its state again";
+        pass();
+        EXPECT_TRUE(shown.alerts.empty()) << ::testing::PrintToString(shown.alerts);
+        EXPECT_TRUE(screenAlertTexts().empty()) << ::testing::PrintToString(screenAlertTexts());
+        EXPECT_EQ(hudText(), "");
+        EXPECT_FALSE(screen->registerButton()->isEnabled());
+        EXPECT_EQ(screen->errorConsoleLabel()->text(), "*签到结果未知，正在等待服务器应答");
+        EXPECT_TRUE(screen->waitingIndicator()->isAnimating());
+
+        server.releaseHeldAnswers();
+        answersHeldBack = 0;
+        ASSERT_TRUE(passUntil([&] { return server.requestsForAction("getListFormData").size() > lookUps + 1 || !shown.checkmarks.empty() || !hudText().empty(); }));
+        pass();
+        EXPECT_EQ(shown.alerts, c.notices);
+        EXPECT_EQ(screenAlertTexts(), c.screenAlerts);
+        EXPECT_EQ(hudText(), c.checkmark);
+        EXPECT_EQ(buttonTitle(screen->registerButton()), c.buttonAfter);
+        EXPECT_EQ(screen->registerButton()->isEnabled(), c.enabledAfter);
+        EXPECT_EQ(screen->errorConsoleLabel()->text(), "");
+        EXPECT_FALSE(screen->waitingIndicator()->isAnimating());
+        pass(QXRegisterAttendanceViewController::closeDelayAfterDone);
+        EXPECT_EQ(m_root->presentedViewController() == nullptr, c.closes);
+        server.clearFaults();
+        server.clearCannedAnswers();
+        closeEverything();
+        EXPECT_EQ(openRecordCount(), c.openRecords);
     }
 }
 
@@ -681,7 +876,10 @@ protected:
         form->setIsNeedSignOut(true);
         form->setSignOutStatus(checkIn);
         form->setSubmitDoneBlock([this] { ++m_stored; });
-        form->setSubmitUnknownBlock([this] { ++m_readAgain; });
+        form->setSubmitUnknownBlock([this](const QXRegisterMessageViewController::UnknownSave& save) {
+            ++m_readAgain;
+            m_unknownSaves.push_back(save);
+        });
         m_root->presentViewController(form, false);
         // The template is packaged off the main queue: the load ends when its fields are there, or
         // when the form has given up.
@@ -721,26 +919,21 @@ protected:
             Value::dictionary({ { "Id", "tpl-attendance" }, { "name", "签到记录" }, { "version", 1 }, { "fields", list }, { "subEntityForm", Value::array() } }));
     }
 
-    std::string busyNotice() const
-    {
-        for (auto screen = std::static_pointer_cast<ViewController>(m_root); screen; screen = screen->presentedViewController()) {
-            if (auto hud = QXProgressHUDView::HUDForView(*screen->view()))
-                return hud->labelText();
-        }
-        return {};
-    }
-
     int m_stored { 0 };
     int m_readAgain { 0 };
+    // What the form handed over each time it could not tell whether the record was stored.
+    std::vector<QXRegisterMessageViewController::UnknownSave> m_unknownSaves;
     // Answers the question a failure case made the sender ask, once it has been asked.
     std::function<void()> whenAsked;
 };
 
 } // namespace
 
-// However loading or saving the record fails, the form closes and the tap gets one message: the
-// form's "提交失败" where the sender has said nothing (a refusal, the time-out), else the sender's
-// own notice alone. A save that may have been stored asks the caller to read its state again.
+// However loading or saving the record fails, the form closes and the tap gets at most one message:
+// the form's "提交失败" where the sender has said nothing (a refusal), else the sender's own notice
+// alone. A save that may have been stored (its answer unreadable, or none within the time limit)
+// asks the caller to read its state again and hands it what the sender said of it, kept off the
+// screen until the caller lets it go; the form still hears the answer it stopped waiting for.
 TEST_F(AttendanceRecordFormTest, ARecordThatCannotBeLoadedOrSavedClosesWithOneMessageAndIsNeverReportedStored)
 {
     struct Case {
@@ -748,8 +941,8 @@ TEST_F(AttendanceRecordFormTest, ARecordThatCannotBeLoadedOrSavedClosesWithOneMe
         std::function<void(devserver::DevServer&)> fault;
         bool checkIn;
         size_t saves;
-        // The save is still on its way when the form gives up on it.
-        bool neverAnswers;
+        // The server holds the save past the form's time limit, and lets it go at the end.
+        bool answersLate;
         // The one message of the tap: the form's alert as "title|message", or the sender's notice.
         const char* formAlert;
         const char* senderNotice;
@@ -766,13 +959,8 @@ TEST_F(AttendanceRecordFormTest, ARecordThatCannotBeLoadedOrSavedClosesWithOneMe
             true, 1, false, "提交失败|考勤已结账", nullptr, false },
         { "the save is answered with an error page", [](auto& server) { server.setFault(devserver::FaultKind::ServerError, { "saveFormData", -1 }); }, true,
             1, false, nullptr, "服务器错误，HTTP状态码：500", true },
-        { "the save never answers",
-            [](auto& server) {
-                devserver::FaultRule rule { "saveFormData", -1 };
-                rule.delay = std::chrono::milliseconds(2000);
-                server.setFault(devserver::FaultKind::Delay, rule);
-            },
-            true, 1, true, "提交失败|服务器没有应答，请稍后查看记录是否已保存", nullptr, false },
+        { "the save does not answer in time", [](auto& server) { server.setFault(devserver::FaultKind::Delay, { "saveFormData", 1, std::chrono::minutes(10) }); },
+            true, 1, true, nullptr, nullptr, true },
     };
     Value row = configurationRow(officeRowId);
     ASSERT_TRUE(row.isDictionary());
@@ -780,27 +968,45 @@ TEST_F(AttendanceRecordFormTest, ARecordThatCannotBeLoadedOrSavedClosesWithOneMe
         SCOPED_TRACE(c.name);
         m_stored = 0;
         m_readAgain = 0;
+        m_unknownSaves.clear();
         shown.alerts.clear();
         server.clearRequests();
         c.fault(server);
+        answersHeldBack = c.answersLate ? 1 : 0;
         auto form = presentForm(row, c.checkIn, c.checkIn ? std::string() : "rec-open");
-        if (c.neverAnswers) {
+        if (c.answersLate) {
             ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("saveFormData").empty(); }));
             RunLoop::main().advance(0.5);
-            EXPECT_EQ(busyNotice(), QXRegisterMessageViewController::busyNotice) << "the picture and the notice wait for the answer";
+            EXPECT_EQ(hudText(), QXRegisterMessageViewController::busyNotice) << "the picture and the notice wait for the answer";
             EXPECT_EQ(m_root->presentedViewController(), form);
             RunLoop::main().advance(QXRegisterMessageViewController::saveTimeLimit);
         }
         pass();
         EXPECT_EQ(m_root->presentedViewController(), nullptr) << "the user is not left under the picture";
         EXPECT_EQ(screenAlertTexts(), c.formAlert ? std::vector<std::string> { c.formAlert } : std::vector<std::string> {});
-        EXPECT_EQ(shown.alerts, c.senderNotice ? std::vector<std::string> { c.senderNotice } : std::vector<std::string> {});
-        EXPECT_EQ(busyNotice(), "");
+        EXPECT_EQ(hudText(), "");
         EXPECT_EQ(server.requestsForAction("saveFormData").size(), c.saves);
         EXPECT_EQ(m_readAgain, c.readsAgain ? 1 : 0);
-        // A late answer of the abandoned save changes nothing.
+        std::vector<std::string> notice = c.senderNotice ? std::vector<std::string> { c.senderNotice } : std::vector<std::string> {};
+        if (c.readsAgain) {
+            // What the sender said is the caller's to tell once it has read the state.
+            ASSERT_EQ(m_unknownSaves.size(), 1u);
+            ASSERT_TRUE(m_unknownSaves[0].alerts);
+            EXPECT_EQ(m_unknownSaves[0].awaitingAnswer, c.answersLate);
+            std::vector<std::string> held;
+            for (auto& alert : m_unknownSaves[0].alerts->alerts())
+                held.push_back(alert.title);
+            EXPECT_EQ(held, notice);
+            EXPECT_TRUE(shown.alerts.empty()) << ::testing::PrintToString(shown.alerts);
+            m_unknownSaves.clear();
+        }
+        EXPECT_EQ(shown.alerts, notice);
+        // Only a save the form still awaits is heard when it answers: the late answer is a success.
+        server.releaseHeldAnswers();
+        answersHeldBack = 0;
         pass(3);
-        EXPECT_EQ(m_stored, 0);
+        EXPECT_EQ(m_stored, c.answersLate ? 1 : 0);
+        EXPECT_EQ(m_readAgain, c.readsAgain ? 1 : 0);
         server.clearFaults();
         server.clearCannedAnswers();
         closeEverything();
@@ -835,7 +1041,7 @@ TEST_F(AttendanceRecordFormTest, TheRequiredCheckStopsTheSaveAndOnlyTheShownForm
         ASSERT_EQ(shown.alerts.size(), 1u);
         EXPECT_NE(shown.alerts[0].find("必填项[字段f-att-reason]未填写"), std::string::npos) << shown.alerts[0];
         EXPECT_EQ(m_root->presentedViewController() == form, c.staysOpen);
-        EXPECT_EQ(busyNotice(), "");
+        EXPECT_EQ(hudText(), "");
         EXPECT_TRUE(server.requestsForAction("saveFormData").empty());
         EXPECT_EQ(m_stored, 0);
         closeEverything();
@@ -878,7 +1084,7 @@ TEST_F(AttendanceRecordFormTest, AnInvalidValueIsNamedOnceAndTheRecordIsStillSto
         // The save goes on with the value as it is.
         EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u);
         EXPECT_EQ(m_root->presentedViewController(), nullptr);
-        EXPECT_EQ(busyNotice(), "");
+        EXPECT_EQ(hudText(), "");
         EXPECT_EQ(m_stored, 1);
         shown.alerts.clear();
         closeEverything();
@@ -956,9 +1162,12 @@ TEST_F(AttendanceRecordFormTest, AFailedSaveOfShownExtraFieldsKeepsTheFormAndWha
             std::exchange(whenAsked, nullptr)();
         }
         pass();
+        // The caller of a save that may be stored lets the sender's notice go (the record form's own
+        // test shows it kept until then).
+        m_unknownSaves.clear();
         EXPECT_EQ(screenAlertTexts(), c.formAlert ? std::vector<std::string> { c.formAlert } : std::vector<std::string> {});
         EXPECT_EQ(shown.alerts, c.senderNotice ? std::vector<std::string> { c.senderNotice } : std::vector<std::string> {});
-        EXPECT_EQ(busyNotice(), "");
+        EXPECT_EQ(hudText(), "");
         EXPECT_EQ(m_stored, 0);
         if (!c.kept) {
             EXPECT_EQ(m_root->presentedViewController(), nullptr);

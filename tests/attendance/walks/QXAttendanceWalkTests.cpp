@@ -4,7 +4,10 @@
 // outside the fence (attendance.txt); on Baidu it also records an errand with the record form's
 // extra fields from its own menu item (errand.txt). Track playback filters by a person and a day
 // (track*.txt), and the address field's map writes the arrival (address.txt). The snapshots stay
-// in walks/<folder>/ to be looked at; the server's requests show what was stored.
+// in walks/<folder>/ to be looked at; the server's requests show what was stored. A check-in or
+// check-out whose answer goes astray is told as the server holds it (lost-*.txt, time-limit.txt),
+// and a device without a position is told so (no-position.txt); the record form's 30 seconds and
+// the screen's wait for a position pass on the program's virtual clock.
 
 #include "tests/app/ScriptedWalk.h"
 
@@ -15,9 +18,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,8 +46,12 @@ public:
         qx::Value answer = post("/BPMService/BPMServiceHandler.ashx", "logOn",
             { { "tenantName", devserver::DevServer::demoTenant }, { "userName", devserver::DevServer::demoUser },
                 { "password", devserver::DevServer::demoPassword } });
+        m_user = answer.get("dto").get("data").get("user");
         return answer.get("dto").get("success").boolValue();
     }
+
+    // The logged-on user as the log-on answered it ("Id", "Name").
+    const qx::Value& user() const { return m_user; }
 
     // The envelope "dto" of the action's answer.
     qx::Value action(const std::string& name, const httplib::Params& fields)
@@ -64,6 +77,7 @@ private:
 
     httplib::Client m_client;
     std::string m_cookie;
+    qx::Value m_user;
 };
 
 // The stored values of an instance as "getFormData" hands its cells, by field name.
@@ -291,6 +305,184 @@ TEST(QXAttendanceWalkTest, BaiduErrandFromTheMenuStoresItsExtraFields)
     EXPECT_EQ(record.get("EmployeeName").stringValue(), "张伟");
     EXPECT_EQ(record.get("CheckOutStatus").stringValue(), "未签退");
     EXPECT_NE(record.get("CheckInPlace").stringValue().find("漕溪北路88号"), std::string::npos) << record.get("CheckInPlace").stringValue();
+    server.stop();
+}
+
+// MARK: Answers that go astray, and no position
+
+// The register button of the attendance screen as a dump shows it (the one button 130 points wide
+// in the action window): its title, whether it takes a press, and whether a wheel turns in it.
+struct DumpedRegisterButton {
+    std::string title;
+    bool enabled { false };
+    bool waiting { false };
+};
+
+std::vector<DumpedRegisterButton> registerButtonsDumped(const std::string& output)
+{
+    constexpr std::string_view registerButton = "Button frame={{95, 50}, {130, 130}}";
+    constexpr std::string_view wheel = "ActivityIndicatorView frame=";
+    std::vector<DumpedRegisterButton> buttons;
+    std::istringstream lines(output);
+    size_t buttonDepth = std::string::npos;
+    for (std::string line; std::getline(lines, line);) {
+        size_t depth = line.find_first_not_of(' ');
+        if (depth == std::string::npos)
+            continue;
+        // The button's own views follow it, further in.
+        if (buttonDepth != std::string::npos && depth > buttonDepth) {
+            if (line.compare(depth, wheel.size(), wheel) == 0 && line.find(" hidden") == std::string::npos)
+                buttons.back().waiting = true;
+            continue;
+        }
+        buttonDepth = std::string::npos;
+        if (line.compare(depth, registerButton.size(), registerButton) != 0)
+            continue;
+        size_t open = line.find("title=\"");
+        size_t close = open == std::string::npos ? open : line.find('"', open + 7);
+        if (close == std::string::npos)
+            continue;
+        buttons.push_back({ line.substr(open + 7, close - open - 7), line.find(" disabled", close) == std::string::npos });
+        buttonDepth = depth;
+    }
+    return buttons;
+}
+
+// The user's attendance records on the server, as a client reads them.
+qx::Value attendanceRecordsOf(ProtocolClient& client)
+{
+    qx::Value query = qx::Value::array({ qx::Value::dictionary({ { "id", "f-att-user-id" }, { "value1", client.user().get("Id") }, { "value2", "" } }) });
+    qx::Value answer = client.action("getListFormData", { { "formTplId", "tpl-attendance" }, { "queryKey", query.toJSON() } });
+    EXPECT_TRUE(answer.get("success").boolValue()) << answer.toJSON();
+    return answer.get("data");
+}
+
+// A check-in or check-out whose answer goes astray, from the fenced head-office function: the walk
+// presses the button (lost-press.txt), is told what became of the action (the case's own steps),
+// and opens the screen again to find what the server holds (lost-reopen.txt). The server holds the
+// save when it comes, runs the case's change while it holds it, and lets it go on, at once or once
+// the walk has taken the case's picture.
+TEST(QXAttendanceWalkTest, AnActionWhoseAnswerGoesAstrayIsToldAsTheServerHoldsIt)
+{
+    struct Case {
+        const char* name;
+        const char* steps;
+        // A check-in made before the walk, so that the press is its check-out.
+        bool openRecordFirst;
+        const char* before;
+        const char* told;
+        const char* after;
+        // What the server does with the save besides holding it.
+        std::function<void(devserver::DevServer&)> faults;
+        // Done while the server holds the save.
+        std::function<void(devserver::DevServer&)> whileHeld;
+        // The save goes on once the walk has taken this picture; at once when none is named.
+        const char* releaseAfterPicture;
+        // What the server holds at the end: one record of the user, open or closed.
+        const char* checkOutStatus;
+        // After the press the screen waits for the save's answer (a wheel turns in the button).
+        bool waitsAfterPress;
+        // The walk runs on the program's virtual clock, whose 30 seconds take no time.
+        bool virtualClock;
+    } cases[] = {
+        { "lost-check-in", "lost-stored.txt", false, "签到", "签到成功", "签退",
+            [](auto& server) { server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 }); }, nullptr, nullptr, "未签退", false, false },
+        { "lost-check-out", "lost-stored.txt", true, "签退", "签退成功", "签到",
+            [](auto& server) { server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 }); }, nullptr, nullptr, "已签退", false, false },
+        { "lost-read-fails", "lost-unreadable.txt", false, "签到", "", "签退",
+            [](auto& server) { server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 }); },
+            [](auto& server) { server.setFault(devserver::FaultKind::ServerError, { "getListFormData", 1 }); }, nullptr, "未签退", false, false },
+        { "time-limit", "time-limit.txt", false, "签到", "签到成功", "签退", [](auto&) {}, nullptr, "time-limit-waiting.png", "未签退", true, true },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        devserver::DevServer server;
+        std::string error;
+        ASSERT_TRUE(server.start(0, &error)) << error;
+        server.setGISProvider("baidu");
+        ProtocolClient client(server.baseUrl());
+        ASSERT_TRUE(client.logOn());
+        if (c.openRecordFirst) {
+            qx::Value record = qx::Value::dictionary({ { "EmployeeId", client.user().get("Id") }, { "EmployeeName", client.user().get("Name") },
+                { "CheckInTime", "2026-03-04 08:00:00" }, { "CheckInPlace", "上海市徐汇区漕溪北路88号" }, { "CheckInLatitude", 31.19 },
+                { "CheckInLongitude", 121.44 }, { "CheckOutStatus", "未签退" } });
+            qx::Value stored = client.action("saveFormData",
+                { { "formTplId", "tpl-attendance" }, { "isSubmit", "true" }, { "forceFill", "forceempty" }, { "formInstanceId", "" }, { "JsonFormData", record.toJSON() } });
+            ASSERT_TRUE(stored.get("success").boolValue()) << stored.toJSON();
+        }
+        // From here on the log holds what the program sends.
+        server.clearRequests();
+        c.faults(server);
+        server.setFault(devserver::FaultKind::Delay, { "saveFormData", 1, std::chrono::minutes(10) });
+
+        std::filesystem::path folder = walktest::freshFolder(c.name);
+        std::vector<std::string> steps { walktest::logOnSteps, "attendance/walks/lost-press.txt", std::string("attendance/walks/") + c.steps,
+            "attendance/walks/lost-reopen.txt" };
+        ASSERT_TRUE(walktest::writeScript(folder, steps, "walk.txt",
+            { { "{name}", c.name }, { "{before}", c.before }, { "{told}", c.told }, { "{after}", c.after } }));
+        std::atomic<bool> walking { true };
+        std::thread releaser([&] {
+            auto held = [&] {
+                return !server.requestsForAction("saveFormData").empty()
+                    && (!c.releaseAfterPicture || std::filesystem::exists(folder / c.releaseAfterPicture));
+            };
+            while (walking && !held())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!walking)
+                return;
+            if (c.whileHeld)
+                c.whileHeld(server);
+            server.releaseHeldAnswers();
+        });
+        auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = c.virtualClock ? "" : "--real-clock" });
+        walking = false;
+        releaser.join();
+        EXPECT_EQ(run.status, 0) << run.output;
+
+        // The button before the press, after it (off: the screen closes, or it cannot tell), and when
+        // opened again.
+        auto buttons = registerButtonsDumped(run.output);
+        EXPECT_EQ(buttons.size(), 3u) << run.output;
+        if (buttons.size() == 3) {
+            EXPECT_EQ(buttons[0].title, c.before);
+            EXPECT_TRUE(buttons[0].enabled);
+            EXPECT_FALSE(buttons[1].enabled);
+            EXPECT_EQ(buttons[1].waiting, c.waitsAfterPress);
+            EXPECT_EQ(buttons[2].title, c.after);
+            EXPECT_TRUE(buttons[2].enabled);
+            EXPECT_FALSE(buttons[2].waiting);
+        }
+        EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u) << "the press sent one save";
+
+        qx::Value records = attendanceRecordsOf(client);
+        EXPECT_EQ(records.count(), 1u) << records.toJSON();
+        if (records.count() == 1) {
+            EXPECT_EQ(records.at(0).get("CheckOutStatus").stringValue(), c.checkOutStatus) << records.toJSON();
+        }
+        server.stop();
+    }
+}
+
+// 考勤打卡 on a device that gives no position: the screen waits with a turning wheel, then says that
+// no position can be had, with the button off; nothing is measured against the fence.
+TEST(QXAttendanceWalkTest, WithoutAPositionTheScreenWaitsThenSaysNoneCanBeHad)
+{
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    server.setGISProvider("baidu");
+    std::filesystem::path folder = walktest::freshFolder("no-position");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "attendance/walks/no-position.txt" }));
+    auto run = walktest::runProgram(folder, server.baseUrl());
+    EXPECT_EQ(run.status, 0) << run.output;
+    auto buttons = registerButtonsDumped(run.output);
+    ASSERT_EQ(buttons.size(), 2u) << run.output;
+    EXPECT_FALSE(buttons[0].enabled);
+    EXPECT_TRUE(buttons[0].waiting) << "a wheel turns while the screen waits";
+    EXPECT_EQ(buttons[1].title, "签到");
+    EXPECT_FALSE(buttons[1].enabled);
+    EXPECT_FALSE(buttons[1].waiting) << "the screen says why the button is off instead";
+    EXPECT_TRUE(server.requestsForAction("saveFormData").empty());
     server.stop();
 }
 
