@@ -422,6 +422,12 @@ public:
         case GateRefusal::BareLineFeed:
             refuseUnread(socket, 400, "Bad Request", "请求头的行须以回车换行结束");
             return;
+        case GateRefusal::UnclearLength:
+            refuseUnread(socket, 400, "Bad Request", "请求的内容长度不明确");
+            return;
+        case GateRefusal::UnreadCoding:
+            refuseUnread(socket, 501, "Not Implemented", "不支持的传输编码");
+            return;
         case GateRefusal::MalformedChunks:
             refuseUnread(socket, 400, "Bad Request", "请求内容的分块格式不正确");
             return;
@@ -567,7 +573,9 @@ bool isChunkedAlone(std::string value)
 // server does not implement it), a body length that cannot be told for sure (two Content-Length
 // headers that differ, one that is not a number, or one beside a chunked body: 400) and a declared
 // length past the largest body (413; the HTTP library would read and drop all of it first). The
-// connection closes after the answer.
+// connection closes after the answer. The gate refuses these before a worker sees them; a request
+// that it handed over as it was, while the bodies that wait hold their most, is refused here, as
+// the library read its header.
 httplib::Server::HandlerResponse refuseUnreadBodies(const httplib::Request& request, httplib::Response& response, size_t maximumBody)
 {
     requestRouted() = true;
