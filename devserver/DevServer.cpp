@@ -6,6 +6,7 @@
 #include "devserver/DemoFiles.h"
 #include "devserver/FaultSwitches.h"
 #include "devserver/HeadPicture.h"
+#include "devserver/RequestLogEntry.h"
 #include "devserver/UploadActions.h"
 #include "devserver/WorkerPool.h"
 
@@ -693,11 +694,11 @@ public:
     bool m_requireCaptcha { false };
     std::string m_lastCaptcha;
     std::optional<std::string> m_captchaText;
-    std::deque<LoggedRequest> m_log;
-    // The bytes of field values and file contents in m_log.
+    std::deque<RequestLogEntry> m_log;
+    // The memory m_log holds, in bytes.
     size_t m_logBytes { 0 };
     size_t m_logByteLimit { DevServer::defaultRequestLogByteLimit };
-    void appendToLog(LoggedRequest);
+    void appendToLog(const LoggedRequest&);
     void trimLog();
     size_t m_logLimit { DevServer::defaultRequestLogLimit };
     size_t m_logged { 0 };
@@ -907,39 +908,10 @@ void DevServer::Impl::addSession(const std::string& token, Session session)
     m_sessions[token] = std::move(session);
 }
 
-namespace {
-
-size_t loggedBytes(const LoggedRequest& request)
+void DevServer::Impl::appendToLog(const LoggedRequest& request)
 {
-    size_t bytes = request.query.size();
-    for (auto& [name, value] : request.fields)
-        bytes += name.size() + value.size();
-    for (auto& file : request.files)
-        bytes += file.content.size();
-    for (auto& [name, value] : request.headers)
-        bytes += name.size() + value.size();
-    return bytes;
-}
-
-void cutForLog(std::string& text, bool& cut)
-{
-    if (text.size() <= DevServer::maximumLoggedPartBytes)
-        return;
-    text.resize(DevServer::maximumLoggedPartBytes);
-    text.shrink_to_fit();
-    cut = true;
-}
-
-} // namespace
-
-void DevServer::Impl::appendToLog(LoggedRequest request)
-{
-    for (auto& field : request.fields)
-        cutForLog(field.second, request.cut);
-    for (auto& file : request.files)
-        cutForLog(file.content, request.cut);
-    m_logBytes += loggedBytes(request);
-    m_log.push_back(std::move(request));
+    m_log.emplace_back(request, DevServer::maximumLoggedPartBytes);
+    m_logBytes += m_log.back().bytes();
     ++m_logged;
     trimLog();
 }
@@ -947,7 +919,7 @@ void DevServer::Impl::appendToLog(LoggedRequest request)
 void DevServer::Impl::trimLog()
 {
     while (m_log.size() > m_logLimit || (m_log.size() > 1 && m_logBytes > m_logByteLimit)) {
-        m_logBytes -= loggedBytes(m_log.front());
+        m_logBytes -= m_log.front().bytes();
         m_log.pop_front();
     }
 }
@@ -1582,16 +1554,20 @@ void DevServer::setGISProvider(const std::string& provider)
 std::vector<LoggedRequest> DevServer::requests() const
 {
     std::lock_guard lock(m_impl->m_mutex);
-    return { m_impl->m_log.begin(), m_impl->m_log.end() };
+    std::vector<LoggedRequest> all;
+    all.reserve(m_impl->m_log.size());
+    for (auto& entry : m_impl->m_log)
+        all.push_back(entry.request());
+    return all;
 }
 
 std::vector<LoggedRequest> DevServer::requestsForAction(const std::string& action) const
 {
     std::lock_guard lock(m_impl->m_mutex);
     std::vector<LoggedRequest> matching;
-    for (auto& request : m_impl->m_log) {
-        if (request.action == action)
-            matching.push_back(request);
+    for (auto& entry : m_impl->m_log) {
+        if (entry.action() == action)
+            matching.push_back(entry.request());
     }
     return matching;
 }
