@@ -167,8 +167,8 @@ void runCommand(DevServer& server, const std::string& line)
 int main(int argc, char** argv)
 {
     // The allocator gives each thread that allocates at once a memory pool of its own, and keeps
-    // what a request freed in the pool of the worker that served it: a save of megabytes left some
-    // 60 MB in each of the 64 workers' pools, gigabytes in all, however little the server kept. Two
+    // what a request freed in the pool of the worker that served it: a save of 10 MB left some 30
+    // to 50 MB in each of the 64 workers' pools, gigabytes in all, however little the server kept. Two
     // pools are shared by every thread, so that what one request frees serves the next, whichever
     // worker serves it.
     ::mallopt(M_ARENA_MAX, 2);
