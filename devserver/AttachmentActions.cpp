@@ -5,6 +5,7 @@
 #include "devserver/ActionAreas.h"
 #include "devserver/ActionTable.h"
 #include "devserver/Envelope.h"
+#include "devserver/RecordRights.h"
 #include "devserver/TenantState.h"
 
 #include <optional>
@@ -96,6 +97,11 @@ Json deleteAttachments(TenantState& tenant, const Json& user, const std::string&
         auto owner = soleOwnerOf(tenant, attachment);
         if (owner && !equalsIgnoringCase(*owner, textOf(user, "LoginName"))) {
             refusal = "只能删除自己的附件：" + textOf(attachment, "FileName");
+            return Json::array();
+        }
+        // A file of a stored record changes the record: refused where the record may not change.
+        if (auto refused = refusedRecordChange(tenant, user, textOf(attachment, "FormId"), textOf(attachment, "InstanceId"), RecordChange::Change)) {
+            refusal = *refused;
             return Json::array();
         }
         gone[found->second] = true;

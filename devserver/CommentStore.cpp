@@ -221,7 +221,7 @@ void CommentStore::writeDemonstrationThread(const Json& thread, const Json& text
     }
 }
 
-void CommentStore::formSaved(const Fields& fields, const Json& data, const std::string& instanceId, TenantState& tenant)
+void CommentStore::formSaved(const Fields& fields, const Json& data, const std::string& instanceId, const std::string& senderLogin, TenantState& tenant)
 {
     if (field(fields, "formTplId").value_or("") != m_storageFormId || !field(fields, "formInstanceId").value_or("").empty())
         return;
@@ -229,11 +229,11 @@ void CommentStore::formSaved(const Fields& fields, const Json& data, const std::
         return;
     auto value = [&](const char* caption) { return text(data.value(fieldNameForCaption(caption), Json(""))); };
     Message message;
-    // The sender is the one whose id the record carries; the thread names people by their records.
-    std::string userId = value("UserId");
-    const Json* sender = tenant.userById(userId);
-    message.login = sender ? textOf(*sender, "LoginName") : userId;
-    message.userId = userId;
+    // The sender is the session's user, whose id the record carries or leaves to the server (a
+    // save that names another sender is refused before it is stored).
+    const Json* sender = tenant.user(senderLogin);
+    message.login = sender ? textOf(*sender, "LoginName") : senderLogin;
+    message.userId = value("UserId");
     message.userName = value("UserName");
     message.positionId = value("PositionId");
     message.objTplId = value("ObjTplId");

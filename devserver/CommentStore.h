@@ -37,10 +37,10 @@ public:
     // The storage form's field name for a caption ("MessageAttachment" → its attachment field).
     std::string fieldNameForCaption(const std::string& caption) const;
 
-    // A "saveFormData" of the storage form (its form data read from "JsonFormData") was answered
-    // with the record's id: a new record becomes a message of its thread. Saves of other forms and
-    // changes of stored records are left alone.
-    void formSaved(const Fields& fields, const Json& data, const std::string& instanceId, TenantState&);
+    // A "saveFormData" of the storage form (its form data read from "JsonFormData") by the user of
+    // that log-on name was answered with the record's id: a new record becomes a message of its
+    // thread, sent by that user. Saves of other forms and changes of stored records are left alone.
+    void formSaved(const Fields& fields, const Json& data, const std::string& instanceId, const std::string& senderLogin, TenantState&);
 
     // Appends `count` text messages from a user to a thread, as if each had been sent (tests and
     // benchmarks that need many new messages at once).

@@ -18,7 +18,7 @@ namespace {
 constexpr int tickMilliseconds = 50;
 // The most read off a connection at a time.
 constexpr size_t readPiece = 64 * 1024;
-// A chunk's size line or a trailer line longer than this is not read as one.
+// A chunk's size line longer than this, its line end included, is not read as one.
 constexpr size_t maximumChunkLine = 4096;
 // What the HTTP library writes for a request that asks whether to send its body.
 constexpr std::string_view continueAnswer = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -64,6 +64,34 @@ bool isRequestLine(std::string_view line)
     line.remove_suffix(std::string_view(" HTTP/1.1").size());
     size_t space = line.find(' ');
     return space != std::string_view::npos && space > 0 && space + 1 < line.size();
+}
+
+// The size a chunk's size line gives (its line end included), or none for a line that is no size
+// as the HTTP library reads sizes: hexadecimal digits, at most 15 of them, then nothing but blanks
+// and an extension after ";", and the line's end. The library reads a size with strtoul, which
+// would also take blanks before it, a sign or a "0x" prefix, where the gate would read a size of
+// its own (the "0" of "0x10" as the last chunk); such lines are refused, as are line ends without
+// their carriage return.
+std::optional<uint64_t> chunkSize(std::string_view line)
+{
+    if (!line.ends_with("\r\n"))
+        return std::nullopt;
+    line.remove_suffix(2);
+    size_t digits = 0;
+    while (digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits])))
+        ++digits;
+    if (digits == 0 || digits > 15)
+        return std::nullopt;
+    std::string_view rest = line.substr(digits);
+    size_t blanks = rest.find_first_not_of(" \t");
+    if (blanks != std::string_view::npos && rest[blanks] != ';')
+        return std::nullopt;
+    if (rest.find('\r') != std::string_view::npos)
+        return std::nullopt;
+    uint64_t size = 0;
+    for (char digit : line.substr(0, digits))
+        size = size * 16 + static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(digit)) ? digit - '0' : std::tolower(static_cast<unsigned char>(digit)) - 'a' + 10);
+    return size;
 }
 
 } // namespace
@@ -207,6 +235,10 @@ ConnectionGate::Progress ConnectionGate::readFraming(int socket, Waiting& waitin
     if (!methodHasBody(method))
         return Progress::Arrived;
 
+    // The HTTP library reads a header line's value from after the colon and its blanks to the last
+    // byte that is no blank, leaves out a header whose value is empty, and unescapes the value
+    // ("%31" reads "1"). A framing header whose value it would read otherwise than as written, or
+    // not at all, is refused: a length or a coding the two readers would take apart.
     std::optional<uint64_t> length;
     bool unclear = false;
     size_t codings = 0;
@@ -233,17 +265,28 @@ ConnectionGate::Progress ConnectionGate::readFraming(int socket, Waiting& waitin
             length = declared;
         } else if (sameName(name, "Transfer-Encoding")) {
             ++codings;
+            unclear = unclear || value.empty();
             chunked = lowered(value) == "chunked";
         } else if (sameName(name, "Expect")) {
             asksToContinue = value == "100-continue";
         }
     }
-    // A body the worker refuses goes to it unread: a length that is unclear, beside an encoding or
-    // too large, and a transfer coding other than "chunked" alone, which the server does not read.
+    // A body the server does not read is refused unread: a length that is unclear, beside an
+    // encoding or too large, and a transfer coding other than "chunked" alone.
     bool encoded = codings > 0;
     bool readsChunks = codings == 1 && chunked;
-    if (unclear || (length && encoded) || (length && *length > m_roundLimits.maximumBody) || (encoded && !readsChunks))
+    if (unclear || (length && encoded)) {
+        waiting.refusal = GateRefusal::UnclearLength;
         return Progress::Arrived;
+    }
+    if (encoded && !readsChunks) {
+        waiting.refusal = GateRefusal::UnreadCoding;
+        return Progress::Arrived;
+    }
+    if (length && *length > m_roundLimits.maximumBody) {
+        waiting.refusal = GateRefusal::BodyTooLarge;
+        return Progress::Arrived;
+    }
     if (readsChunks)
         waiting.phase = Phase::Chunks;
     else if (length)
@@ -265,40 +308,30 @@ ConnectionGate::Progress ConnectionGate::readFraming(int socket, Waiting& waitin
 ConnectionGate::Progress ConnectionGate::readChunks(Waiting& waiting)
 {
     const std::string& bytes = waiting.bytes;
+    auto refuse = [&waiting](GateRefusal refusal) {
+        waiting.refusal = refusal;
+        return Progress::Arrived;
+    };
     for (;;) {
         switch (waiting.chunkPart) {
-        case ChunkPart::Size:
-        case ChunkPart::Trailer: {
-            size_t lineEnd = bytes.find("\r\n", waiting.chunkAt);
-            if (lineEnd == std::string::npos) {
-                if (bytes.size() - waiting.chunkAt <= maximumChunkLine)
-                    return Progress::NeedsMore;
-                waiting.refusal = GateRefusal::MalformedChunks;
-                return Progress::Arrived;
-            }
-            std::string_view line(bytes.data() + waiting.chunkAt, lineEnd - waiting.chunkAt);
-            waiting.chunkAt = lineEnd + 2;
-            if (waiting.chunkPart == ChunkPart::Trailer) {
-                if (line.empty())
-                    return Progress::Arrived;
-                continue;
-            }
-            size_t digits = 0;
-            while (digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits])))
-                ++digits;
-            // Not a chunk's size, or chunks past the largest body: refused without reading more.
-            if (digits == 0 || digits > 15) {
-                waiting.refusal = GateRefusal::MalformedChunks;
-                return Progress::Arrived;
-            }
-            uint64_t size = std::stoull(std::string(line.substr(0, digits)), nullptr, 16);
-            waiting.bodyLength += size;
-            if (waiting.bodyLength > m_roundLimits.maximumBody) {
-                waiting.refusal = GateRefusal::BodyTooLarge;
-                return Progress::Arrived;
-            }
-            waiting.chunkLeft = size;
-            waiting.chunkPart = size ? ChunkPart::Data : ChunkPart::Trailer;
+        case ChunkPart::Size: {
+            // The HTTP library reads a size line up to its first line feed, whatever came before it.
+            size_t lineEnd = bytes.find('\n', waiting.chunkAt);
+            size_t lineLength = (lineEnd == std::string::npos ? bytes.size() : lineEnd + 1) - waiting.chunkAt;
+            if (lineLength > maximumChunkLine)
+                return refuse(GateRefusal::MalformedChunks);
+            if (lineEnd == std::string::npos)
+                return Progress::NeedsMore;
+            std::string_view line(bytes.data() + waiting.chunkAt, lineLength);
+            waiting.chunkAt = lineEnd + 1;
+            auto size = chunkSize(line);
+            if (!size)
+                return refuse(GateRefusal::MalformedChunks);
+            waiting.bodyLength += *size;
+            if (waiting.bodyLength > m_roundLimits.maximumBody)
+                return refuse(GateRefusal::BodyTooLarge);
+            waiting.chunkLeft = *size;
+            waiting.chunkPart = *size ? ChunkPart::Data : ChunkPart::LastLineEnd;
             continue;
         }
         case ChunkPart::Data: {
@@ -311,13 +344,17 @@ ConnectionGate::Progress ConnectionGate::readChunks(Waiting& waiting)
             continue;
         }
         case ChunkPart::DataEnd:
+        case ChunkPart::LastLineEnd:
+            // A chunk's data ends with its line end, and the last chunk with an empty line: the HTTP
+            // library reads no trailer fields, and takes a chunk whose data runs on for the body's
+            // end.
             if (bytes.size() - waiting.chunkAt < 2)
                 return Progress::NeedsMore;
-            if (bytes.compare(waiting.chunkAt, 2, "\r\n") != 0) {
-                waiting.refusal = GateRefusal::MalformedChunks;
-                return Progress::Arrived;
-            }
+            if (bytes.compare(waiting.chunkAt, 2, "\r\n") != 0)
+                return refuse(GateRefusal::MalformedChunks);
             waiting.chunkAt += 2;
+            if (waiting.chunkPart == ChunkPart::LastLineEnd)
+                return Progress::Arrived;
             waiting.chunkPart = ChunkPart::Size;
             continue;
         }

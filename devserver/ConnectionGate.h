@@ -37,12 +37,18 @@ struct ConnectionLimits {
 // Why the gate refuses a request without handing it to be read: a header past its bound by its whole
 // size, however many lines it is spread over (the HTTP library bounds each line alone); a header
 // line that ends in a bare line feed (the HTTP library skips such a line and would wait for one
-// that ends as it reads lines); chunks that do not read as chunks, or add up past the largest body
-// (the HTTP library would go on reading them at the client's pace).
+// that ends as it reads lines); a body whose length the gate cannot read as the HTTP library reads
+// it (an empty, escaped or signed length, two lengths that differ, a length beside a transfer
+// coding, an empty coding); a transfer coding other than "chunked" alone, which the server does not
+// read; chunks that the gate does not read as the HTTP library reads them, or that add up past the
+// largest body, and a declared length past it. Handed over, each of these would have the HTTP
+// library read on at the client's pace, or wait for bytes the gate took for the request's end.
 enum class GateRefusal {
     None,
     HeaderTooLarge,
     BareLineFeed,
+    UnclearLength,
+    UnreadCoding,
     MalformedChunks,
     BodyTooLarge,
 };
@@ -65,16 +71,16 @@ struct ArrivedRequest {
 // hold no worker and never keep others from being served. A connection whose request does not arrive
 // within the limits is closed.
 //
-// The gate reads what arrives into memory. A request it cannot tell the end of goes to a worker at
-// once, which reads it or refuses it as before: a request line that is no HTTP/1.x request line (an
-// HTTP/0.9 request ends with its line, and no header follows), a body whose length is unclear or
-// larger than the limit, or whose transfer coding the server does not read (these the worker
-// refuses before reading any of the body). A request the gate can tell is unreadable goes marked,
-// and the worker refuses it without reading: a header that does not end within 64 KB, a header line
-// that ends in a bare line feed, chunks that do not read as chunks or add up past the limit. Any
-// request goes as it is while the bodies that wait hold maximumBufferedBytes, so that slow clients
-// cannot grow the server without bound; the worker then reads the rest of its body within the
-// limits the gate keeps.
+// The gate reads what arrives into memory, and reads a request's framing as the HTTP library reads
+// it, or refuses it: where the two read one request apart, the library waits at the client's pace
+// for bytes that the gate took for the request's end. A request line that is no HTTP/1.x request
+// line goes to a worker at once, which refuses it (an HTTP/0.9 request ends with its line, and no
+// header follows). A request the gate can tell is unreadable goes marked, and the worker refuses it
+// without reading: a header that does not end within 64 KB, a header line that ends in a bare line
+// feed, a body length that is unclear or past the limit, a transfer coding the server does not
+// read, chunks that do not read as chunks or add up past the limit. Any request goes as it is
+// while the bodies that wait hold maximumBufferedBytes, so that slow clients cannot grow the server
+// without bound; the worker then reads the rest of its body within the limits the gate keeps.
 class ConnectionGate {
 public:
     static constexpr size_t maximumHeaderBytes = 64 * 1024;
@@ -113,7 +119,7 @@ private:
         Size,
         Data,
         DataEnd,
-        Trailer,
+        LastLineEnd,
     };
     enum class Progress {
         NeedsMore,

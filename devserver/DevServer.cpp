@@ -6,6 +6,7 @@
 #include "devserver/DemoFiles.h"
 #include "devserver/FaultSwitches.h"
 #include "devserver/HeadPicture.h"
+#include "devserver/RequestLogEntry.h"
 #include "devserver/UploadActions.h"
 #include "devserver/WorkerPool.h"
 
@@ -422,6 +423,12 @@ public:
         case GateRefusal::BareLineFeed:
             refuseUnread(socket, 400, "Bad Request", "请求头的行须以回车换行结束");
             return;
+        case GateRefusal::UnclearLength:
+            refuseUnread(socket, 400, "Bad Request", "请求的内容长度不明确");
+            return;
+        case GateRefusal::UnreadCoding:
+            refuseUnread(socket, 501, "Not Implemented", "不支持的传输编码");
+            return;
         case GateRefusal::MalformedChunks:
             refuseUnread(socket, 400, "Bad Request", "请求内容的分块格式不正确");
             return;
@@ -567,7 +574,9 @@ bool isChunkedAlone(std::string value)
 // server does not implement it), a body length that cannot be told for sure (two Content-Length
 // headers that differ, one that is not a number, or one beside a chunked body: 400) and a declared
 // length past the largest body (413; the HTTP library would read and drop all of it first). The
-// connection closes after the answer.
+// connection closes after the answer. The gate refuses these before a worker sees them; a request
+// that it handed over as it was, while the bodies that wait hold their most, is refused here, as
+// the library read its header.
 httplib::Server::HandlerResponse refuseUnreadBodies(const httplib::Request& request, httplib::Response& response, size_t maximumBody)
 {
     requestRouted() = true;
@@ -685,11 +694,11 @@ public:
     bool m_requireCaptcha { false };
     std::string m_lastCaptcha;
     std::optional<std::string> m_captchaText;
-    std::deque<LoggedRequest> m_log;
-    // The bytes of field values and file contents in m_log.
+    std::deque<RequestLogEntry> m_log;
+    // The memory m_log holds, in bytes.
     size_t m_logBytes { 0 };
     size_t m_logByteLimit { DevServer::defaultRequestLogByteLimit };
-    void appendToLog(LoggedRequest);
+    void appendToLog(const LoggedRequest&);
     void trimLog();
     size_t m_logLimit { DevServer::defaultRequestLogLimit };
     size_t m_logged { 0 };
@@ -899,39 +908,10 @@ void DevServer::Impl::addSession(const std::string& token, Session session)
     m_sessions[token] = std::move(session);
 }
 
-namespace {
-
-size_t loggedBytes(const LoggedRequest& request)
+void DevServer::Impl::appendToLog(const LoggedRequest& request)
 {
-    size_t bytes = request.query.size();
-    for (auto& [name, value] : request.fields)
-        bytes += name.size() + value.size();
-    for (auto& file : request.files)
-        bytes += file.content.size();
-    for (auto& [name, value] : request.headers)
-        bytes += name.size() + value.size();
-    return bytes;
-}
-
-void cutForLog(std::string& text, bool& cut)
-{
-    if (text.size() <= DevServer::maximumLoggedPartBytes)
-        return;
-    text.resize(DevServer::maximumLoggedPartBytes);
-    text.shrink_to_fit();
-    cut = true;
-}
-
-} // namespace
-
-void DevServer::Impl::appendToLog(LoggedRequest request)
-{
-    for (auto& field : request.fields)
-        cutForLog(field.second, request.cut);
-    for (auto& file : request.files)
-        cutForLog(file.content, request.cut);
-    m_logBytes += loggedBytes(request);
-    m_log.push_back(std::move(request));
+    m_log.emplace_back(request, DevServer::maximumLoggedPartBytes);
+    m_logBytes += m_log.back().bytes();
     ++m_logged;
     trimLog();
 }
@@ -939,7 +919,7 @@ void DevServer::Impl::appendToLog(LoggedRequest request)
 void DevServer::Impl::trimLog()
 {
     while (m_log.size() > m_logLimit || (m_log.size() > 1 && m_logBytes > m_logByteLimit)) {
-        m_logBytes -= loggedBytes(m_log.front());
+        m_logBytes -= m_log.front().bytes();
         m_log.pop_front();
     }
 }
@@ -1574,16 +1554,20 @@ void DevServer::setGISProvider(const std::string& provider)
 std::vector<LoggedRequest> DevServer::requests() const
 {
     std::lock_guard lock(m_impl->m_mutex);
-    return { m_impl->m_log.begin(), m_impl->m_log.end() };
+    std::vector<LoggedRequest> all;
+    all.reserve(m_impl->m_log.size());
+    for (auto& entry : m_impl->m_log)
+        all.push_back(entry.request());
+    return all;
 }
 
 std::vector<LoggedRequest> DevServer::requestsForAction(const std::string& action) const
 {
     std::lock_guard lock(m_impl->m_mutex);
     std::vector<LoggedRequest> matching;
-    for (auto& request : m_impl->m_log) {
-        if (request.action == action)
-            matching.push_back(request);
+    for (auto& entry : m_impl->m_log) {
+        if (entry.action() == action)
+            matching.push_back(entry.request());
     }
     return matching;
 }

@@ -46,9 +46,10 @@ public:
     // The request log keeps this many of the newest requests unless told otherwise, so that a long
     // load run does not grow the server without bound (a logged request takes about 1.3 KB).
     static constexpr size_t defaultRequestLogLimit = 10000;
-    // The request log holds at most this many bytes of field values, file contents and headers, the
-    // oldest requests going first; each value or file is cut to maximumLoggedPartBytes in the log
-    // (the handler sees it whole), so a few huge posts cannot grow the server either.
+    // The request log holds at most this many bytes of memory, the oldest requests going first; each
+    // value or file is cut to maximumLoggedPartBytes in the log (the handler sees it whole), so a few
+    // huge posts cannot grow the server either. What a request holds in the log is counted whole
+    // (RequestLogEntry), and a large one gives its memory back to the system when it goes.
     static constexpr size_t defaultRequestLogByteLimit = 256u << 20;
     static constexpr size_t maximumLoggedPartBytes = 8u << 20;
 
@@ -166,8 +167,8 @@ public:
     // Sets how many requests the log keeps (at least one); the oldest beyond it are dropped at once.
     void setRequestLogLimit(size_t);
     size_t requestLogLimit() const;
-    // Sets how many bytes of field values and file contents the log keeps (defaultRequestLogByteLimit
-    // unless told otherwise); the newest request stays whatever its size.
+    // Sets how many bytes of memory the log holds (defaultRequestLogByteLimit unless told otherwise);
+    // the newest request stays whatever its size.
     void setRequestLogByteLimit(size_t);
     // Every request logged since the start or the last clearRequests, the dropped ones included.
     size_t requestsLogged() const;

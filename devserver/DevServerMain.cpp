@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <malloc.h>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -165,6 +166,12 @@ void runCommand(DevServer& server, const std::string& line)
 
 int main(int argc, char** argv)
 {
+    // The allocator gives each thread that allocates at once a memory pool of its own, and keeps
+    // what a request freed in the pool of the worker that served it: a save of 10 MB left some 30
+    // to 50 MB in each of the 64 workers' pools, gigabytes in all, however little the server kept. Two
+    // pools are shared by every thread, so that what one request frees serves the next, whichever
+    // worker serves it.
+    ::mallopt(M_ARENA_MAX, 2);
     uint16_t port = 8080;
     std::string data = DevServer::defaultDataDirectory();
     std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -4,6 +4,7 @@
 #include "devserver/ActionAreas.h"
 #include "devserver/ActionTable.h"
 #include "devserver/Envelope.h"
+#include "devserver/RecordRights.h"
 #include "devserver/TenantState.h"
 
 #include <algorithm>
@@ -88,32 +89,41 @@ std::string signedName(const TenantState& tenant, const Json& user)
     return department.empty() ? name : department + "-" + name;
 }
 
-// A comment message is a record of the storage form that only its sender changes or deletes: the
-// refusal of a save or deletion that names another sender's record, none for any other request.
-std::optional<std::string> otherSendersMessage(const std::string& action, const Fields& fields, const Json& user, const TenantState& tenant)
+// The refusal of a save or deletion that names a record the user may not make, change or delete
+// (RecordRights), none for any other request. A deletion names its records by "|"-separated ids,
+// and is refused whole for one of them.
+std::optional<std::string> refusedByRights(const std::string& action, const Fields& fields, const Json& user, TenantState& tenant)
 {
-    if (!tenant.comments || field(fields, "formTplId").value_or("") != tenant.comments->storageFormId())
-        return std::nullopt;
-    std::string login = textOf(user, "LoginName");
-    auto isOthers = [&](const std::string& recordId) {
-        auto sender = tenant.comments->senderOf(recordId);
-        return sender && !equalsIgnoringCase(*sender, login);
-    };
+    std::string formTplId = field(fields, "formTplId").value_or("");
     if (action == "saveFormData") {
         std::string recordId = field(fields, "formInstanceId").value_or("");
-        if (!recordId.empty() && isOthers(recordId))
-            return "只能修改自己发送的评论：" + recordId;
-    } else if (action == "deleteFormDatas") {
+        return refusedRecordChange(tenant, user, formTplId, recordId, recordId.empty() ? RecordChange::Create : RecordChange::Change);
+    }
+    if (action == "deleteFormDatas") {
         std::string ids = field(fields, "ids").value_or("");
         size_t from = 0;
         while (from <= ids.size()) {
             size_t to = std::min(ids.find('|', from), ids.size());
             std::string recordId = ids.substr(from, to - from);
-            if (isOthers(recordId))
-                return "只能删除自己发送的评论：" + recordId;
+            if (auto refusal = refusedRecordChange(tenant, user, formTplId, recordId, RecordChange::Delete))
+                return refusal;
             from = to + 1;
         }
     }
+    return std::nullopt;
+}
+
+// A comment message's sender is the session's user: a message that names another user as its
+// sender ("CmtUserId") is refused, whoever the record would be shown as.
+std::optional<std::string> refusedSender(const Fields& fields, const Json& data, const Json& user, const TenantState& tenant)
+{
+    if (!tenant.comments || field(fields, "formTplId").value_or("") != tenant.comments->storageFormId() || !data.is_object())
+        return std::nullopt;
+    auto named = data.find(tenant.comments->fieldNameForCaption("UserId"));
+    if (named == data.end() || named->is_null() || (named->is_string() && named->get_ref<const std::string&>().empty()))
+        return std::nullopt;
+    if (text(*named) != textOf(user, "Id"))
+        return "评论的发送人不是当前用户：" + text(*named);
     return std::nullopt;
 }
 
@@ -134,10 +144,12 @@ void registerFormActions(ActionTable& table)
     for (const char* action : actions) {
         table.add(action, [name = std::string(action)](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
             FormStore::Saver saver { user.value("Id", ""), signedName(tenant, user), tenant.now() };
-            if (auto refusal = otherSendersMessage(name, fields, user, tenant))
+            if (auto refusal = refusedByRights(name, fields, user, tenant))
                 return failure(*refusal);
             if (name == "saveFormData") {
                 Json& data = tenant.jsonField(fields, "JsonFormData", "{}");
+                if (auto refusal = refusedSender(fields, data, user, tenant))
+                    return failure(*refusal);
                 auto files = provisionalFiles(field(fields, "formTplId").value_or(""), data);
                 // The save takes the lines out of the form data; its plain fields stay for the
                 // comment store.
@@ -145,7 +157,7 @@ void registerFormActions(ActionTable& table)
                 if (auto instanceId = savedInstanceId(answer)) {
                     claimProvisionalFiles(files, *instanceId, tenant);
                     if (tenant.comments)
-                        tenant.comments->formSaved(fields, data, *instanceId, tenant);
+                        tenant.comments->formSaved(fields, data, *instanceId, textOf(user, "LoginName"), tenant);
                 }
                 return answer;
             }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -283,8 +284,13 @@ struct FormStore::State {
             }
             // Any other key names a list field, and carries a list of line records (objects).
             auto columns = lineKeys(tpl, key);
-            if (!columns || !value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& line) { return line.is_object(); }))
+            if (!columns)
                 return "表单字段不存在：" + key;
+            if (!value.is_array())
+                return "字段值格式不正确：" + key;
+            auto notALine = std::find_if(value.begin(), value.end(), [](const Json& line) { return !line.is_object(); });
+            if (notALine != value.end())
+                return "明细行格式不正确：第" + std::to_string(notALine - value.begin() + 1) + "行";
             if (value.size() > FormStore::maximumListLines)
                 return "明细行过多：" + key + " 最多 " + std::to_string(FormStore::maximumListLines) + " 行";
             SavePlan::LineKey lineKey { &value, std::move(*columns), {}, {} };
@@ -331,7 +337,9 @@ struct FormStore::State {
                         return "表单字段不存在：" + column;
                 }
                 for (auto& [column, value] : record.items()) {
-                    if (column == "OrderIndex" && !value.is_number_integer())
+                    // A place past the signed 64-bit range (18446744073709551615) is no place in
+                    // the list: read as a signed number it would stand first.
+                    if (column == "OrderIndex" && (!value.is_number_integer() || (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max()))))
                         return "明细行序号无效：" + label();
                     if (!isFieldValue(value) && column != "Id" && column != "OrderIndex" && column != "Action")
                         return "明细行字段值格式不正确：" + label() + " " + column;
@@ -956,6 +964,15 @@ std::vector<FormStore::CreatedBy> FormStore::creators() const
             result.push_back({ text(instance["formTplId"]), text(instance["Id"]), text(instance["Creator"]) });
     }
     return result;
+}
+
+std::optional<std::string> FormStore::lockedTitle(const std::string& formTplId, const std::string& instanceId) const
+{
+    Json* instance = m_state->findInstance(formTplId, instanceId);
+    if (!instance || !instance->value("IsBlock", Json(0)).is_number() || instance->value("IsBlock", 0) == 0)
+        return std::nullopt;
+    Json* title = m_state->cell(*instance, "Title");
+    return title ? text((*title)["value"]) : text((*instance)["Id"]);
 }
 
 const Json* FormStore::formTemplate(const std::string& formTplId) const

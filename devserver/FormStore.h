@@ -57,6 +57,9 @@ public:
     const Json* formTemplate(const std::string& formTplId) const;
     // The stored cells of an instance, or null when there is none.
     const Json* instanceCells(const std::string& formTplId, const std::string& instanceId) const;
+    // The title of a locked instance ("IsBlock" not 0), which no user changes or deletes; none for an
+    // instance that is not locked, or not there.
+    std::optional<std::string> lockedTitle(const std::string& formTplId, const std::string& instanceId) const;
     // The instance as "getListFormData" lists it, or null when there is none.
     Json listRow(const std::string& formTplId, const std::string& instanceId) const;
     // Saves values (by field name; a list field's lines under its sub-form id, each with its

@@ -23,8 +23,7 @@ void registerSessionActions(ActionTable& table)
         std::string tplId = requiredField(fields, "tplId", missing);
         if (!missing.empty())
             return failure("缺少参数：" + missing);
-        const Json& rights = tenant.globals["roleActions"];
-        return success(rights.contains(tplId) ? rights[tplId] : rights["default"]);
+        return success(tenant.roleActions(tplId));
     });
 
     table.add("getUserBaseInfo", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {

@@ -347,6 +347,28 @@ TenantState::Json& TenantState::jsonField(const std::vector<std::pair<std::strin
     return found->second;
 }
 
+const TenantState::Json& TenantState::roleActions(const std::string& tplId) const
+{
+    static const Json none = Json::object();
+    auto all = globals.find("roleActions");
+    if (all == globals.end() || !all->is_object())
+        return none;
+    auto own = all->find(tplId);
+    if (own != all->end())
+        return *own;
+    auto fallback = all->find("default");
+    return fallback != all->end() ? *fallback : none;
+}
+
+bool TenantState::grants(const std::string& tplId, const char* right) const
+{
+    const Json& rights = roleActions(tplId);
+    if (!rights.is_object() || !rights.contains(right))
+        return false;
+    const Json& value = rights[right];
+    return value.is_boolean() ? value.get<bool>() : value.is_number() && value.get<double>() != 0;
+}
+
 std::string TenantState::now() const
 {
     if (serverTime)

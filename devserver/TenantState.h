@@ -109,6 +109,11 @@ struct TenantState : TenantData {
     // The user whose portrait an attachment is (whose "HeadImageId" names it, or under whose id an
     // earlier portrait was uploaded), or null for any other attachment.
     Json* portrayedUser(const Json& attachment);
+    // The rights the session's user has on a template, as "getRoleAction" answers them: the
+    // template's own from globals.json, or the tenant's default rights.
+    const Json& roleActions(const std::string& tplId) const;
+    // Whether those rights grant one ("C", "U", "D"...): a right that is not 0, false or missing.
+    bool grants(const std::string& tplId, const char* right) const;
     // The server's time as its answers write it, or the pinned time of a test.
     std::string now() const;
     std::string newId(const char* prefix);

@@ -6,6 +6,7 @@
 #include "devserver/ActionAreas.h"
 #include "devserver/ActionTable.h"
 #include "devserver/Envelope.h"
+#include "devserver/RecordRights.h"
 #include "devserver/TenantState.h"
 #include "devserver/UploadActions.h"
 
@@ -120,7 +121,7 @@ Answer storageAnswer(int status, const std::string& code, const std::string& mes
 
 void registerUploadActions(ActionTable& table)
 {
-    table.add("getFileUploadRequest", [](const Fields& fields, Json&, const std::string& baseUrl, TenantState& tenant) {
+    table.add("getFileUploadRequest", [](const Fields& fields, Json& user, const std::string& baseUrl, TenantState& tenant) {
         std::string missing;
         std::string countText = requiredField(fields, "count", missing);
         std::string key = requiredField(fields, "key", missing);
@@ -130,8 +131,12 @@ void registerUploadActions(ActionTable& table)
         std::string error;
         if (!readCount(fields, "count", 0, count, error) || count < 1 || count > 50)
             return failure("count 无效：" + countText);
-        if (!keyParts(key))
+        auto parts = keyParts(key);
+        if (!parts)
             return failure("key 无效：" + key);
+        // A file uploaded into a stored record changes it: no ticket where the record may not change.
+        if (auto refusal = refusedRecordChange(tenant, user, (*parts)[2], (*parts)[3], RecordChange::Change))
+            return failure(*refusal);
         if (tenant.objectStorageUploads) {
             std::string prefix = key.substr(0, key.size() - std::string_view(fileNamePlaceholder).size());
             std::string signature = randomHex(28);
@@ -170,6 +175,8 @@ void registerUploadActions(ActionTable& table)
             return failure("上传凭证无效或已过期");
         if (!isPlainName(formId) || !isPlainName(instanceId) || !isPlainName(fieldName))
             return failure("参数无效");
+        if (auto refusal = refusedRecordChange(tenant, user, formId, instanceId, RecordChange::Change))
+            return failure(*refusal);
         std::string error;
         const UploadedFile* file = singleFilePart(tenant.requestFiles, error);
         if (!file)

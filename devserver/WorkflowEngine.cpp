@@ -990,7 +990,9 @@ struct WorkflowEngine::State {
             instance = this->instance(instanceId);
             if (!instance || textOf(*instance, "WFTplId") != textOf(*tpl, "Id"))
                 return failure("流程实例不存在");
-            if (!isAtStart(*tpl, *instance) || textOf(*instance, "creator") != login)
+            if (textOf(*instance, "creator") != login)
+                return failure("只能保存自己发起的流程：" + textOf(*instance, "title"));
+            if (!isAtStart(*tpl, *instance))
                 return failure("流程已提交，不能再保存");
             if (statusOf(*instance) != 4 && statusOf(*instance) != 5)
                 return failure("流程已结束");
@@ -1069,6 +1071,8 @@ struct WorkflowEngine::State {
         case Code::Approve:
         case Code::Reject:
         case Code::Veto: {
+            if (status == static_cast<int>(Status::Created))
+                return failure("流程尚未提交");
             if (status != static_cast<int>(Status::Running))
                 return failure("流程已挂起");
             if (!isActor || isAtStart(*tpl, *instance))
@@ -1100,6 +1104,10 @@ struct WorkflowEngine::State {
         default:
             return failure("未知的操作类型：" + std::to_string(*code));
         }
+        // The main form changes by the one whose step it is: a sender who recalls the instance, or
+        // its creator who controls it, sends no change of it.
+        if (!jsonForms->empty() && !isActor)
+            return failure("您不是当前节点的执行者，不能修改表单");
 
         // Every part of the action is read and checked before anything changes.
         MainFormData form;
@@ -1478,6 +1486,40 @@ std::optional<WorkflowEngine::Json> WorkflowEngine::listItem(const std::string& 
     if (!instance || !state.findTemplate(textOf(*instance, "WFTplId")))
         return std::nullopt;
     return state.listItem(*instance, state.loginOf(login));
+}
+
+std::optional<std::string> WorkflowEngine::mainFormRefusal(const std::string& formTplId, const std::string& recordId, const std::string& login, bool deletes) const
+{
+    State& state = *m_state;
+    for (auto& instance : state.instances) {
+        if (textOf(instance, "formRecordId") != recordId)
+            continue;
+        Json* tpl = state.findTemplate(textOf(instance, "WFTplId"));
+        if (!tpl || textOf(state.mainFormOf(*tpl), "ObjTplId") != formTplId)
+            continue;
+        std::string title = textOf(instance, "title");
+        if (deletes)
+            return "流程表单不能单独删除：" + title;
+        std::string known = state.loginOf(login);
+        switch (static_cast<Status>(statusOf(instance))) {
+        case Status::Created:
+            if (textOf(instance, "creator") != known)
+                return "只能修改自己发起的流程：" + title;
+            return std::nullopt;
+        case Status::Running:
+            if (!state.holdsAny(known, instance["actors"]))
+                return "您不是当前节点的执行者：" + title;
+            return std::nullopt;
+        case Status::Suspended:
+            return "流程已挂起：" + title;
+        case Status::Completed:
+        case Status::Terminated:
+            // An ended instance's form is a record like any other's: the instance no longer moves.
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> WorkflowEngine::instancesOf(const std::string& login, bool started) const

@@ -70,6 +70,15 @@ public:
     // now), without its comment marks; none for an unknown instance.
     std::optional<Json> listItem(const std::string& instanceId, const std::string& login) const;
 
+    // Why a user may not change (or, with `deletes`, delete) through the form actions the record that
+    // is the main form of a workflow instance, none when the user may or the record is no instance's
+    // main form. The form of an instance that has not ended changes with the instance: by the one
+    // whose step it is while it runs, by its creator while it is a draft, by nobody while it is
+    // suspended; the form of an ended instance is changed as any record is. Nobody deletes the record
+    // on its own while its instance stands, ended or not: the instance would be left without its
+    // form.
+    std::optional<std::string> mainFormRefusal(const std::string& formTplId, const std::string& recordId, const std::string& login, bool deletes) const;
+
     // The ids of the instances a user started (`started`), or takes part in without having started
     // them (acted on, or waits with): those whose comment threads the user's marks of new comments
     // stand for, so that every list row of the user's that shows new comments has its mark.

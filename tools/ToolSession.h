@@ -25,7 +25,8 @@ namespace qxtools {
 // Installs a fresh session state for the server and logs on. Once the server has taken the log-on,
 // the session holds the credentials, the user's names, ids and position (which name the session's
 // folders) and is active, and the state is handed back; otherwise the reason is printed and nothing
-// is.
+// is. The reason is the last line printed: a log-on that failed on the way is told to the user
+// after its caller has heard of it ("网络访问好像出了点问题！"), which says nothing of the cause.
 inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double seconds = 120)
 {
     auto session = std::make_shared<QXSessionState>();
@@ -35,6 +36,7 @@ inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double
     struct Progress {
         bool done { false };
         bool loggedOn { false };
+        std::string failure;
     };
     auto progress = std::make_shared<Progress>();
     qx::Value params = qx::Value::dictionary({ { "action", "logOn" }, { "tenantName", options.tenant }, { "userName", options.user },
@@ -46,7 +48,7 @@ inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double
                 return;
             progress->done = true;
             if (!outcome.success()) {
-                std::cerr << qx::terminalText(logOnFailureText(outcome)) << "\n";
+                progress->failure = logOnFailureText(outcome);
                 return;
             }
             const auto& envelope = answer.envelope;
@@ -70,6 +72,8 @@ inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double
         std::cerr << "log-on timed out\n";
         return nullptr;
     }
+    if (!progress->loggedOn)
+        std::cerr << qx::terminalText(progress->failure) << "\n";
     return progress->loggedOn ? session : nullptr;
 }
 

@@ -346,12 +346,12 @@ std::string FormulaEngine::getLocalMoney(std::string_view argument)
     std::string integerDigits = firstPlace == std::string::npos ? std::string() : amount.integer.substr(firstPlace);
     if (integerDigits.size() > moneyDigitLimit)
         FormulaScanner::releasAssert(outOfRange(argument, moneyFunction));
-    bool nonZero = !integerDigits.empty() || amount.fraction.find_first_not_of('0') != std::string::npos;
-    std::string head = amount.negative && nonZero ? "欠" : "";
-
-    // The digits after the 分 are dropped.
+    // The digits after the 分 are dropped, so an amount is owed (欠) only when what is said of it is
+    // not zero: -0.005 says 零元整, as 0 does.
     int tenths = amount.fraction.size() > 0 ? amount.fraction[0] - '0' : 0;
     int hundredths = amount.fraction.size() > 1 ? amount.fraction[1] - '0' : 0;
+    bool nonZero = !integerDigits.empty() || tenths || hundredths;
+    std::string head = amount.negative && nonZero ? "欠" : "";
     std::string fraction;
     if (tenths)
         fraction += std::string(moneyDigits[static_cast<size_t>(tenths)]) + "角";

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -99,32 +100,35 @@ TEST_F(DevServerFormSaveTest, AFieldTheTemplateDoesNotHaveIsRefusedAndNothingIsS
     auto total = [&] { return action("getListFormData", { { "formTplId", "tpl-controls" } })["dto"]["total"].get<int>(); };
     int count = total();
     Json before = reopen("tpl-controls", "inst-1001");
+    // A list field that the form has, whose lines are no list of records, is refused for what it
+    // carries, not as a field the form lacks (it was "表单字段不存在：sub-items").
     struct Case {
         const char* name;
         Json values;
-        const char* refusedKey;
+        const char* refusal;
     } cases[] = {
-        { "a field of another form", { { "Title", "改了" }, { "Revenue", "1" } }, "Revenue" },
-        { "a caption in place of a field name", { { "备注", "x" } }, "备注" },
-        { "a sub-form of another form", { { "Remark", "x" }, { "cust-people-form", Json::array() } }, "cust-people-form" },
-        { "lines that are not records", { { "sub-items", Json::array({ "line" }) } }, "sub-items" },
-        { "a list field's lines as plain text", { { "sub-items", "line" } }, "sub-items" },
+        { "a field of another form", { { "Title", "改了" }, { "Revenue", "1" } }, "表单字段不存在：Revenue" },
+        { "a caption in place of a field name", { { "备注", "x" } }, "表单字段不存在：备注" },
+        { "a sub-form of another form", { { "Remark", "x" }, { "cust-people-form", Json::array() } }, "表单字段不存在：cust-people-form" },
+        { "lines that are not records", { { "sub-items", Json::array({ "line" }) } }, "明细行格式不正确：第1行" },
+        { "a record, then a line that is no record", { { "Items", Json::array({ { { "Id", "l-1" }, { "Action", "ignore" } }, 7 }) } }, "明细行格式不正确：第2行" },
+        { "a list field's lines as plain text", { { "sub-items", "line" } }, "字段值格式不正确：sub-items" },
         { "a line's key that is no column of its sub-form",
             { { "sub-items", Json::array({ { { "Id", "l-1" }, { "OrderIndex", 0 }, { "Action", "create" }, { "ItemName", "椅子" }, { "Colour", "红" } } }) } },
-            "Colour" },
+            "表单字段不存在：Colour" },
         { "a line's key that is no column, the lines under the list field's name",
-            { { "Items", Json::array({ { { "Id", "new-11" }, { "Action", "create" }, { "Bogus", "x" } } }) } }, "Bogus" },
-        { "a list field's name with plain text", { { "Items", "line" } }, "Items" },
+            { { "Items", Json::array({ { { "Id", "new-11" }, { "Action", "create" }, { "Bogus", "x" } } }) } }, "表单字段不存在：Bogus" },
+        { "a list field's name with plain text", { { "Items", "line" } }, "字段值格式不正确：Items" },
         { "a column of another sub-form in a line",
             { { "sub-items", Json::array({ { { "Id", "l-1" }, { "Action", "create" }, { "ItemName", "椅子" } }, { { "Id", "l-2" }, { "Action", "create" }, { "PersonName", "周琳" } } }) } },
-            "PersonName" },
+            "表单字段不存在：PersonName" },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* instanceId : { "inst-1001", "" }) {
             Json answer = save("tpl-controls", instanceId, c.values);
             EXPECT_FALSE(answer["dto"]["success"].get<bool>()) << answer.dump();
-            EXPECT_EQ(answer["dto"].value("message", ""), std::string("表单字段不存在：") + c.refusedKey) << answer.dump();
+            EXPECT_EQ(answer["dto"].value("message", ""), c.refusal) << answer.dump();
         }
     }
     EXPECT_EQ(reopen("tpl-controls", "inst-1001"), before);
@@ -261,6 +265,11 @@ TEST_F(DevServerFormSaveTest, ASaveIsKeptWholeOrRefusedWhole)
         { "a new line's OrderIndex as a fraction", Json::array({ line({ { "Id", "l-9" }, { "OrderIndex", 1.5 } }) }), "明细行序号无效：l-9", stored },
         { "a new line's OrderIndex as a list", Json::array({ line({ { "Id", "l-9" }, { "OrderIndex", Json::array() } }) }), "明细行序号无效：l-9", stored },
         { "an update's OrderIndex as a truth value", Json::array({ { { "Id", "l-2" }, { "OrderIndex", true }, { "Action", "update" } } }), "明细行序号无效：l-2", stored },
+        // Past the signed 64-bit range a place was stored, and sorted as -1, first.
+        { "a new line's OrderIndex past the 64-bit range", Json::array({ line({ { "Id", "l-9" }, { "OrderIndex", std::numeric_limits<uint64_t>::max() } }) }),
+            "明细行序号无效：l-9", stored },
+        { "a new line's OrderIndex at the end of the 64-bit range", Json::array({ line({ { "Id", "l-9" }, { "OrderIndex", std::numeric_limits<int64_t>::max() } }) }),
+            nullptr, { { "l-1", "办公椅", "4" }, { "l-2", "办公桌", "2" }, { "l-9", "串", "1" } } },
         { "a column as a list", Json::array({ line({ { "Id", "l-9" }, { "Quantity", Json::array({ 1 }) } }) }), "明细行字段值格式不正确：l-9 Quantity", stored },
         { "a column as an object", Json::array({ { { "Id", "l-1" }, { "Action", "update" }, { "ItemName", { { "a", 1 } } } } }),
             "明细行字段值格式不正确：l-1 ItemName", stored },

@@ -216,6 +216,25 @@ protected:
         return result && result->status == 200 && std::chrono::steady_clock::now() - started < std::chrono::seconds(10);
     }
 
+    // The longest of `count` requests of a logged-on client in a row, each on a connection of its
+    // own; a request that fails counts as one that waited longer than any test allows.
+    std::chrono::milliseconds longestWait(int count)
+    {
+        std::chrono::milliseconds longest { 0 };
+        for (int i = 0; i < count; ++i) {
+            httplib::Client client(m_server.baseUrl());
+            client.set_connection_timeout(10);
+            client.set_read_timeout(10);
+            auto started = std::chrono::steady_clock::now();
+            auto result = client.Post((std::string(actionPath) + "?action=getServerTime").c_str(), cookieHeaders(), "", "application/x-www-form-urlencoded");
+            auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            if (!result || result->status != 200)
+                waited = std::chrono::hours(1);
+            longest = std::max(longest, waited);
+        }
+        return longest;
+    }
+
     // Sets how long a connection may wait for its next request, and for the end of its header.
     void setWaitLimits(std::chrono::milliseconds wait)
     {
@@ -613,6 +632,68 @@ TEST_F(DevServerHostileClientTest, UnreadableRequestsAreRefusedAtOnce)
         EXPECT_EQ(text->substr(0, 12), cases[i].status) << *text;
     }
     EXPECT_TRUE(servedPromptly());
+}
+
+// A request whose framing the gate would read apart from the HTTP library is refused at once, before
+// a worker reads it: the library reads a chunk's size with strtoul ("0x10" is 16, where the gate
+// read its "0" as the last chunk and handed the request over with its body still to come), a size
+// line of any length, unescaped header values ("%31%30" is 10) and no header whose value is empty
+// (a POST without a length is read until the client closes). Each row is sent on 66 connections,
+// more than the server's workers, with the rest of its body never coming; the body limits are far
+// beyond the test's length, so only a refusal answers them, and a logged-on client's longest wait
+// beside them stays under a second. (Each of these held a worker for as long as the client kept its
+// connection: 66 held every worker, and a logged-on user waited 15 to 19 s.) Framings that both
+// read alike (an extension after the size, blanks before the line end) are taken as they were.
+TEST_F(DevServerHostileClientTest, FramingsTheHttpLibraryReadsApartAreRefusedAtOnce)
+{
+    constexpr size_t hostileCount = 66;
+    ConnectionLimits limits;
+    limits.header = std::chrono::minutes(10);
+    limits.body = std::chrono::minutes(10);
+    limits.bodyPause = std::chrono::minutes(10);
+    m_server.setConnectionLimits(limits);
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::string cookie = "Cookie: " + std::string(DevServer::sessionCookieName) + "=" + m_cookie + "\r\n";
+    std::string chunked = cookie + "Transfer-Encoding: chunked\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* status;
+    } cases[] = {
+        { "a chunk size with a 0x prefix, its data to come", request(chunked, "0x10\r\n\r\na=1"), "HTTP/1.1 400" },
+        { "a chunk size with a sign", request(chunked, "+10\r\na=1"), "HTTP/1.1 400" },
+        { "a chunk size after blanks", request(chunked, " 10\r\na=1"), "HTTP/1.1 400" },
+        { "a chunk size ended by a bare line feed", request(chunked, "10\na=1"), "HTTP/1.1 400" },
+        { "a chunk size line past 4 KB in one piece", request(chunked, "3;" + std::string(5000, 'x') + "\r\na=1\r\n0\r\n\r\n"), "HTTP/1.1 400" },
+        { "a trailer field after the last chunk", request(chunked, "3\r\na=1\r\n0\r\nX-Check: 1\r\n\r\n"), "HTTP/1.1 400" },
+        { "an empty length, the body to come", request(cookie + "Content-Length:\r\n", "a=1"), "HTTP/1.1 400" },
+        { "an escaped length, the body to come", request(cookie + "Content-Length: %31%30\r\n", "a=1"), "HTTP/1.1 400" },
+        { "an empty transfer coding, the body to come", request(cookie + "Transfer-Encoding:\r\n", "a=1"), "HTTP/1.1 400" },
+        { "an escaped chunked coding, its chunks to come", request(cookie + "Transfer-Encoding: %63hunked\r\n", "10\r\na=1"), "HTTP/1.1 501" },
+        { "a chunk extension", request(chunked, "3;name=value\r\na=1\r\n0\r\n\r\n"), "HTTP/1.1 200" },
+        { "blanks after a chunk size", request(chunked, "3 \t\r\na=1\r\n0\r\n\r\n"), "HTTP/1.1 200" },
+    };
+    size_t atRest = m_server.waitingConnectionCount();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The connections of the row before, kept alive after their answers, are gone.
+        for (int tries = 0; tries < 12000 && m_server.waitingConnectionCount() > atRest; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::vector<RawConnection> hostile;
+        for (size_t i = 0; i < hostileCount; ++i) {
+            hostile.emplace_back(port());
+            ASSERT_TRUE(hostile.back().connected());
+            ASSERT_TRUE(hostile.back().send(c.bytes));
+        }
+        // The server takes connections in the order they came: the client's requests come after
+        // every hostile one.
+        EXPECT_LT(longestWait(5), std::chrono::seconds(1));
+        for (auto& connection : hostile) {
+            auto text = std::string(c.status).ends_with("200") ? std::optional(connection.statusLine()) : connection.textUntilClosed(std::chrono::seconds(120));
+            ASSERT_TRUE(text) << "the connection stayed open";
+            ASSERT_EQ(text->substr(0, 12), c.status) << *text;
+        }
+    }
 }
 
 // Requests sent back to back in one write on one connection are each answered: a request's header is

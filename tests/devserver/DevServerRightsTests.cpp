@@ -197,3 +197,175 @@ TEST_F(DevServerRightsTest, ADeleteOrChangeOfAnotherUsersItemIsRefusedWhole)
         EXPECT_FALSE(c.stands(others));
     }
 }
+
+// What the server's own answers deny, tried by a user they deny it to: each request is refused with
+// the words of its own cause, and what it would have changed is read back as it was; where someone
+// may make the change (the actor of an instance's step, a draft's creator, a message's sender), that
+// one's request goes through. (A locked customer was saved, a running instance's form was changed,
+// sent back to a draft and deleted by a user who takes no part in it, the records of 产品信息 and
+// 费用报销单 were deleted though "getRoleAction" denies D there, a comment was sent in another
+// user's name and a file put into another user's message; another user's draft was refused as
+// "流程已提交，不能再保存" and a draft's approval as "流程已挂起".)
+TEST_F(DevServerRightsTest, WhatTheServersAnswersDenyIsRefusedWithItsCause)
+{
+    constexpr const char* customerForm = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
+    constexpr const char* productForm = "4c081e9f-624d-5936-bfaf-d0d0d14fe9f5";
+    constexpr const char* expenseClaimForm = "0766c766-54a1-55dc-96a2-31e624a6ac6f";
+    auto cells = [this](const std::string& form, const std::string& record) { return action("getFormData", { { "formTplId", form }, { "formInstanceId", record } }); };
+    auto files = [this](const std::string& form, const std::string& record, const std::string& field) {
+        return action("getFileAttachments", { { "formTplId", form }, { "instanceId", record }, { "conditionField", field } })["dto"]["data"];
+    };
+    auto count = [this](const std::string& form) { return action("getListFormData", { { "formTplId", form } })["dto"]["total"]; };
+    auto ticket = [this](const std::string& form, const std::string& record, const std::string& field) {
+        return action("getFileUploadRequest", { { "count", "1" }, { "key", "form/qxdemo/" + form + "/" + record + "/" + field + "/${filename}" } });
+    };
+    // Posts a file into the record's field with a token asked for under a provisional id of the
+    // user's own, as a client that names another record in its post would.
+    auto upload = [this, ticket](const std::string& form, const std::string& record, const std::string& field) {
+        Json asked = ticket(form, "temp_" + m_login, field);
+        EXPECT_TRUE(succeeded(asked)) << asked.dump();
+        httplib::MultipartFormDataItems parts { { "formId", form, "", "" }, { "conditionField", field, "", "" }, { "token", asked["dto"]["data"]["token"][0], "", "" },
+            { "instanceId", record, "", "" }, { "file", "PDFDATA", "单据-" + m_login + ".pdf", "application/pdf" } };
+        return parsed(m_client->Post((std::string(actionPath) + "?action=UploadFormAttachment").c_str(), cookieHeaders(), parts));
+    };
+    auto save = [](const std::string& form, const std::string& record, const Json& data) {
+        return Fields { { "formTplId", form }, { "formInstanceId", record }, { "isSubmit", "false" }, { "JsonFormData", data.dump() } };
+    };
+    auto wfSave = [](const std::string& tpl, const std::string& instance, const std::string& form, const Json& data) {
+        Json forms = Json::array({ { { "formTplId", form }, { "isSubmit", "false" }, { "formInstanceId", instance }, { "JsonFormData", data.dump() } } });
+        return Fields { { "wfTplId", tpl }, { "wfInstanceId", instance }, { "title", "" }, { "wfDataObjectInstance", "[]" }, { "jsonForms", forms.dump() },
+            { "isSubmit", "false" } };
+    };
+    const Json purchaseChange = { { "Supplier", "别家供应商" },
+        { "wf-sub-purchase-items", Json::array({ { { "Id", "pl-1" }, { "Action", "update" }, { "Price", "0.01" } }, { { "Id", "pl-2" }, { "Action", "delete" } } }) } };
+    // What the rows set up and then name.
+    std::string expenseFile;
+    std::string productFile;
+    std::string zhangweisMessage;
+
+    struct Request {
+        std::string action;
+        Fields fields;
+    };
+    struct Case {
+        const char* what;
+        // Who sets the row up first, and how; none when nothing is set up.
+        const char* owner;
+        std::function<void()> setUp;
+        // Who tries, and what.
+        const char* other;
+        std::function<Request()> request;
+        std::function<std::string()> refusal;
+        // What the request would have changed, read back before and after it.
+        std::function<Json()> stored;
+        // Who may, and the request that then goes through; none when nobody may.
+        const char* allowedTo;
+        std::function<Request()> allowed;
+    };
+    std::vector<Case> cases {
+        { "a locked customer saved", nullptr, nullptr, "lina",
+            [&] { return Request { "saveFormData", save(customerForm, "customer-34", { { "Title", "改名" }, { "City", "北京" } }) }; },
+            [&] { return std::string("单据[长城建材（3）]已锁定，不能修改"); }, [&] { return cells(customerForm, "customer-34"); }, nullptr, nullptr },
+        { "a file asked to go into a locked customer", nullptr, nullptr, "zhangwei",
+            [&] { return Request { "getFileUploadRequest", { { "count", "1" }, { "key", "form/qxdemo/" + std::string(customerForm) + "/customer-34/Photo/${filename}" } } }; },
+            [&] { return std::string("单据[长城建材（3）]已锁定，不能修改"); }, [&] { return files(customerForm, "customer-34", "Photo"); }, nullptr, nullptr },
+        { "a running instance's form saved by one who takes no part", nullptr, nullptr, "lina",
+            [&] { return Request { "saveFormData", save("wf-form-purchase", "wfi-purchase-1", purchaseChange) }; }, [&] { return std::string("您不是当前节点的执行者：办公家具采购"); },
+            [&] { return cells("wf-form-purchase", "wfi-purchase-1"); }, "wangqiang",
+            [&] { return Request { "saveFormData", save("wf-form-purchase", "wfi-purchase-1", { { "Supplier", "华东办公设备二部" } }) }; } },
+        { "a running instance's form deleted", nullptr, nullptr, "wangqiang",
+            [&] { return Request { "deleteFormDatas", { { "formTplId", "wf-form-purchase" }, { "ids", "wfi-purchase-1" } } }; }, [&] { return std::string("流程表单不能单独删除：办公家具采购"); },
+            [&] { return cells("wf-form-purchase", "wfi-purchase-1"); }, nullptr, nullptr },
+        { "a running instance's file deleted by one who takes no part", "chenjing",
+            [&] {
+                Json uploaded = upload("wf-form-expense", "wfi-expense-2", "附件");
+                ASSERT_TRUE(succeeded(uploaded)) << uploaded.dump();
+                expenseFile = uploaded["dto"]["data"]["Id"];
+            },
+            "lina", [&] { return Request { "deleteFileAttatchments", { { "formTplId", "wf-form-expense" }, { "ids", expenseFile } } }; },
+            [&] { return std::string("您不是当前节点的执行者：北京出差差旅费"); }, [&] { return files("wf-form-expense", "wfi-expense-2", "附件"); }, "chenjing",
+            [&] { return Request { "deleteFileAttatchments", { { "formTplId", "wf-form-expense" }, { "ids", expenseFile } } }; } },
+        { "a file put into a running instance's form by one who takes no part", nullptr, nullptr, "lina",
+            [&] { return Request { "getFileUploadRequest", { { "count", "1" }, { "key", "form/qxdemo/wf-form-expense/wfi-expense-2/附件/${filename}" } } }; },
+            [&] { return std::string("您不是当前节点的执行者：北京出差差旅费"); }, [&] { return files("wf-form-expense", "wfi-expense-2", "附件"); }, nullptr, nullptr },
+        { "another user's draft form saved", nullptr, nullptr, "zhangwei",
+            [&] { return Request { "saveFormData", save("wf-form-leave", "wfi-leave-3", { { "Days", "5" } }) }; }, [&] { return std::string("只能修改自己发起的流程：病假申请（2天）"); },
+            [&] { return cells("wf-form-leave", "wfi-leave-3"); }, "lina",
+            [&] { return Request { "saveFormData", save("wf-form-leave", "wfi-leave-3", { { "Days", "3" } }) }; } },
+        { "another user's draft saved", nullptr, nullptr, "zhangwei",
+            [&] { return Request { "saveWorkflowInstance", wfSave(rights::leaveTpl, "wfi-leave-3", "wf-form-leave", { { "Days", "5" } }) }; },
+            [&] { return std::string("只能保存自己发起的流程：病假申请（2天）"); }, [&] { return cells("wf-form-leave", "wfi-leave-3"); }, "lina",
+            [&] { return Request { "saveWorkflowInstance", wfSave(rights::leaveTpl, "wfi-leave-3", "wf-form-leave", { { "Days", "4" } }) }; } },
+        { "a draft approved", nullptr, nullptr, "lina",
+            [&] {
+                return Request { "saveAndUpdateWFStatus", { { "wfTplId", rights::leaveTpl }, { "wfInstanceId", "wfi-leave-3" }, { "nodeId", "leave-start" },
+                                                              { "actionResult", "1" }, { "actionMemo", "" }, { "actorList", "[]" }, { "wfDataObjectInstance", "[]" }, { "jsonForms", "[]" } } };
+            },
+            [&] { return std::string("流程尚未提交"); }, [&] { return action("getWFRunResult", { { "wfTplId", rights::leaveTpl }, { "wfInstanceId", "wfi-leave-3" } }); }, nullptr, nullptr },
+        { "a running instance's form changed by its creator's suspension", nullptr, nullptr, "liuyang",
+            [&] {
+                Json forms = Json::array({ { { "formTplId", "wf-form-leave" }, { "isSubmit", "false" }, { "formInstanceId", "wfi-leave-1" }, { "JsonFormData", R"({"Days":"9"})" } } });
+                return Request { "saveAndUpdateWFStatus", { { "wfTplId", rights::leaveTpl }, { "wfInstanceId", "wfi-leave-1" }, { "nodeId", "leave-hr" },
+                                                              { "actionResult", "11" }, { "actionMemo", "" }, { "actorList", "[]" }, { "wfDataObjectInstance", "[]" }, { "jsonForms", forms.dump() } } };
+            },
+            [&] { return std::string("您不是当前节点的执行者，不能修改表单"); }, [&] { return cells("wf-form-leave", "wfi-leave-1"); }, nullptr, nullptr },
+        { "a product deleted", nullptr, nullptr, "zhangwei", [&] { return Request { "deleteFormDatas", { { "formTplId", productForm }, { "ids", "prod-2" } } }; },
+            [&] { return std::string("您没有删除这条数据的权限！"); }, [&] { return cells(productForm, "prod-2"); }, nullptr, nullptr },
+        { "an expense claim deleted", nullptr, nullptr, "zhangwei",
+            [&] { return Request { "deleteFormDatas", { { "formTplId", expenseClaimForm }, { "ids", "expense-2" } } }; }, [&] { return std::string("您没有删除这条数据的权限！"); },
+            [&] { return cells(expenseClaimForm, "expense-2"); }, nullptr, nullptr },
+        { "a product changed", nullptr, nullptr, "zhangwei", [&] { return Request { "saveFormData", save(productForm, "prod-2", { { "单价", "0.01" } }) }; },
+            [&] { return std::string("您没有修改这条数据的权限！"); }, [&] { return cells(productForm, "prod-2"); }, nullptr, nullptr },
+        { "a product made", nullptr, nullptr, "zhangwei", [&] { return Request { "saveFormData", save(productForm, "", { { "Title", "新产品" } }) }; },
+            [&] { return std::string("您没有新建这条数据的权限！"); }, [&] { return count(productForm); }, nullptr, nullptr },
+        { "a product's file deleted", "zhangwei", [&] { productFile = files(productForm, "c1c61e0e-e7c0-5698-9e5f-05d02f436988", "附件")[0]["Id"]; }, "zhangwei",
+            [&] { return Request { "deleteFileAttatchments", { { "formTplId", productForm }, { "ids", productFile } } }; }, [&] { return std::string("您没有修改这条数据的权限！"); },
+            [&] { return files(productForm, "c1c61e0e-e7c0-5698-9e5f-05d02f436988", "附件"); }, nullptr, nullptr },
+        { "a comment sent in another user's name", nullptr, nullptr, "lina",
+            [&] {
+                Json data = { { "CmtUserId", "626e5d46-04ea-5c63-a530-2b98e96739fd" }, { "CmtUserName", "销售经理-张伟" }, { "CmtObjType", "流程" },
+                    { "CmtObjTplId", devserver::DevServer::emptyThreadTplId }, { "CmtObjInstanceId", devserver::DevServer::emptyThreadInstanceId },
+                    { "CmtMessageType", "1" }, { "CmtMessageContent", "冒名" }, { "CmtSendingTime", "2026-12-13 09:00:00" } };
+                Fields fields = save(rights::commentForm, "", data);
+                fields[2].second = "true";
+                return Request { "saveFormData", fields };
+            },
+            [&] { return std::string("评论的发送人不是当前用户：626e5d46-04ea-5c63-a530-2b98e96739fd"); },
+            [&] { return Json(m_server.commentMessageCount(devserver::DevServer::emptyThreadInstanceId)); }, nullptr, nullptr },
+        { "a file asked to go into another user's message", "zhangwei", [&] { zhangweisMessage = sendComment(false); }, "lina",
+            [&] { return Request { "getFileUploadRequest", { { "count", "1" }, { "key", "form/qxdemo/" + std::string(rights::commentForm) + "/" + zhangweisMessage + "/CmtAttachment/${filename}" } } }; },
+            [&] { return "只能修改自己发送的评论：" + zhangweisMessage; }, [&] { return files(rights::commentForm, zhangweisMessage, "CmtAttachment"); }, nullptr, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.setUp) {
+            as(c.owner);
+            c.setUp();
+        }
+        as(c.other);
+        Json before = c.stored();
+        Request request = c.request();
+        Json refused = action(request.action, request.fields);
+        EXPECT_FALSE(succeeded(refused));
+        EXPECT_EQ(refused["dto"]["message"], c.refusal()) << refused.dump();
+        EXPECT_EQ(c.stored(), before) << "the refused request changed what it named";
+        if (c.allowed) {
+            as(c.allowedTo);
+            Request allowed = c.allowed();
+            Json done = action(allowed.action, allowed.fields);
+            EXPECT_TRUE(succeeded(done)) << done.dump();
+            EXPECT_NE(c.stored(), before) << "the request that may go through changed nothing";
+        }
+    }
+
+    // A file posted into another user's message with a token asked for elsewhere is refused too; a
+    // message sent as the session's user is its own, whatever name it carries.
+    as("lina");
+    Json posted = upload(rights::commentForm, zhangweisMessage, "CmtAttachment");
+    EXPECT_EQ(posted["dto"]["message"], "只能修改自己发送的评论：" + zhangweisMessage) << posted.dump();
+    EXPECT_TRUE(files(rights::commentForm, zhangweisMessage, "CmtAttachment").empty());
+    std::string linasMessage = sendComment(false);
+    as("zhangwei");
+    Json deleted = action("deleteFormDatas", { { "formTplId", rights::commentForm }, { "ids", linasMessage } });
+    EXPECT_EQ(deleted["dto"]["message"], "只能删除自己发送的评论：" + linasMessage) << deleted.dump();
+}

@@ -204,6 +204,68 @@ TEST(ToolFailureText, TheFormToolEndsWithTheCauseOfWhatItCouldNotRead)
     server.stop();
 }
 
+// A log-on that fails ends each tool with its cause, on the way or at the server alike: the
+// notice the user is shown of a request that failed on the way ("网络访问好像出了点问题！") comes
+// before it. (It came after the cause, so that a server that was down or closed the connection
+// ended the tool with the notice, which names no cause, where a server's error ended it with its
+// own.)
+TEST(ToolFailureText, ALogOnThatFailsEndsWithItsCause)
+{
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    devserver::DevServer stopped;
+    ASSERT_TRUE(stopped.start(0, &error)) << error;
+    std::string nowhere = stopped.baseUrl();
+    stopped.stop();
+    auto documents = std::filesystem::temp_directory_path() / ("qx-tool-logon-failures-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(documents);
+    std::filesystem::create_directories(documents);
+
+    std::string logOn = std::string(" --tenant ") + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser
+        + " --password " + devserver::DevServer::demoPassword;
+    struct Tool {
+        const char* name;
+        std::string program;
+        std::string arguments;
+    } tools[] = {
+        { "comment", QXBPM_COMMENT_PROGRAM, " --instance wfi-expense-2 list" },
+        { "workflow", QXBPM_WORKFLOW_PROGRAM, " list 83968ca8-1c62-56a9-bbc3-855097c98400" },
+        { "report", QXBPM_REPORT_PROGRAM, " --tpl c4eb10b9-6fa3-5682-b908-e72ffa171f82" },
+        { "form", QXBPM_FORM_PROGRAM, " --tpl tpl-controls" },
+        { "download", QXBPM_DOWNLOAD_PROGRAM, " --form tpl-controls --instance fi-1 --field Files --documents " + documents.string() },
+    };
+    enum class Fault { ServerDown, Dropped, ServerError };
+    struct Case {
+        const char* name;
+        Fault fault;
+        std::string lastLine;
+    } cases[] = {
+        { "the server down", Fault::ServerDown, unreachable },
+        { "the connection dropped", Fault::Dropped, "the server closed the connection without answering" },
+        { "an error page", Fault::ServerError, std::string(unreadable) + " (HTTP status 500)" },
+    };
+    for (auto& tool : tools) {
+        for (auto& c : cases) {
+            SCOPED_TRACE(std::string(tool.name) + ", " + c.name);
+            server.clearFaults();
+            if (c.fault == Fault::Dropped)
+                server.setFault(devserver::FaultKind::DropConnection, { "logOn" });
+            else if (c.fault == Fault::ServerError)
+                server.setFault(devserver::FaultKind::ServerError, { "logOn" });
+            std::string base = c.fault == Fault::ServerDown ? nowhere : server.baseUrl();
+            auto run = runCommand("ASAN_OPTIONS=detect_leaks=0 '" + tool.program + "' --server " + base + logOn + tool.arguments);
+            EXPECT_EQ(run.status, 1) << run.output;
+            std::string output = run.output;
+            while (!output.empty() && output.back() == '\n')
+                output.pop_back();
+            EXPECT_EQ(output.substr(output.rfind('\n') + 1), c.lastLine) << run.output;
+        }
+    }
+    server.stop();
+    std::filesystem::remove_all(documents);
+}
+
 // Each way a request can end without an answer reads differently: a server that trickles its
 // answer, closes the connection or breaks off is not one that cannot be reached.
 TEST(ToolFailureText, EachWayWithoutAnAnswerSaysWhatHappened)

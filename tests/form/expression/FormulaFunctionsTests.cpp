@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(DateErrors, FunctionOutcome,
 
 // Money in words. Amounts such as 4.56 used to lose a 分 to a floating-point product that fell
 // just below a whole number, and 1234567.89 to a double that holds it as 1234567.8899999999; the
-// amount is now taken apart in the decimal digits that the double holds.
+// amount is now taken apart in the decimal digits that the double holds. An amount owed of less
+// than a 分 (-0.001, -0.005) used to read 欠零元整.
 INSTANTIATE_TEST_SUITE_P(Money, FunctionOutcome,
     testing::Values(
         FormulaCase { "GetLocalMoney(1.5)", "壹元伍角" },
@@ -137,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Money, FunctionOutcome,
         FormulaCase { "GetLocalMoney(123456789012.34)", "壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零壹拾贰元叁角肆分" },
         FormulaCase { "GetLocalMoney(4.5+0.06)", "肆元伍角陆分" },
         FormulaCase { "GetLocalMoney(\"abc\")", "零元整" },
+        // Less than a 分 owed is nothing to say: the words are those of zero, without 欠.
+        FormulaCase { "GetLocalMoney(-0.001)", "零元整" },
+        FormulaCase { "GetLocalMoney(-0.005)", "零元整" },
+        FormulaCase { "GetLocalMoney(\"-0.009\")", "零元整" },
+        FormulaCase { "GetLocalMoney(-0.01)", "欠壹分" },
         FormulaCase { "GetLocalMoney(\"12.5\")", "壹拾贰元伍角" },
         FormulaCase { "GetLocalMoney(GetRoundValue(1.5))", "贰元整" },
         FormulaCase { "1>0?GetLocalMoney(5):0", "伍元整" },

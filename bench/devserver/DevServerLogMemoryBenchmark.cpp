@@ -1,0 +1,240 @@
+// The development server's memory under repeated large saves: the server program beside this one
+// runs as a process of its own, and logged-on clients post the same save of 50,001 lines (some 10 MB
+// of form data, one line past what a list field holds, so each is refused and changes nothing)
+// over and over, each on a connection of its own, reading the server's resident memory after each
+// save. Each save stays in the request log, whose cap bounds the memory the log holds. The server's
+// own memory is what a server whose log keeps one request reaches under the same saves (the
+// request's own buffers, what the allocator keeps for the workers); a server with the default log
+// reaches at most that and the log's cap. The counters: the highest memory of each
+// (`own_peak_mb`, `peak_mb`, medians of three runs each), the log's cap (`log_cap_mb`) and the
+// difference (`log_held_mb`, the highest less the server's own), which stays under the cap.
+
+#include "devserver/DevServer.h"
+#include "devserver/FormStore.h"
+
+#include "../BenchMedian.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* logOnPath = "/BPMService/BPMServiceHandler.ashx";
+constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
+// The most workers the server runs.
+constexpr int serverWorkers = 64;
+
+double residentMegabytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024;
+    }
+    return -1;
+}
+
+// A port nobody listens on: bound for a moment to learn its number, then closed again.
+int freePort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// The server program beside this one, started on a free loopback port with its output and input
+// closed, and stopped with the object.
+class ServerProcess {
+public:
+    // A log limit of 0 leaves the server's own.
+    explicit ServerProcess(size_t logLimit)
+    {
+        auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "qxbpm-devserver";
+        m_port = freePort();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            int nothing = ::open("/dev/null", O_RDWR);
+            ::dup2(nothing, 0);
+            ::dup2(nothing, 1);
+            std::string port = std::to_string(m_port);
+            std::string limit = std::to_string(logLimit);
+            // The server's time is answered a second late, so that asking for it from many clients at
+            // once starts every worker.
+            if (logLimit) {
+                ::execl(program.c_str(), program.c_str(), "--port", port.c_str(), "--delay", "1000", "getServerTime", "--request-log-limit", limit.c_str(),
+                    static_cast<char*>(nullptr));
+            } else
+                ::execl(program.c_str(), program.c_str(), "--port", port.c_str(), "--delay", "1000", "getServerTime", static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+    }
+    ~ServerProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    pid_t pid() const { return m_pid; }
+
+    // Waits until the server answers, or ends, or a minute has passed.
+    bool answers() const
+    {
+        httplib::Client probe(baseUrl());
+        probe.set_connection_timeout(1);
+        for (int tries = 0; m_pid > 0 && tries < 600; ++tries) {
+            if (probe.Get("/pages/none"))
+                return true;
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+private:
+    pid_t m_pid { -1 };
+    int m_port { 0 };
+};
+
+std::string formBody(const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    std::string body;
+    for (auto& [key, value] : fields) {
+        if (!body.empty())
+            body += '&';
+        body += httplib::detail::encode_query_param(key) + "=" + httplib::detail::encode_query_param(value);
+    }
+    return body;
+}
+
+// The form data of a save of one line more than a list field holds, as a client posts it.
+std::string saveOfTooManyLines()
+{
+    Json records = Json::array();
+    for (size_t i = 0; i <= devserver::FormStore::maximumListLines; ++i) {
+        records.push_back({ { "Id", "line-" + std::to_string(i) }, { "OrderIndex", i }, { "Action", "create" }, { "ItemName", "办公椅" },
+            { "Quantity", std::to_string(i % 10) }, { "Price", "120.00" } });
+    }
+    return formBody({ { "formTplId", "tpl-controls" }, { "isSubmit", "false" }, { "formInstanceId", "" }, { "JsonFormData", Json { { "Items", records } }.dump() } });
+}
+
+// Starts a server with the log limit (0: the default), posts the save `saves` times from `clients`
+// clients side by side, and answers the server's highest resident memory, or none when a save was
+// not refused for its lines or the server did not start.
+std::optional<double> peakUnderSaves(size_t logLimit, const std::string& body, int64_t saves, int64_t clients)
+{
+    ServerProcess server(logLimit);
+    if (!server.answers())
+        return std::nullopt;
+    httplib::Client client(server.baseUrl());
+    auto logged = client.Post((std::string(logOnPath) + "?action=logOn").c_str(),
+        formBody({ { "tenantName", devserver::DevServer::demoTenant }, { "userName", devserver::DevServer::demoUser }, { "password", devserver::DevServer::demoPassword } }),
+        "application/x-www-form-urlencoded");
+    std::string cookie = logged ? logged->get_header_value("Set-Cookie") : std::string();
+    cookie = cookie.substr(0, cookie.find(';'));
+    if (cookie.empty())
+        return std::nullopt;
+    // Every worker of the server is started first, as a server that has served many clients at once
+    // has them: the saves then come to whichever worker is free, each with memory of its own.
+    std::vector<std::thread> warming;
+    for (int i = 0; i < serverWorkers; ++i) {
+        warming.emplace_back([&] {
+            httplib::Client asker(server.baseUrl());
+            asker.Post((std::string(actionPath) + "?action=getServerTime").c_str(), { { "Cookie", cookie } }, "", "application/x-www-form-urlencoded");
+        });
+    }
+    for (auto& thread : warming)
+        thread.join();
+    std::atomic<double> peak = residentMegabytes(server.pid());
+    std::atomic<bool> refusedOtherwise = false;
+    auto saveOver = [&](int64_t count) {
+        for (int64_t i = 0; i < count && !refusedOtherwise; ++i) {
+            // Each save on a connection of its own, as many clients would send theirs.
+            httplib::Client saver(server.baseUrl());
+            saver.set_read_timeout(600);
+            saver.set_write_timeout(600);
+            auto saved = saver.Post((std::string(actionPath) + "?action=saveFormData").c_str(), { { "Cookie", cookie } }, body,
+                "application/x-www-form-urlencoded; charset=utf-8");
+            if (!saved || saved->status != 200 || saved->body.find("明细行过多") == std::string::npos) {
+                refusedOtherwise = true;
+                return;
+            }
+            double now = residentMegabytes(server.pid());
+            for (double seen = peak; now > seen && !peak.compare_exchange_weak(seen, now);) { }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int64_t i = 0; i < clients; ++i)
+        threads.emplace_back(saveOver, saves / clients);
+    for (auto& thread : threads)
+        thread.join();
+    if (refusedOtherwise)
+        return std::nullopt;
+    return peak.load();
+}
+
+// state.range(0) saves from state.range(1) clients, against a server whose log keeps one request and
+// one whose log has its default cap.
+void RepeatedLargeSaves(benchmark::State& state)
+{
+    std::string body = saveOfTooManyLines();
+    std::vector<double> owns;
+    std::vector<double> peaks;
+    for (auto _ : state) {
+        auto own = peakUnderSaves(1, body, state.range(0), state.range(1));
+        auto peak = peakUnderSaves(0, body, state.range(0), state.range(1));
+        if (!own || !peak) {
+            state.SkipWithError("a server did not start, or a save was not refused for its lines");
+            return;
+        }
+        owns.push_back(*own);
+        peaks.push_back(*peak);
+    }
+    // Clients side by side reach their highest memory together in some runs and not in others: the
+    // medians of the runs compare.
+    double own = benchMedian(owns);
+    double peak = benchMedian(peaks);
+    state.counters["saves"] = static_cast<double>(state.range(0));
+    state.counters["clients"] = static_cast<double>(state.range(1));
+    state.counters["body_mb"] = static_cast<double>(body.size()) / (1 << 20);
+    state.counters["own_peak_mb"] = own;
+    state.counters["peak_mb"] = peak;
+    state.counters["log_held_mb"] = peak - own;
+    state.counters["log_cap_mb"] = static_cast<double>(devserver::DevServer::defaultRequestLogByteLimit) / (1 << 20);
+}
+BENCHMARK(RepeatedLargeSaves)->Args({ 64, 1 })->Args({ 64, 4 })->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+// Who may make, change or delete a form record through the form, attachment and upload actions.
+// Internal to the server's sources.
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace devserver {
+
+struct TenantState;
+
+// What a request does to a form record: makes a new one, changes a stored one (its values, or its
+// files, uploaded or deleted), or deletes it.
+enum class RecordChange {
+    Create,
+    Change,
+    Delete,
+};
+
+// Why the logged-on user may not make that change to the record of the form template, or none when
+// the user may. The server keeps what its own answers say: the template's rights as "getRoleAction"
+// answers them (C to make, U to change, D to delete), a locked record ("IsBlock") that nobody
+// changes or deletes, a comment message that only its sender changes or deletes, and a workflow
+// instance's main form, which changes with the instance (WorkflowEngine::mainFormRefusal). A
+// record that is not stored (a new one, or files uploaded under a provisional id before it is
+// saved) is checked when it is saved.
+std::optional<std::string> refusedRecordChange(TenantState&, const nlohmann::ordered_json& user, const std::string& formTplId,
+    const std::string& recordId, RecordChange);
+
+} // namespace devserver
