@@ -772,8 +772,9 @@ namespace {
         }
         int pixelWidth = cairo_image_surface_get_width(surface);
         int pixelHeight = cairo_image_surface_get_height(surface);
-        // Bands only serve the bound: a drawing without one is made in one pass.
-        int bandHeight = bounded ? static_cast<int>(std::max<long long>(1, svgBandPixels / pixelWidth)) : pixelHeight;
+        // A drawing is made as the bounded road makes it, so that its pixels are the same either way:
+        // in bands, or in one pass where that road draws in a child.
+        int bandHeight = !bounded && svgNeedsGuardedDrawing(bytes) ? pixelHeight : static_cast<int>(std::max<long long>(1, svgBandPixels / pixelWidth));
         cairo_surface_flush(surface);
         unsigned char* data = cairo_image_surface_get_data(surface);
         int stride = cairo_image_surface_get_stride(surface);
