@@ -9,6 +9,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXSessionState.h"
+#include "net/QXServerAlertHold.h"
 #include "platform/base/Regex.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageCatalog.h"
@@ -58,21 +59,32 @@ enum class PasswordInForce {
 // Which of the two passwords the server takes as the current one. Only an acceptance tells: a server
 // that refuses a password it would not take as a new one (the one in force, say) refuses both, and
 // that is told as not known.
+// What the questions' failures would have the sender say is left out: the caller tells the one
+// message of the tap, "not known" among them.
 void findPasswordInForce(const std::string& current, const std::string& next, std::function<void(PasswordInForce)> done)
 {
+    auto alerts = std::make_shared<QXServerAlertHold>();
+    // On the next turn: the sender tells of a question's failure after the question's block.
+    auto answer = [alerts, done](PasswordInForce inForce) {
+        qx::RunLoop::main().post([alerts, done, inForce] {
+            alerts->takeAlerts();
+            alerts->release();
+            done(inForce);
+        });
+    };
     // On the next turn: after a lost answer the sender cancels every running request once the
     // answer's block has returned.
-    qx::RunLoop::main().post([current, next, done] {
-        askPasswordInForce(next, [current, done](const QXOutcome& outcome) {
+    qx::RunLoop::main().post([current, next, answer] {
+        askPasswordInForce(next, [current, answer](const QXOutcome& outcome) {
             if (outcome.success()) {
-                done(PasswordInForce::New);
+                answer(PasswordInForce::New);
                 return;
             }
             if (!outcome.wasRefused()) {
-                done(PasswordInForce::Unknown);
+                answer(PasswordInForce::Unknown);
                 return;
             }
-            askPasswordInForce(current, [done](const QXOutcome& outcome) { done(outcome.success() ? PasswordInForce::Old : PasswordInForce::Unknown); });
+            askPasswordInForce(current, [answer](const QXOutcome& outcome) { answer(outcome.success() ? PasswordInForce::Old : PasswordInForce::Unknown); });
         });
     });
 }
@@ -265,9 +277,14 @@ void QXTextEditViewController::sendPasswordChange(const std::string& current, co
 {
     Value params = Value::dictionary({ { "action", "changePassword" }, { "currentPassword", current }, { "newPassword", next }, { "pass2", repeated } });
     auto weakSelf = qx::weakFrom(this);
+    // Should the answer be lost, the password found in force is the one message of the tap: the
+    // sender's "提交结果未知" waits until that is known, and is left out when it is.
+    auto alerts = std::make_shared<QXServerAlertHold>();
     // The session ends whether or not the editor is still there when the answer comes.
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakOrNull(weakSelf, [current, next](const std::shared_ptr<QXTextEditViewController>& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+        qx::weakOrNull(weakSelf, [current, next, alerts](const std::shared_ptr<QXTextEditViewController>& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            if (!outcome.mayHaveBeenStored())
+                alerts->release();
             if (outcome.success()) {
                 endLogOnWithNewPassword(next);
                 return;
@@ -282,7 +299,9 @@ void QXTextEditViewController::sendPasswordChange(const std::string& current, co
             // that the one just changed is wrong.
             if (self)
                 self->m_lostChange = LostChange { current, next };
-            findPasswordInForce(current, next, qx::weakOrNull(self, [next](const std::shared_ptr<QXTextEditViewController>& self, PasswordInForce inForce) {
+            findPasswordInForce(current, next, qx::weakOrNull(self, [next, alerts](const std::shared_ptr<QXTextEditViewController>& self, PasswordInForce inForce) {
+                alerts->takeAlerts();
+                alerts->release();
                 switch (inForce) {
                 case PasswordInForce::New:
                     endLogOnWithNewPassword(next);

@@ -3,6 +3,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXNetNotifications.h"
+#include "net/QXServerAlertHold.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/runtime/RunLoop.h"
@@ -60,9 +61,14 @@ struct FocusChange {
 // ends as one that succeeded, so the screen shows what the server holds.
 void sendFocusChange(const Value& params, const FocusChange& change, const char* doneTitle, const char* refusedTitle, QXInternetConnecter::FocusDoneBlock done)
 {
+    // A change found made is told as made, the one message of the tap: the sender's "提交结果未知"
+    // waits until the state is read again, and is left out then.
+    auto alerts = std::make_shared<QXServerAlertHold>();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [change, doneTitle, refusedTitle, done](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+        [change, doneTitle, refusedTitle, done, alerts](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            if (!outcome.mayHaveBeenStored())
+                alerts->release();
             if (outcome.success()) {
                 postFocusChange();
                 QXServerNotices::hudCompleteWithTitle(doneTitle);
@@ -71,10 +77,13 @@ void sendFocusChange(const Value& params, const FocusChange& change, const char*
             if (outcome.mayHaveBeenStored()) {
                 // On the next turn: after a lost answer the sender cancels every running request
                 // once this block has returned.
-                qx::RunLoop::main().post([change, doneTitle, outcome, done] {
+                qx::RunLoop::main().post([change, doneTitle, outcome, done, alerts] {
                     QXInternetConnecter::checkIsFocusWithTplType(change.tplType, change.tplId, change.instanceId, change.graphId,
-                        [change, doneTitle, outcome, done](bool followed, const QXOutcome& checked) {
+                        [change, doneTitle, outcome, done, alerts](bool followed, const QXOutcome& checked) {
                             bool made = checked.success() && followed == change.follow;
+                            if (made)
+                                alerts->takeAlerts();
+                            alerts->release();
                             if (made) {
                                 postFocusChange();
                                 QXServerNotices::hudCompleteWithTitle(doneTitle);

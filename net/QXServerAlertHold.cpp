@@ -23,6 +23,11 @@ QXServerAlertHold::QXServerAlertHold()
 
 QXServerAlertHold::~QXServerAlertHold()
 {
+    release();
+}
+
+void QXServerAlertHold::release()
+{
     auto& holds = liveHolds();
     holds.erase(std::remove(holds.begin(), holds.end(), this), holds.end());
     // Through the notices again, so that an older hold takes them when there is one.

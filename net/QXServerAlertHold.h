@@ -28,6 +28,9 @@ public:
     const std::vector<Alert>& alerts() const { return m_alerts; }
     // Hands over what the hold keeps; later alerts are held as before.
     std::vector<Alert> takeAlerts();
+    // Ends the hold before the object goes: what it keeps is shown now, and later alerts are no
+    // longer held by it. For an owner that shares the hold among the blocks of one request.
+    void release();
 
     // Whether a hold took the alert (QXServerNotices asks before it shows one).
     static bool keep(const std::string& title, const std::string& details);

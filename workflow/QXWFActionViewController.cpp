@@ -9,6 +9,7 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXFailureAlert.h"
+#include "net/QXServerAlertHold.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
@@ -459,6 +460,9 @@ void QXWFActionViewController::actionDone(Button& button)
             if (!processor)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在执行", true);
+            // Should the answer be lost, the instance read again may show the step taken: then the
+            // sender's "提交结果未知" is no longer true, and the tap is told once, as carried out.
+            self.m_alertHold = std::make_unique<QXServerAlertHold>();
             auto actors = self.getNextActors();
             auto done = QXWFDataProcessor::WFActionFinishedBlock(qx::weakLambda(&self, [](QXWFActionViewController& self, const QXOutcome& outcome, const QXWFDataProcessor::InstanceReading& reading) {
                 self.finished(outcome, reading.ownStepTaken, reading.standing, "执行失败");
@@ -491,6 +495,7 @@ void QXWFActionViewController::actionDone(Button& button)
 void QXWFActionViewController::finished(const QXOutcome& outcome, std::optional<WorkflowActionCode> ownStepTaken,
     const std::shared_ptr<QXWFListCellModel>& standing, const std::string& failureTitle)
 {
+    auto alerts = std::move(m_alertHold);
     if (outcome.success()) {
         QXProgressHUD::hudDismiss();
         popActionViewController();
@@ -505,12 +510,16 @@ void QXWFActionViewController::finished(const QXOutcome& outcome, std::optional<
         // The history shows the step the user asked for, taken by the server although its answer
         // was lost (or before this request came): that is no failure, and the sheet has nothing
         // more to offer.
+        if (alerts)
+            alerts->takeAlerts();
         QXProgressHUD::hudDismiss();
         QXProgressHUD::alertWithTitle(Value((taken.empty() ? std::string("操作") : taken) + "已执行"), Value());
         if (navigationController())
             navigationController()->popViewControllerAnimated(false);
         return;
     }
+    // What the sender said is the user's to see now.
+    alerts.reset();
     // A refusal says why. After a lost or unreadable answer the sender has said that the action may
     // have been carried out (claiming a failure would invite a second one), and it has told of a
     // transport failure itself: the busy notice goes without a second alert.

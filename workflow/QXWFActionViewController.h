@@ -32,6 +32,7 @@ class QXFormFieldCellModel;
 class QXSubFormCellModel;
 class QXHeadScrollView;
 class QXWFDataProcessor;
+class QXServerAlertHold;
 class QXWFListCellModel;
 
 // Carries out one workflow action over the instance screen: a dimmed picture of that screen with a
@@ -174,6 +175,8 @@ private:
     std::weak_ptr<QXWFListCellModel> m_listModel;
     qx::Image m_backgroundImage;
     InstanceReadBlock m_instanceReadAgain;
+    // Holds the sender's alerts while an action is on its way (finished() decides what is told).
+    std::unique_ptr<QXServerAlertHold> m_alertHold;
     std::optional<WorkflowActionCode> m_actionResult;
     bool m_actionStart { false };
     // Done or cancel has sent the card away: the keyboard going down with it leaves the card alone.

@@ -5,6 +5,7 @@
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXNetNotifications.h"
+#include "net/QXServerAlertHold.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Regex.h"
@@ -765,7 +766,12 @@ void QXReportDataProcessor::sendCheckIsFocus(const Value& graphId, FinishedBlock
 
 void QXReportDataProcessor::sendFocusAction(const char* action, const Value& graphId, bool followed, FinishedBlock block)
 {
-    sendHearingEveryEnd(focusParams(action, graphId), [block, graphId, followed](QXReportDataProcessor& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+    // A change found made is told as made: the sender's "提交结果未知" waits until the state is read
+    // again, and is left out then.
+    auto alerts = std::make_shared<QXServerAlertHold>();
+    sendHearingEveryEnd(focusParams(action, graphId), [block, graphId, followed, alerts](QXReportDataProcessor& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+        if (!outcome.mayHaveBeenStored())
+            alerts->release();
         auto changed = [block, graphId, followed](QXReportDataProcessor& self) {
             qx::NotificationCenter::defaultCenter().post(QXNetNotifications::positionFocusChange);
             self.m_focusedDic.set(self.focusKeyForGraphId(graphId), followed);
@@ -785,17 +791,21 @@ void QXReportDataProcessor::sendFocusAction(const char* action, const Value& gra
         // next turn, since the sender cancels every running request once this block has returned),
         // and a change found made ends as one that succeeded, so the screen shows what the server
         // holds.
-        auto checkAgain = qx::weakOrNull(&self, [changed, block, followed, outcome, graphId](const std::shared_ptr<QXReportDataProcessor>& self) {
+        auto checkAgain = qx::weakOrNull(&self, [changed, block, followed, outcome, graphId, alerts](const std::shared_ptr<QXReportDataProcessor>& self) {
             if (!self) {
+                alerts->release();
                 if (block)
                     block(outcome);
                 return;
             }
-            self->sendCheckIsFocus(graphId, qx::weakOrNull(self, [changed, block, followed, outcome](const std::shared_ptr<QXReportDataProcessor>& self, const QXOutcome& checked) {
+            self->sendCheckIsFocus(graphId, qx::weakOrNull(self, [changed, block, followed, outcome, alerts](const std::shared_ptr<QXReportDataProcessor>& self, const QXOutcome& checked) {
                 if (self && checked.success() && self->m_isFocused == followed) {
+                    alerts->takeAlerts();
+                    alerts->release();
                     changed(*self);
                     return;
                 }
+                alerts->release();
                 if (block)
                     block(outcome);
             }));

@@ -298,8 +298,9 @@ TEST_F(EditorAndPositionTest, ALostPasswordChangeTellsWhichPasswordIsInForce)
         changePassword("new-2027");
         ASSERT_TRUE(waitFor([&] { return !screenAlertTexts().empty(); }));
         settle();
-        // The sender tells of each lost answer (an alert already on show is not shown twice).
-        EXPECT_EQ(shown.alerts, std::vector<std::string>(static_cast<size_t>(c.lostAnswers), QXInternetConnecter::unknownOutcomeTitle));
+        // What the app found out, or that it could not, is the one message of the tap: the sender's
+        // "unknown" for the lost answers is not shown beside it.
+        EXPECT_EQ(shown.alerts, std::vector<std::string> {});
         EXPECT_EQ(screenAlertTexts(), std::vector<std::string> { c.told });
         EXPECT_EQ(m_owner->endedSessions, endedSessions + (c.ended ? 1 : 0));
         EXPECT_TRUE(logsOnWith(c.held)) << "the server holds " << c.held;

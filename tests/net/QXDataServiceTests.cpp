@@ -627,7 +627,8 @@ TEST_F(FollowTest, AChangeWhoseAnswerWasLostEndsAsTheServerHoldsIt)
         ASSERT_TRUE(heard.has_value());
         EXPECT_EQ(heard->answerWasLost(), !c.made);
         EXPECT_EQ(actionsInOrder(), (std::vector<std::string> { "checkIsFocus", c.action, "checkIsFocus" }));
-        EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+        // A change found made is told as made, and only so; one not found leaves the sender's "unknown".
+        EXPECT_EQ(shown.alerts, c.made ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
         EXPECT_EQ(shown.checkmarks, c.notice ? std::vector<std::string> { c.notice } : std::vector<std::string> {});
         EXPECT_EQ(notifications, c.made ? 1 : 0);
         bool followedNow = c.made ? c.op == Op::Add : c.followedBefore;

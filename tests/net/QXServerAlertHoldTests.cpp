@@ -80,6 +80,19 @@ TEST_F(ServerAlertHoldTest, TheSendersNoticesWaitForTheHoldsEndOrGoToItsOwner)
     outer.reset();
     EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
 
+    // A hold released before it goes shows what it kept then, and holds nothing after.
+    shown.alerts.clear();
+    auto released = std::make_shared<QXServerAlertHold>();
+    save();
+    EXPECT_TRUE(shown.alerts.empty());
+    released->release();
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+    save();
+    EXPECT_EQ(shown.alerts.size(), 2u) << "a released hold keeps nothing";
+    EXPECT_TRUE(released->alerts().empty());
+    released.reset();
+    EXPECT_EQ(shown.alerts.size(), 2u) << "nor shows anything twice";
+
     // Without a hold the notice shows at once.
     shown.alerts.clear();
     save();

@@ -373,6 +373,7 @@ TEST_F(ReportProcessorServerTest, AFollowWhoseAnswerWasLostEndsAsTheServerHoldsI
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         size_t posted = changes.objects.size();
+        shown = {};
         server.setFault(c.fault, { c.follow ? "addPositionFocus" : "cancelPositionFocus", 1 });
         ASSERT_TRUE(run([&](auto done) {
             if (c.follow)
@@ -384,6 +385,8 @@ TEST_F(ReportProcessorServerTest, AFollowWhoseAnswerWasLostEndsAsTheServerHoldsI
         EXPECT_EQ(last().success(), c.made);
         EXPECT_EQ(last().answerWasLost(), !c.made);
         EXPECT_EQ(changes.objects.size(), posted + (c.made ? 1 : 0));
+        // A change found made is no unknown outcome: the sender's notice of one is left out.
+        EXPECT_EQ(shown.alerts, c.made ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
         bool followed = c.made ? c.follow : !c.follow;
         EXPECT_EQ(processor->isFocused(), followed) << "the state read again";
         ASSERT_TRUE(run([&](auto done) { processor->checkIsFocusWithGraphId(Value(), done); }));

@@ -517,9 +517,15 @@ TEST_F(WorkflowInstanceScreenTest, ALostFilingShowsWhereTheServerHoldsTheInstanc
                 alert->dismissWithClickedButtonIndex(0, false);
             file();
         }
-        EXPECT_EQ(shown.alerts.front(), QXInternetConnecter::unknownOutcomeTitle);
-        for (size_t index = 1; index < shown.alerts.size(); ++index)
-            EXPECT_EQ(shown.alerts[index], "服务器错误，HTTP状态码：500") << "only the rows that could not be read";
+        if (c.stored && !c.again) {
+            // The step found taken is the one message of the tap: the sender's "unknown" is not shown.
+            EXPECT_EQ(shown.alerts, std::vector<std::string> {});
+        } else {
+            ASSERT_FALSE(shown.alerts.empty());
+            EXPECT_EQ(shown.alerts.front(), QXInternetConnecter::unknownOutcomeTitle);
+            for (size_t index = 1; index < shown.alerts.size(); ++index)
+                EXPECT_EQ(shown.alerts[index], "服务器错误，HTTP状态码：500") << "only the rows that could not be read";
+        }
         EXPECT_EQ(screenAlertTexts(), c.stored ? std::vector<std::string> { "备案已执行|" } : std::vector<std::string> {});
         std::filesystem::create_directories("snapshots");
         EXPECT_TRUE(Renderer::writeSnapshot(*window, std::string("snapshots/") + c.snapshot + ".png"));
