@@ -85,6 +85,10 @@ public:
     void saveWFWithStatus(SaveMode, bool isImportant, bool isUrgent, WFFinishedBlock);
     // Whether a new instance's write went out and lost its answer: the next write looks for it first.
     bool awaitsLostInstance() const { return m_lostInstance.has_value(); }
+    // Whether a submission through this processor has sent the open instance on from its start: one
+    // that succeeded, or a lost one that a later write (a 暂存 among them) found stored. Its
+    // initiator can no longer save it. A load of an instance starts afresh.
+    bool instanceSubmitted() const { return m_instanceSubmitted; }
     // "saveAndUpdateWFStatus" with the action code as decimal text, the memo and the `actorList` text.
     void updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
         const qx::Value& nextActors, WFFinishedBlock);
@@ -181,4 +185,5 @@ private:
     qx::Value m_modifiedFormData;
     std::optional<QXLostSave> m_lostInstance;
     std::vector<std::string> m_startedInstanceIds;
+    bool m_instanceSubmitted { false };
 };

@@ -33,6 +33,7 @@ void QXWFDataProcessor::loadWFDataWithFinishedBlock(WFFinishedBlock finished)
     // The instance loaded now is another than the one a lost write may have started (the list
     // screen's processor serves every instance it opens).
     m_lostInstance.reset();
+    m_instanceSubmitted = false;
     m_dataInstanceDic.clear();
     m_nodeRoleActionDic.clear();
     m_unSetedDataObjectDic = Value::dictionary();

@@ -226,6 +226,7 @@ void QXWFDataProcessor::endSavedWF(bool isSubmit, const Value& savedId, WFFinish
     auto& center = qx::NotificationCenter::defaultCenter();
     center.post(QXWorkflowNotifications::wfDataSavedDone);
     if (isSubmit) {
+        m_instanceSubmitted = true;
         // A new instance submitted at once is known by the server's id from now on.
         if (!QXCommonUtil::checkNotNull(m_wfInstanceId) && QXCommonUtil::checkNotNull(savedId))
             m_wfInstanceId = savedId;

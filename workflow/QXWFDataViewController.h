@@ -97,6 +97,8 @@ private:
     void setFocused(bool focused);
     void showGuideIfNeeded();
     void closeScreen(qx::Button&);
+    // Pops the screen, or dismisses its stack where it is the stack's root.
+    void close();
 
     std::shared_ptr<qx::ImageView> m_guidePage;
     // Whether the first-use guide waits for the screen to appear.
