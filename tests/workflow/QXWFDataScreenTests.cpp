@@ -344,13 +344,14 @@ TEST_F(WorkflowInstanceScreenTest, ASaveThatFindsALostSubmissionStoredClosesAsAf
     server.clearRequests();
 
     screen->saveWFData(WorkflowActionCode::Save);
-    ASSERT_TRUE(waitFor([&] { return !window->findViewsWithText("提交成功").empty() || !window->findViewsWithText("已保存").empty(); }, 120));
+    // The message shows once the screen has slid off, on the screen under it.
+    ASSERT_TRUE(waitFor([&] {
+        RunLoop::main().advance(0.1);
+        return !window->findViewsWithText("提交成功").empty() || !window->findViewsWithText("已保存").empty();
+    }, 120));
     EXPECT_FALSE(window->findViewsWithText("提交成功").empty());
     EXPECT_TRUE(window->findViewsWithText("已保存").empty());
     EXPECT_TRUE(server.requestsForAction("saveWorkflowInstance").empty()) << "the request was found, and nothing sent again";
-    settle();
-    RunLoop::main().advance(1);
-    settle();
     EXPECT_EQ(navigation->topViewController(), root) << "the screen closed as after a 提交";
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
