@@ -320,11 +320,12 @@ TEST_F(WorkflowInstanceScreenTest, ASaveThatFindsALostSubmissionStoredClosesAsAf
         return form && !form->packagedFields().empty() ? form : nullptr;
     };
     // The screen builds its tabs once its bar has grown, and the first tab shows the main form.
-    ASSERT_TRUE(waitFor([&] {
+    auto mainFormShown = [&] {
         RunLoop::main().advance(0.5);
         window->layoutNow();
         return mainForm() != nullptr;
-    }, 120)) << "the main form is not shown";
+    };
+    ASSERT_TRUE(waitFor(mainFormShown, 120)) << "the main form is not shown";
     settle();
     for (auto [name, value] : { std::pair { "Title", "丢了应答的年假" }, std::pair { "Days", "3" } }) {
         auto field = mainForm()->formDicWithFieldName()->find(name);
@@ -345,10 +346,11 @@ TEST_F(WorkflowInstanceScreenTest, ASaveThatFindsALostSubmissionStoredClosesAsAf
 
     screen->saveWFData(WorkflowActionCode::Save);
     // The message shows once the screen has slid off, on the screen under it.
-    ASSERT_TRUE(waitFor([&] {
+    auto told = [&] {
         RunLoop::main().advance(0.1);
         return !window->findViewsWithText("提交成功").empty() || !window->findViewsWithText("已保存").empty();
-    }, 120));
+    };
+    ASSERT_TRUE(waitFor(told, 120));
     EXPECT_FALSE(window->findViewsWithText("提交成功").empty());
     EXPECT_TRUE(window->findViewsWithText("已保存").empty());
     EXPECT_TRUE(server.requestsForAction("saveWorkflowInstance").empty()) << "the request was found, and nothing sent again";

@@ -12,10 +12,10 @@
 #include "net/QXDataService.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/UUID.h"
 #include "platform/runtime/BackgroundBuild.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/HookRegistry.h"
-#include "platform/base/UUID.h"
 #include "report/model/QXReportLineModel.h"
 #include "tests/net/ServerTestFixture.h"
 
