@@ -42,5 +42,7 @@ struct QXLostSave {
     // Records that existed before the request went out: those the loaded list showed, and those the
     // same processor's earlier saves made.
     std::vector<std::string> knownIds;
+    // When the request went out, on the device's monotonic clock rather than the app's Clock: the
+    // time since is set against the server's own clock, and requests take real time.
     std::chrono::steady_clock::time_point sentAt;
 };

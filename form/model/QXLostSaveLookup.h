@@ -24,8 +24,11 @@
 // newest is read and compared with what was sent, value by value (QXLostSave::Kind): the one record
 // that holds it all is the lost save's. None means the server did not store it, when the newest
 // records reach back to the ones that existed before (else a record made since may lie beyond
-// them). Two that hold it, or one whose CreateTime cannot be read, cannot be told apart from a
-// record made before the request went out in the same second or two: the step does not guess.
+// them). Where two hold it, or the one that does has no CreateTime that can be read, it cannot be
+// told which record, if any, the lost save made: the step does not guess, and the user is asked.
+// What the rule cannot tell on its own: a record of the user holding the same values, made
+// elsewhere within the second or two before the request went out, while the lost save was not
+// stored (lines the save created tell even those apart).
 class QXLostSaveLookup {
 public:
     // One of the newest records as the list gives it: newest first.
