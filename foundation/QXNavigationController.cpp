@@ -151,6 +151,7 @@ std::shared_ptr<ViewController> QXNavigationController::popViewControllerAnimate
     }
     auto weakSelf = qx::weakFrom(this);
     auto touchBlock = Window::ignoreTouchesDuringTransitionOf(view().get());
+    m_popping = true;
     View::animate(slideDuration, [&] { moveViewWithX(static_cast<float>(screenSize().width)); }, [touchBlock, finishPop = qx::weakCallback(weakSelf, &QXNavigationController::finishPop)](bool) mutable {
         touchBlock.reset();
         finishPop();
@@ -160,6 +161,7 @@ std::shared_ptr<ViewController> QXNavigationController::popViewControllerAnimate
 
 void QXNavigationController::finishPop()
 {
+    m_popping = false;
     Size size = screenSize();
     View::performWithoutAnimation([&] { view()->setFrame(Rect(0, 0, size.width, size.height)); });
     bool popped = viewControllers().size() > 1;

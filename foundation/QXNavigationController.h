@@ -48,6 +48,9 @@ public:
     void forbidSlideBack();
     void allowedSlideBack();
     bool slideStatus() const { return m_haveAddPanG; }
+    // Whether the top screen is sliding off: a pop's slide has begun and not ended. The screen stays
+    // the top one until then.
+    bool isPopping() const { return m_popping; }
 
     std::shared_ptr<qx::PanGestureRecognizer> panG();
     const std::vector<qx::Image>& backImages() const { return m_backImages; }
@@ -64,6 +67,7 @@ private:
     qx::Point m_startTouch;
     bool m_isMoving { false };
     bool m_haveAddPanG { false };
+    bool m_popping { false };
     std::shared_ptr<qx::PanGestureRecognizer> m_panG;
     std::shared_ptr<qx::ImageView> m_backImageView;
     std::shared_ptr<qx::View> m_backgroundView;

@@ -1,5 +1,7 @@
 #include "foundation/QXProgressHUD.h"
 
+#include "foundation/QXNavigationController.h"
+
 #include "foundation/QXAlertView.h"
 #include "foundation/QXProgressHUDView.h"
 #include "foundation/QXThinProgressBar.h"
@@ -63,14 +65,17 @@ void hideTopHUD()
         hud->hide(true);
 }
 
-// Whether the current screen, or the navigation screen holding it, is being dismissed. It stays
-// the current screen until the screen under it has appeared.
+// Whether the current screen, or the navigation screen holding it, is being dismissed or popped. It
+// stays the current screen until the screen under it has appeared.
 bool currentScreenIsLeaving()
 {
     auto& source = currentSource();
     auto controller = source ? source() : nullptr;
     for (auto* screen = controller.get(); screen; screen = screen->parentViewController()) {
-        if (screen->isBeingDismissed())
+        if (screen->isBeingDismissed() || screen->isMovingFromParentViewController())
+            return true;
+        // The system's stacks slide their top screen off before they pop it.
+        if (auto* stack = dynamic_cast<QXNavigationController*>(screen); stack && stack->isPopping() && stack->topViewController().get() == controller.get())
             return true;
     }
     return false;
@@ -80,9 +85,9 @@ bool currentScreenIsLeaving()
 constexpr double leavingScreenStep = 0.05;
 
 // Puts the HUD up, unless a dismiss has cancelled it. A HUD put on a screen that is being
-// dismissed would slide away with it and leave with its view (a screen that closes itself as it
-// says "上传完成！"), so the show waits until the dismissal has ended and the screen the user is
-// left on is the current one.
+// dismissed or popped would slide away with it and leave with its view (a screen that closes itself
+// as it says "上传完成！" or "提交成功"), so the show waits until the screen has gone and the screen
+// the user is left on is the current one.
 template <typename Show>
 void showWhenNoScreenLeaves(uint64_t ticket, Show show)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "form/model/QXListPager.h"
+#include "form/model/QXLostSave.h"
+#include "form/model/QXLostSaveLookup.h"
 #include "form/model/QXSaveMode.h"
 #include "net/QXOutcome.h"
 #include "platform/base/Value.h"
@@ -91,13 +93,24 @@ public:
     // Whether a write keeps the instance where it is or sends it on.
     using SaveMode = QXSaveMode;
     // "saveWorkflowInstance". After a new instance's save or submission whose answer was lost, the
-    // next one first looks for that instance among the template's newest (findLostInstance): where
-    // one holds what was sent, the processor becomes that instance, as after a write that
-    // succeeded, and sends nothing when the lost write was a submission or the same save, or the
-    // write as an update of that instance; only where none does is a new instance started.
+    // next write first finds out what became of it, by the rule the form's records are looked for by
+    // (QXLostSaveLookup): among the template's newest instances, one that this user started, that did
+    // not exist before the lost write went out (by its createTime against the server's clock, the
+    // list loaded before, the instances this processor started), that bears the title sent and whose
+    // main form record holds the values sent, compared as values. Where one does, the processor
+    // becomes that instance, as after a write that succeeded, and sends nothing when the lost write
+    // was a submission (the instance has moved on) or the same save, or the write as an update of
+    // that instance; where none does, the instance is started once; where it cannot be told (two
+    // hold it, the one that does may have existed before, a question was refused), nothing is sent
+    // unless the user, asked, chooses to send again; a question that failed ends the write with its
+    // outcome, and the next one looks again.
     void saveWFWithStatus(SaveMode, bool isImportant, bool isUrgent, WFFinishedBlock);
     // Whether a new instance's write went out and lost its answer: the next write looks for it first.
     bool awaitsLostInstance() const { return m_lostInstance.has_value(); }
+    // Whether a submission through this processor has sent the open instance on from its start: one
+    // that succeeded, or a lost one that a later write (a 暂存 among them) found stored. Its
+    // initiator can no longer save it. A load of an instance starts afresh.
+    bool instanceSubmitted() const { return m_instanceSubmitted; }
     // "saveAndUpdateWFStatus" with the action code as decimal text, the memo and the `actorList` text.
     void updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
         const qx::Value& nextActors, WFActionFinishedBlock);
@@ -171,17 +184,12 @@ private:
     ListPager& listPager() const;
     // What a "saveWorkflowInstance" that the server took does next, with the instance id it gave.
     void endSavedWF(bool isSubmit, const qx::Value& savedId, WFFinishedBlock);
-    // A new instance's write that went out and lost its answer: its title, its main form's data,
-    // how it went, and the instances the list held then, which are not it.
-    struct LostInstance {
-        std::string title;
-        std::string formData;
-        SaveMode mode;
-        std::vector<std::string> knownIds;
-    };
-    // Reads the template's newest instances and answers the newest that this user started, that the
-    // list did not hold before the write and that bears the title it sent, or none.
-    void findLostInstance(std::function<void(const QXOutcome&, const qx::Value& instanceId)>);
+    // The look-up's questions: the template's newest instances, and an instance's main form values.
+    QXLostSaveLookup::ReadRows listRowsForLookup();
+    QXLostSaveLookup::ReadValues mainFormValuesForLookup();
+    // An instance this processor started, which a later new instance's lost write is never taken for.
+    void rememberStartedInstance(const qx::Value& instanceId);
+    static constexpr size_t startedInstancesKept = 32;
     // An action sent on the open instance: the instance, its code, the node it was sent from, its
     // memo and the title it gave the instance.
     struct SentAction {
@@ -224,6 +232,8 @@ private:
     std::map<std::string, std::shared_ptr<QXRoleActionModel>> m_nodeRoleActionDic;
     bool m_haveLoadList { false };
     qx::Value m_modifiedFormData;
-    std::optional<LostInstance> m_lostInstance;
+    std::optional<QXLostSave> m_lostInstance;
     std::optional<SentAction> m_lostAction;
+    std::vector<std::string> m_startedInstanceIds;
+    bool m_instanceSubmitted { false };
 };

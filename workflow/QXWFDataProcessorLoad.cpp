@@ -35,6 +35,7 @@ void QXWFDataProcessor::loadWFDataWithFinishedBlock(WFFinishedBlock finished)
     m_lostInstance.reset();
     if (m_lostAction && m_lostAction->instanceId != m_wfInstanceId)
         m_lostAction.reset();
+    m_instanceSubmitted = false;
     m_dataInstanceDic.clear();
     m_nodeRoleActionDic.clear();
     m_unSetedDataObjectDic = Value::dictionary();

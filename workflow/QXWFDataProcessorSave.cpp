@@ -1,11 +1,10 @@
 #include "workflow/QXWFDataProcessor.h"
 
 #include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXLostSaveLookup.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
-#include "net/QXSessionState.h"
-#include "net/QXUserModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UUID.h"
 #include "platform/runtime/RunLoop.h"
@@ -124,38 +123,64 @@ void QXWFDataProcessor::saveWFWithStatus(SaveMode mode, bool isImportant, bool i
     if (isNewInstance && m_lostInstance) {
         // The last write of this new instance lost its answer: the server may hold the instance, and
         // one started now would be a second.
-        findLostInstance(qx::weakOrNull(this, [mode, isImportant, isUrgent, finished](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome& outcome, const Value& instanceId) {
-            if (!self || !outcome.success()) {
-                // Nothing is sent while it cannot be told whether the instance exists.
-                if (finished)
-                    finished(self ? outcome : QXOutcome::failed());
-                return;
-            }
-            LostInstance lost = *self->m_lostInstance;
-            self->m_lostInstance.reset();
-            if (!QXCommonUtil::checkNotNull(instanceId)) {
-                self->saveWFWithStatus(mode, isImportant, isUrgent, finished);
-                return;
-            }
-            self->getModifiedJsonFormsWithStatus(mode);
-            bool sameSave = mode == SaveMode::Save && lost.mode == SaveMode::Save && self->m_modifiedFormData.toJSON() == lost.formData;
-            self->m_wfInstanceId = instanceId;
-            // A submitted instance has moved on: sent again, it would move on a second time.
-            if (lost.mode == SaveMode::Submit || sameSave) {
-                self->endSavedWF(lost.mode == SaveMode::Submit, instanceId, finished);
-                return;
-            }
-            // The records take the ids the server gave them first, so that the write updates the
-            // instance's form instead of making another.
-            self->getWFDataInstancesForFresh(true, qx::weakOrNull(self, [mode, isImportant, isUrgent, finished](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome& outcome) {
-                if (!self || !outcome.success()) {
+        QXLostSave lost = *m_lostInstance;
+        QXLostSaveLookup::find(lost, listRowsForLookup(), mainFormValuesForLookup(),
+            qx::weakOrNull(this, [mode, isImportant, isUrgent, finished, lost](const std::shared_ptr<QXWFDataProcessor>& self, const QXLostSaveLookup::Result& result) {
+                // A load of another instance meanwhile has put other forms on screen.
+                if (!self || !self->m_lostInstance) {
                     if (finished)
-                        finished(self ? outcome : QXOutcome::failed());
+                        finished(QXOutcome::failed());
                     return;
                 }
-                self->saveWFWithStatus(mode, isImportant, isUrgent, finished);
+                switch (result.finding) {
+                case QXLostSaveLookup::Finding::LookupFailed:
+                    // Nothing is sent while it cannot be told whether the instance exists; the next
+                    // write looks again.
+                    if (finished)
+                        finished(result.outcome);
+                    return;
+                case QXLostSaveLookup::Finding::CannotTell:
+                    QXLostSaveLookup::askBeforeSendingAgain(lost.mode, mode, qx::weakOrNull(self, [mode, isImportant, isUrgent, finished](const std::shared_ptr<QXWFDataProcessor>& self, bool sendAgain) {
+                        if (!self || !sendAgain) {
+                            // The user looks first; the next write looks for the instance again.
+                            if (finished)
+                                finished(QXOutcome::stoppedByCheck());
+                            return;
+                        }
+                        self->m_lostInstance.reset();
+                        self->saveWFWithStatus(mode, isImportant, isUrgent, finished);
+                    }));
+                    return;
+                case QXLostSaveLookup::Finding::NotStored:
+                    self->m_lostInstance.reset();
+                    self->saveWFWithStatus(mode, isImportant, isUrgent, finished);
+                    return;
+                case QXLostSaveLookup::Finding::Stored:
+                    break;
+                }
+                Value instanceId = result.recordId;
+                self->m_lostInstance.reset();
+                self->rememberStartedInstance(instanceId);
+                self->getModifiedJsonFormsWithStatus(mode);
+                bool sameSave = mode == SaveMode::Save && lost.mode == SaveMode::Save && self->m_modifiedFormData.toJSON() == lost.sentData;
+                self->m_wfInstanceId = instanceId;
+                // A submitted instance has moved on: sent again, it would move on a second time, and
+                // its initiator can no longer save it.
+                if (lost.mode == SaveMode::Submit || sameSave) {
+                    self->endSavedWF(lost.mode == SaveMode::Submit, instanceId, finished);
+                    return;
+                }
+                // The records take the ids the server gave them first, so that the write updates the
+                // instance's form instead of making another.
+                self->getWFDataInstancesForFresh(true, qx::weakOrNull(self, [mode, isImportant, isUrgent, finished](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome& outcome) {
+                    if (!self || !outcome.success()) {
+                        if (finished)
+                            finished(self ? outcome : QXOutcome::failed());
+                        return;
+                    }
+                    self->saveWFWithStatus(mode, isImportant, isUrgent, finished);
+                }));
             }));
-        }));
         return;
     }
     std::string jsonForms = getModifiedJsonFormsWithStatus(mode);
@@ -172,17 +197,23 @@ void QXWFDataProcessor::saveWFWithStatus(SaveMode mode, bool isImportant, bool i
         { "isSubmit", isSubmitText(mode) },
     });
     bool isSubmit = mode == SaveMode::Submit;
-    // The instances the list holds as a new one goes out are not it, should its answer be lost.
-    std::optional<LostInstance> lost;
+    // Should its answer be lost, what the next write looks for: the instances the list holds and those
+    // this processor started before are not it.
+    std::optional<QXLostSave> lost;
     if (isNewInstance) {
-        lost = LostInstance { title, m_modifiedFormData.toJSON(), mode, {} };
+        auto form = m_mainFormDataInstance ? m_mainFormDataInstance->objFormData() : nullptr;
+        lost = QXLostSave { mode, m_modifiedFormData.toJSON(), form ? form->lostSaveValues(m_modifiedFormData) : std::vector<QXLostSave::SentValue> {}, title,
+            m_startedInstanceIds, std::chrono::steady_clock::now() };
         if (m_haveLoadList) {
             for (auto& item : listModelArray())
                 lost->knownIds.push_back(item->Id().stringValue());
         }
     }
-    sendWriting(params, qx::weakLambda(this, [isSubmit, finished](QXWFDataProcessor& self, const Value& data) {
-        self.endSavedWF(isSubmit, data.isDictionary() ? data.get("wFInstanceId") : Value(), finished);
+    sendWriting(params, qx::weakLambda(this, [isSubmit, isNewInstance, finished](QXWFDataProcessor& self, const Value& data) {
+        Value savedId = data.isDictionary() ? data.get("wFInstanceId") : Value();
+        if (isNewInstance)
+            self.rememberStartedInstance(savedId);
+        self.endSavedWF(isSubmit, savedId, finished);
     }),
         qx::weakOrNull(this, [lost, finished](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome& outcome) {
             if (self && lost && outcome.mayHaveBeenStored() && !QXCommonUtil::checkNotNull(self->m_wfInstanceId))
@@ -197,6 +228,7 @@ void QXWFDataProcessor::endSavedWF(bool isSubmit, const Value& savedId, WFFinish
     auto& center = qx::NotificationCenter::defaultCenter();
     center.post(QXWorkflowNotifications::wfDataSavedDone);
     if (isSubmit) {
+        m_instanceSubmitted = true;
         // A new instance submitted at once is known by the server's id from now on.
         if (!QXCommonUtil::checkNotNull(m_wfInstanceId) && QXCommonUtil::checkNotNull(savedId))
             m_wfInstanceId = savedId;
@@ -224,35 +256,75 @@ void QXWFDataProcessor::endSavedWF(bool isSubmit, const Value& savedId, WFFinish
     }));
 }
 
-void QXWFDataProcessor::findLostInstance(std::function<void(const QXOutcome&, const Value& instanceId)> done)
+QXLostSaveLookup::ReadRows QXWFDataProcessor::listRowsForLookup()
 {
-    Value params = Value::dictionary({ { "action", "getListWorkflowData" }, { "wfTplId", m_WFTplId }, { "queryKey", "" }, { "sort", "CreateTime" },
-        { "dir", "DESC" }, { "start", static_cast<int64_t>(0) }, { "limit", listPageSize } });
-    QXInternetConnecter::requestWithBaseUrl(
-        QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakOrNull(this, [done](const std::shared_ptr<QXWFDataProcessor>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
-            if (!self || !outcome.success() || !self->m_lostInstance) {
-                done(self && self->m_lostInstance ? outcome : QXOutcome::failed(), Value());
+    return qx::weakOrNull(this, [](const std::shared_ptr<QXWFDataProcessor>& self, QXLostSaveLookup::RowsDone done) {
+        if (!self) {
+            done(QXOutcome::failed(), {});
+            return;
+        }
+        Value params = Value::dictionary({ { "action", "getListWorkflowData" }, { "wfTplId", self->m_WFTplId }, { "queryKey", "" }, { "sort", "CreateTime" },
+            { "dir", "DESC" }, { "start", static_cast<int64_t>(0) }, { "limit", QXLostSaveLookup::rowsAsked } });
+        QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, [done](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                done(outcome, {});
                 return;
             }
-            const LostInstance& lost = *self->m_lostInstance;
-            auto user = QXSessionState::shared().currentUser();
-            std::string userId = user ? user->userId().stringValue() : std::string();
-            for (auto& item : self->getWFListDataWithArry(answer.envelope->data())) {
-                std::string id = item->Id().stringValue();
-                if (id.empty() || std::find(lost.knownIds.begin(), lost.knownIds.end(), id) != lost.knownIds.end())
-                    continue;
-                std::string creator = item->creator().isNoneOrNull() ? std::string() : item->creator().stringValue();
-                if (!creator.empty() && !userId.empty() && creator != userId)
-                    continue;
-                std::string title = item->title().isNoneOrNull() ? std::string() : item->title().stringValue();
-                if (title == lost.title) {
-                    done(QXOutcome::succeeded(), item->Id());
+            QXLostSaveLookup::Rows rows;
+            for (auto& row : answer.envelope->data().items()) {
+                if (row.isDictionary())
+                    rows.rows.push_back({ row.get("Id"), row.get("creator"), row.get("createTime"), row.get("title") });
+            }
+            rows.wholeList = answer.envelope->data().count() < static_cast<size_t>(QXLostSaveLookup::rowsAsked);
+            done(QXOutcome::succeeded(), rows);
+        });
+    });
+}
+
+QXLostSaveLookup::ReadValues QXWFDataProcessor::mainFormValuesForLookup()
+{
+    return qx::weakOrNull(this, [](const std::shared_ptr<QXWFDataProcessor>& self, const Value& instanceId, QXLostSaveLookup::ValuesDone done) {
+        auto main = self ? self->m_mainFormDataInstance : nullptr;
+        auto form = main ? main->objFormData() : nullptr;
+        if (!form) {
+            // Without a main form nothing but the title was sent, which the row shows.
+            done(self ? QXOutcome::succeeded() : QXOutcome::failed(), Value::dictionary());
+            return;
+        }
+        // The instance's main form record, read as the form reads its own records.
+        Value params = Value::dictionary({ { "action", "getWFDataInstances" }, { "wfTplId", self->m_WFTplId }, { "wfInstanceId", instanceId }, { "currentNodeId", "" } });
+        QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
+            [form, mainTplId = main->WFDataTplId().stringValue(), done](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+                if (!outcome.success()) {
+                    done(outcome, Value());
                     return;
                 }
-            }
-            done(QXOutcome::succeeded(), Value());
-        }));
+                Value recordId;
+                for (auto& row : answer.envelope->data().items()) {
+                    if (row.isDictionary() && row.get("WFDataTplId").stringValue() == mainTplId)
+                        recordId = row.get("ObjDataInstanceId");
+                }
+                if (!QXCommonUtil::checkNotNull(recordId)) {
+                    // An instance without a main form record holds none of the values sent.
+                    done(QXOutcome::succeeded(), Value::dictionary());
+                    return;
+                }
+                form->readRecordValues(recordId, done);
+            });
+    });
+}
+
+void QXWFDataProcessor::rememberStartedInstance(const Value& instanceId)
+{
+    if (!QXCommonUtil::checkNotNull(instanceId))
+        return;
+    std::string id = instanceId.stringValue();
+    if (std::find(m_startedInstanceIds.begin(), m_startedInstanceIds.end(), id) != m_startedInstanceIds.end())
+        return;
+    // Only instances started a few seconds before a lost write can be taken for it: the newest will do.
+    if (m_startedInstanceIds.size() == startedInstancesKept)
+        m_startedInstanceIds.erase(m_startedInstanceIds.begin());
+    m_startedInstanceIds.push_back(std::move(id));
 }
 
 void QXWFDataProcessor::updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,

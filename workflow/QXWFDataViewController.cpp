@@ -414,6 +414,14 @@ void QXWFDataViewController::saveWFData(WorkflowActionCode tag)
                     QXProgressHUD::hudDismiss();
                 return;
             }
+            if (self && self->dataProcessor()->instanceSubmitted()) {
+                // The 暂存 found that the 提交 before it, whose answer was lost, had been stored: the
+                // instance has left its start, and the screen closes as after a 提交. Gone first,
+                // the success shows on the screen the user is back on.
+                self->close();
+                QXProgressHUD::hudCompleteWithTitle("提交成功");
+                return;
+            }
             if (self && self->m_currentInstanceView)
                 self->m_currentInstanceView->viewRefresh();
             QXProgressHUD::hudCompleteWithTitle("已保存");
@@ -562,6 +570,12 @@ void QXWFDataViewController::backAction(Button& button)
 
 void QXWFDataViewController::closeScreen(Button& button)
 {
+    close();
+    button.setEnabled(true);
+}
+
+void QXWFDataViewController::close()
+{
     auto* navigation = navigationController();
     if (!navigation || navigation->viewControllers().size() <= 1) {
         if (navigation)
@@ -571,7 +585,6 @@ void QXWFDataViewController::closeScreen(Button& button)
         return;
     }
     navigation->popViewControllerAnimated(true);
-    button.setEnabled(true);
 }
 
 // Tabs.

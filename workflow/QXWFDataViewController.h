@@ -108,6 +108,8 @@ private:
     void closeScreen(qx::Button&);
     // Takes away what createUI built, so that it can build the screen again.
     void removeBuiltUI();
+    // Pops the screen, or dismisses its stack where it is the stack's root.
+    void close();
 
     std::shared_ptr<qx::ImageView> m_guidePage;
     // Whether the first-use guide waits for the screen to appear.

@@ -3,6 +3,8 @@
 #include "form/model/QXFormFieldMap.h"
 #include "form/model/QXFormInstanceList.h"
 #include "form/model/QXFormTemplateStore.h"
+#include "form/model/QXLostSave.h"
+#include "form/model/QXLostSaveLookup.h"
 #include "form/model/QXSaveMode.h"
 #include "form/model/QXSubFormRecord.h"
 #include "net/QXOutcome.h"
@@ -88,10 +90,12 @@ public:
     // Collects the edited fields (the submit check included) and sends them. The block is always
     // called once: with the answer, with the failure, or stopped by the check when the check alerted
     // and nothing was sent (so a caller never runs the check itself first, which would alert twice).
-    // After a save of a new record whose answer was lost, the next save first looks for that record
-    // among the template's newest records (findLostRecord): where one holds what was sent, the form
-    // becomes that record, as after a save that succeeded, and sends nothing when nothing changed
-    // since, or its changes as an update of that record; only where none does is a new record sent.
+    // After a save of a new record whose answer was lost, the next save first finds out what became
+    // of it (QXLostSaveLookup, the rule it shares with the workflow's instances): where the server
+    // holds the record, the form becomes that record, as after a save that succeeded, and sends
+    // nothing when nothing changed since, or its changes as an update of that record (a submission,
+    // when the record was submitted); where it does not, the record is sent as new; where it cannot
+    // be told, nothing is sent unless the user, asked, chooses to send again.
     void saveFormDataWithStatus(SaveMode, bool refreshWhenSaveDone, SaveFinishedBlock);
     // Whether a save of this new form went out and its answer was lost, so that the server may hold
     // the record: the next save looks for it first.
@@ -101,6 +105,12 @@ public:
     // messages): a lost save of the record before is not looked for by the next save. A load does
     // the same.
     void beginNewRecord() { m_lostRecord.reset(); }
+    // What a save of this form data sends, field by field, as a lost save's look-up compares it with a
+    // record's values (by field id; a number field's as numbers, a date field's as dates, a list
+    // field's by the lines it created).
+    std::vector<QXLostSave::SentValue> lostSaveValues(const qx::Value& formData) const;
+    // A stored record's values by field id, as the look-up compares them.
+    void readRecordValues(const qx::Value& instanceId, QXLostSaveLookup::ValuesDone);
     // Reads the instance again and fills only the fields the user has not changed: what the server
     // holds after a save whose answer was lost, without losing the edits a second save would send.
     void refreshUneditedFieldsWithFormInstanceId(const qx::Value& instanceId, FinishedBlock);
@@ -158,18 +168,12 @@ private:
     // What a save that the server took does: the notifications, the list read again, the fields read
     // back when asked, then the caller's block with the instance id.
     void endSucceededSave(SaveMode, bool refreshWhenSaveDone, const qx::Value& instanceId, SaveFinishedBlock);
-    // A new record's save that went out and lost its answer: the form data it sent, how, and the
-    // records the template's list held as it went out, which are not it.
-    struct LostRecord {
-        std::string sentData;
-        SaveMode mode;
-        std::vector<std::string> knownIds;
-    };
-    using LostRecordBlock = std::function<void(const QXOutcome&, const qx::Value& instanceId)>;
-    // Reads the template's newest records and answers the newest that holds what the lost save sent
-    // (made by this user, not listed before the save, every value it sent that the row carries
-    // equal), or none; a failed read ends with its outcome.
-    void findLostRecord(LostRecordBlock);
+    // The look-up's questions: the template's newest records, and a record's values.
+    QXLostSaveLookup::ReadRows listRowsForLookup();
+    QXLostSaveLookup::ReadValues recordValuesForLookup();
+    // A record this processor's save made, which a later new record's lost save is never taken for.
+    void rememberStoredRecord(const qx::Value& instanceId);
+    static constexpr size_t storedRecordsKept = 32;
     void continueAfterPackaging(const FinishedBlock&);
     void continueAfterPackaging(const std::shared_ptr<QXFormBuild>&, const FinishedBlock&);
     // Takes the build's models over, on the main queue, and lets their held work go.
@@ -213,5 +217,6 @@ private:
     // The latest fill of the shown form while its lines are built; an earlier one is dropped.
     std::shared_ptr<LaterFill> m_laterFill;
     qx::Signal<> m_defaultAutoFillDone;
-    std::optional<LostRecord> m_lostRecord;
+    std::optional<QXLostSave> m_lostRecord;
+    std::vector<std::string> m_storedRecordIds;
 };

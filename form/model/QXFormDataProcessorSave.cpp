@@ -4,14 +4,13 @@
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormNotifications.h"
+#include "form/model/QXLostSaveLookup.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXRoleActionModel.h"
 #include "net/QXServerNotices.h"
-#include "net/QXSessionState.h"
-#include "net/QXUserModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
@@ -102,39 +101,65 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
     }
     // The last save of this new record lost its answer: the server may hold the record, and a new
     // record sent now would be a second one.
-    findLostRecord(qx::weakOrNull(this, [mode, refreshWhenSaveDone, formData, finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome, const Value& instanceId) {
-        if (!self || !outcome.success()) {
-            // Nothing is sent while it cannot be told whether the record exists.
-            if (finished)
-                finished(self ? outcome : QXOutcome::failed(), Value());
-            return;
-        }
-        LostRecord lost = *self->m_lostRecord;
-        if (!QXCommonUtil::checkNotNull(instanceId)) {
-            self->m_lostRecord.reset();
-            self->sendSave(mode, refreshWhenSaveDone, formData, finished);
-            return;
-        }
-        self->m_lostRecord.reset();
-        self->m_formInstanceId = instanceId;
-        self->m_valuesInstanceId = instanceId;
-        // A submitted record is not sent back to a draft by a second 暂存 of the same values.
-        bool storedAlready = formData.toJSON() == lost.sentData && (mode == lost.mode || lost.mode == SaveMode::Submit);
-        if (storedAlready) {
-            self->endSucceededSave(lost.mode, refreshWhenSaveDone, instanceId, finished);
-            return;
-        }
-        // What changed since goes out as an update of the record found, with the lines it holds
-        // already sent as updates of them.
-        self->refreshUneditedFieldsWithFormInstanceId(instanceId, qx::weakOrNull(self, [mode, refreshWhenSaveDone, finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome) {
-            if (!self || !outcome.success()) {
+    QXLostSave lost = *m_lostRecord;
+    QXLostSaveLookup::find(lost, listRowsForLookup(), recordValuesForLookup(),
+        qx::weakOrNull(this, [mode, refreshWhenSaveDone, formData, finished, lost](const std::shared_ptr<QXFormDataProcessor>& self, const QXLostSaveLookup::Result& result) {
+            // A load or a new record meanwhile has put other values in the fields.
+            if (!self || !self->m_lostRecord) {
                 if (finished)
-                    finished(self ? outcome : QXOutcome::failed(), Value());
+                    finished(QXOutcome::failed(), Value());
                 return;
             }
-            self->saveFormDataWithStatus(mode, refreshWhenSaveDone, finished);
+            switch (result.finding) {
+            case QXLostSaveLookup::Finding::LookupFailed:
+                // Nothing is sent while it cannot be told whether the record exists; the next save
+                // looks again.
+                if (finished)
+                    finished(result.outcome, Value());
+                return;
+            case QXLostSaveLookup::Finding::CannotTell:
+                QXLostSaveLookup::askBeforeSendingAgain(lost.mode, mode, qx::weakOrNull(self, [mode, refreshWhenSaveDone, formData, finished](const std::shared_ptr<QXFormDataProcessor>& self, bool sendAgain) {
+                    if (!self || !sendAgain) {
+                        // The user looks first; the next save looks for the record again.
+                        if (finished)
+                            finished(QXOutcome::stoppedByCheck(), Value());
+                        return;
+                    }
+                    self->m_lostRecord.reset();
+                    self->sendSave(mode, refreshWhenSaveDone, formData, finished);
+                }));
+                return;
+            case QXLostSaveLookup::Finding::NotStored:
+                self->m_lostRecord.reset();
+                self->sendSave(mode, refreshWhenSaveDone, formData, finished);
+                return;
+            case QXLostSaveLookup::Finding::Stored:
+                break;
+            }
+            Value instanceId = result.recordId;
+            self->m_lostRecord.reset();
+            self->m_formInstanceId = instanceId;
+            self->m_valuesInstanceId = instanceId;
+            self->rememberStoredRecord(instanceId);
+            // The record is what the lost save made it: a submitted record is not sent back to a
+            // draft, neither by a second 暂存 of the same values nor by one of later changes, which go
+            // out as a submission of it.
+            if (formData.toJSON() == lost.sentData && (mode == lost.mode || lost.mode == SaveMode::Submit)) {
+                self->endSucceededSave(lost.mode, refreshWhenSaveDone, instanceId, finished);
+                return;
+            }
+            SaveMode updateMode = lost.mode == SaveMode::Submit ? SaveMode::Submit : mode;
+            // What changed since goes out as an update of the record found, with the lines it holds
+            // already sent as updates of them.
+            self->refreshUneditedFieldsWithFormInstanceId(instanceId, qx::weakOrNull(self, [updateMode, refreshWhenSaveDone, finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome) {
+                if (!self || !outcome.success()) {
+                    if (finished)
+                        finished(self ? outcome : QXOutcome::failed(), Value());
+                    return;
+                }
+                self->saveFormDataWithStatus(updateMode, refreshWhenSaveDone, finished);
+            }));
         }));
-    }));
 }
 
 void QXFormDataProcessor::sendSave(SaveMode mode, bool refreshWhenSaveDone, const Value& formData, SaveFinishedBlock finished)
@@ -149,25 +174,29 @@ void QXFormDataProcessor::sendSave(SaveMode mode, bool refreshWhenSaveDone, cons
         { "formInstanceId", isNewRecord ? Value("") : m_formInstanceId },
         { "JsonFormData", sentData },
     });
-    // The records the list holds as the new record goes out are not it, should its answer be lost.
-    std::vector<std::string> knownIds;
+    // Should its answer be lost, what the next save looks for: the records the list holds and those
+    // this processor stored before are not it.
+    std::optional<QXLostSave> lost;
     if (isNewRecord) {
+        lost = QXLostSave { mode, formData.toJSON(), lostSaveValues(formData), std::nullopt, m_storedRecordIds, std::chrono::steady_clock::now() };
         for (auto& row : m_instanceList.listModelArray().items()) {
             if (row.isDictionary())
-                knownIds.push_back(row.get("Id").stringValue());
+                lost->knownIds.push_back(row.get("Id").stringValue());
         }
     }
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakOrNull(this, [mode, refreshWhenSaveDone, finished, isNewRecord, lost = LostRecord { formData.toJSON(), mode, std::move(knownIds) }](const std::shared_ptr<QXFormDataProcessor>& processor, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        qx::weakOrNull(this, [mode, refreshWhenSaveDone, finished, lost = std::move(lost)](const std::shared_ptr<QXFormDataProcessor>& processor, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (!outcome.success()) {
-                if (processor && isNewRecord && outcome.mayHaveBeenStored())
+                if (processor && lost && outcome.mayHaveBeenStored())
                     processor->m_lostRecord = lost;
                 endFailedSave(processor, outcome, finished);
                 return;
             }
             if (!processor)
                 return;
+            if (lost)
+                processor->rememberStoredRecord(answer.envelope->data());
             processor->endSucceededSave(mode, refreshWhenSaveDone, answer.envelope->data(), finished);
         }));
 }
@@ -199,61 +228,101 @@ void QXFormDataProcessor::endSucceededSave(SaveMode mode, bool refreshWhenSaveDo
         finished(QXOutcome::succeeded(), instanceId);
 }
 
-void QXFormDataProcessor::findLostRecord(LostRecordBlock done)
+std::vector<QXLostSave::SentValue> QXFormDataProcessor::lostSaveValues(const Value& formData) const
 {
-    Value params = Value::dictionary({ { "action", "getListFormData" }, { "formTplId", formTplId() }, { "queryKey", "" }, { "sort", "CreateTime" },
-        { "dir", "DESC" }, { "start", "0" }, { "limit", "15" } });
+    std::vector<QXLostSave::SentValue> values;
+    if (!formData.isDictionary())
+        return values;
+    for (auto& group : m_packagedFields) {
+        for (auto& field : group->fieldsArray()) {
+            auto type = field->controlType();
+            std::string key = (type == QXControlTypeList ? field->dataSource() : field->fieldName()).stringValue();
+            if (key.empty() || !formData.contains(key))
+                continue;
+            auto kind = QXLostSave::Kind::Text;
+            if (type == QXControlTypePictures || type == QXControlTypeAttachments)
+                kind = QXLostSave::Kind::NotCompared;
+            else if (type == QXControlTypeList)
+                kind = QXLostSave::Kind::Lines;
+            else if (field->isNumberField())
+                kind = QXLostSave::Kind::Number;
+            else if (type == QXControlTypeDate || field->dataKind() == QXFieldDataType::Date)
+                kind = QXLostSave::Kind::Date;
+            values.push_back({ field->Id().stringValue(), formData.get(key), kind });
+        }
+    }
+    return values;
+}
+
+void QXFormDataProcessor::readRecordValues(const Value& instanceId, QXLostSaveLookup::ValuesDone done)
+{
+    Value params = Value::dictionary({ { "action", "getFormData" }, { "formTplId", formTplId() }, { "formInstanceId", instanceId } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
         qx::weakOrNull(this, [done](const std::shared_ptr<QXFormDataProcessor>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
-            if (!self || !outcome.success() || !self->m_lostRecord) {
-                done(self && self->m_lostRecord ? outcome : QXOutcome::failed(), Value());
+            if (!self || !outcome.success()) {
+                done(self ? outcome : QXOutcome::failed(), Value());
                 return;
             }
-            Value rows = answer.envelope->data();
-            if (!rows.isArray()) {
-                // An answer whose rows cannot be read tells nothing of the record.
-                done(QXOutcome::failed(), Value());
-                return;
+            Value values = Value::dictionary();
+            for (auto& element : answer.envelope->data().items()) {
+                if (!element.isDictionary())
+                    continue;
+                auto cell = QXBaseModel::modelWithDicData<QXFormDataCellModel>(element);
+                if (auto field = fieldForCell(self->m_formDicWithFieldId, self->m_formDicWithFieldName, cell->Id().stringValue()))
+                    values.set(field->Id().stringValue(), cell->value());
             }
-            const LostRecord& lost = *self->m_lostRecord;
-            Value sent = Value::fromJSON(lost.sentData);
-            if (!sent.isDictionary())
-                sent = Value::dictionary();
-            auto user = QXSessionState::shared().currentUser();
-            std::string userId = user ? user->userId().stringValue() : std::string();
-            auto text = [](const Value& value) { return value.isNoneOrNull() ? std::string() : value.stringValue(); };
-            bool plainSent = std::any_of(sent.entries().begin(), sent.entries().end(), [](auto& entry) { return !entry.second.isArray() && !entry.second.isDictionary(); });
-            for (auto& row : rows.items()) {
-                if (!row.isDictionary())
-                    continue;
-                std::string id = text(row.get("Id"));
-                if (id.empty() || std::find(lost.knownIds.begin(), lost.knownIds.end(), id) != lost.knownIds.end())
-                    continue;
-                std::string creator = text(row.get("Creator"));
-                bool mine = !creator.empty() && creator == userId;
-                if (!creator.empty() && !userId.empty() && !mine)
-                    continue;
-                size_t compared = 0;
-                bool differs = false;
-                for (auto& entry : sent.entries()) {
-                    if (entry.second.isArray() || entry.second.isDictionary() || !row.contains(entry.first))
-                        continue;
-                    if (text(row.get(entry.first)) != text(entry.second)) {
-                        differs = true;
-                        break;
-                    }
-                    ++compared;
-                }
-                // A row that carries none of the values sent is taken only when nothing but lines
-                // was sent and the row names this user as its maker.
-                if (!differs && (compared > 0 || (!plainSent && mine))) {
-                    done(QXOutcome::succeeded(), row.get("Id"));
-                    return;
-                }
-            }
-            done(QXOutcome::succeeded(), Value());
+            done(QXOutcome::succeeded(), values);
         }));
+}
+
+QXLostSaveLookup::ReadRows QXFormDataProcessor::listRowsForLookup()
+{
+    return qx::weakOrNull(this, [](const std::shared_ptr<QXFormDataProcessor>& self, QXLostSaveLookup::RowsDone done) {
+        if (!self) {
+            done(QXOutcome::failed(), {});
+            return;
+        }
+        Value params = Value::dictionary({ { "action", "getListFormData" }, { "formTplId", self->formTplId() }, { "queryKey", "" }, { "sort", "CreateTime" },
+            { "dir", "DESC" }, { "start", "0" }, { "limit", std::to_string(QXLostSaveLookup::rowsAsked) } });
+        QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, [done](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                done(outcome, {});
+                return;
+            }
+            QXLostSaveLookup::Rows rows;
+            for (auto& row : answer.envelope->data().items()) {
+                if (row.isDictionary())
+                    rows.rows.push_back({ row.get("Id"), row.get("Creator"), row.get("CreateTime"), row.get("Title") });
+            }
+            rows.wholeList = answer.envelope->data().count() < static_cast<size_t>(QXLostSaveLookup::rowsAsked);
+            done(QXOutcome::succeeded(), rows);
+        });
+    });
+}
+
+QXLostSaveLookup::ReadValues QXFormDataProcessor::recordValuesForLookup()
+{
+    return qx::weakOrNull(this, [](const std::shared_ptr<QXFormDataProcessor>& self, const Value& recordId, QXLostSaveLookup::ValuesDone done) {
+        if (!self) {
+            done(QXOutcome::failed(), Value());
+            return;
+        }
+        self->readRecordValues(recordId, std::move(done));
+    });
+}
+
+void QXFormDataProcessor::rememberStoredRecord(const Value& instanceId)
+{
+    if (!QXCommonUtil::checkNotNull(instanceId))
+        return;
+    std::string id = instanceId.stringValue();
+    if (std::find(m_storedRecordIds.begin(), m_storedRecordIds.end(), id) != m_storedRecordIds.end())
+        return;
+    // Only records made a few seconds before a lost save can be taken for it: the newest will do.
+    if (m_storedRecordIds.size() == storedRecordsKept)
+        m_storedRecordIds.erase(m_storedRecordIds.begin());
+    m_storedRecordIds.push_back(std::move(id));
 }
 
 void QXFormDataProcessor::endFailedSave(const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome, const SaveFinishedBlock& finished)

@@ -1,6 +1,7 @@
 #include "tests/platform/ui/UITestSupport.h"
 
 #include "foundation/QXAlertView.h"
+#include "foundation/QXNavigationController.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXProgressHUDView.h"
 #include "foundation/QXThinProgressBar.h"
@@ -257,6 +258,59 @@ TEST_F(QXProgressHUDTest, ACheckmarkShownAsTheCurrentScreenClosesStaysOnTheScree
         EXPECT_FALSE(shown[0]->isHiding());
         advance(QXProgressHUD::checkmarkDuration + QXProgressHUDView::fadeDuration);
         EXPECT_TRUE(huds().empty());
+    }
+}
+
+// The same for a screen that pops itself off its stack as it says it is done (a request whose 暂存
+// found it submitted says "提交成功"): the checkmark waits for the slide to end and stays on the
+// screen under it, in the platform's stack and in the system's, which slides the screen off before
+// it pops it.
+TEST_F(QXProgressHUDTest, ACheckmarkShownAsTheCurrentScreenIsPoppedStaysOnTheScreenUnderIt)
+{
+    // The application's current screen is the one that appeared last.
+    class AppearingScreen : public ViewController {
+    public:
+        std::function<void()> appeared;
+        void viewDidAppear(bool animated) override
+        {
+            ViewController::viewDidAppear(animated);
+            if (appeared)
+                appeared();
+        }
+    };
+    for (bool systemStack : { false, true }) {
+        SCOPED_TRACE(systemStack ? "the system's stack" : "the platform's stack");
+        auto under = std::make_shared<AppearingScreen>();
+        auto closing = std::make_shared<ViewController>();
+        std::shared_ptr<NavigationController> navigation;
+        if (systemStack) {
+            navigation = QXNavigationController::create(under);
+        } else {
+            navigation = std::make_shared<NavigationController>();
+            navigation->pushViewController(under, false);
+        }
+        m_window->setRootViewController(navigation);
+        m_window->layoutNow();
+        navigation->pushViewController(closing, true);
+        advance(1);
+        ASSERT_EQ(navigation->topViewController(), closing);
+        m_current = closing;
+        under->appeared = [this, weakUnder = std::weak_ptr<ViewController>(under)] { m_current = weakUnder.lock(); };
+
+        navigation->popViewControllerAnimated(true);
+        QXProgressHUD::hudCompleteWithTitle("提交成功");
+        runUntilIdle();
+        advance(1);
+        std::vector<std::shared_ptr<QXProgressHUDView>> shown;
+        for (auto& subview : under->view()->subviews()) {
+            if (auto hud = std::dynamic_pointer_cast<QXProgressHUDView>(subview))
+                shown.push_back(hud);
+        }
+        ASSERT_EQ(shown.size(), 1u) << "the checkmark left with the popped screen";
+        EXPECT_EQ(shown[0]->labelText(), "提交成功");
+        EXPECT_FALSE(shown[0]->isHiding());
+        under->appeared = nullptr;
+        advance(QXProgressHUD::checkmarkDuration + QXProgressHUDView::fadeDuration);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "workflow/QXWFTplModel.h"
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -365,6 +366,85 @@ TEST_F(WorkflowServerTest, AWriteAfterANewInstancesLostAnswerStartsTheInstanceOn
             EXPECT_EQ(row->status(), Value(5));
             EXPECT_EQ(row->currentNodeName(), Value("部门经理审批{经理}")) << "submitted once: at its first approval";
         }
+    }
+}
+
+// A new leave request whose start lost its answer, after another of the same title started just
+// before: the instances are told apart by their main form's values, not taken for each other by
+// their title. Two of the same values started in one second cannot be told apart: nothing is sent
+// unless the user, asked, chooses to send again.
+TEST_F(WorkflowServerTest, ALostStartsLookupTellsRequestsOfOneTitleApartByTheirValues)
+{
+    using Mode = QXWFDataProcessor::SaveMode;
+    struct Case {
+        const char* name;
+        const char* earlierDays;
+        devserver::FaultKind fault;
+        bool sameSecond;
+        size_t writesSent;
+        size_t instances;
+        bool asked;
+    };
+    const Case cases[] = {
+        { "5 days not started, after 2 days", "2", devserver::FaultKind::DropConnection, false, 2, 2, false },
+        { "5 days started, after 2 days", "2", devserver::FaultKind::DropAfterStoring, false, 1, 2, false },
+        { "5 days started, after 5 days in the same second", "5", devserver::FaultKind::DropAfterStoring, true, 1, 2, true },
+    };
+    logOnAs("liuyang");
+    auto start = [&](const std::string& title, const char* days, Completion& done) {
+        // Started from the template, as the menu starts a request: no list is loaded.
+        auto processor = openInstance(leaveTpl, nullptr);
+        setField(*processor, "Title", title.c_str());
+        setField(*processor, "Days", days);
+        EXPECT_TRUE(processor->checkDataPrepared());
+        processor->saveWFWithStatus(Mode::Submit, false, false, done.block());
+        EXPECT_TRUE(run(done));
+        return processor;
+    };
+    int number = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string title = "年假申请（例" + std::to_string(++number) + "）";
+        if (c.sameSecond) {
+            std::time_t clock = std::time(nullptr);
+            std::tm local {};
+            localtime_r(&clock, &local);
+            char now[32];
+            std::strftime(now, sizeof(now), "%Y/%m/%d %H:%M:%S", &local);
+            server.setServerTime(std::string(now));
+        }
+        Completion earlierStarted;
+        auto earlier = start(title, c.earlierDays, earlierStarted);
+        ASSERT_TRUE(earlierStarted.success);
+
+        server.setFault(c.fault, { "saveWorkflowInstance", 1 });
+        server.clearRequests();
+        Completion lost;
+        auto processor = start(title, "5", lost);
+        ASSERT_FALSE(lost.success);
+        ASSERT_TRUE(processor->awaitsLostInstance());
+        server.clearFaults();
+
+        shown = {};
+        Completion retried;
+        processor->saveWFWithStatus(Mode::Submit, false, false, retried.block());
+        ASSERT_TRUE(waitFor([&] { return retried.called || !shown.openQuestions.empty(); }));
+        EXPECT_EQ(shown.questions.size(), c.asked ? 1u : 0u);
+        if (!shown.openQuestions.empty())
+            shown.openQuestions.front()(0);
+        ASSERT_TRUE(run(retried));
+        EXPECT_EQ(retried.success, !c.asked) << retried.message.description();
+        EXPECT_EQ(server.requestsForAction("saveWorkflowInstance").size(), c.writesSent);
+        if (!c.asked) {
+            EXPECT_FALSE(processor->wfInstanceId().isNoneOrNull());
+            EXPECT_NE(processor->wfInstanceId(), earlier->wfInstanceId()) << "the earlier request was taken for this one";
+        }
+        auto fresh = listProcessor(leaveTpl);
+        size_t titled = 0;
+        for (auto& row : fresh->listModelArray())
+            titled += row->title() == Value(title) ? 1 : 0;
+        EXPECT_EQ(titled, c.instances);
+        server.setServerTime(std::nullopt);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/QXLabel.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXPopMenu.h"
+#include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXThinProgressBar.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -59,6 +60,7 @@ protected:
         for (auto& alert : AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
         QXScreenRegistry::unregisterAll();
+        QXProgressHUD::setCurrentViewControllerSource(nullptr);
         window->setRootViewController(nullptr);
         window.reset();
         WorkflowServerTest::TearDown();
@@ -328,6 +330,62 @@ TEST_F(WorkflowInstanceScreenTest, PresentedAsTheRootOfItsOwnStackItClosesByDism
     RunLoop::main().advance(1);
     settle();
     EXPECT_FALSE(navigation->presentedViewController());
+}
+
+// A new leave request whose 提交 lost its answer after the server had started it; the user taps 暂存.
+// The 暂存 finds the submitted request: the screen closes as after a 提交 and says 提交成功, where it
+// said 已保存 for a save that sent nothing and stayed editable for a later 暂存 that the server
+// refuses ("流程已提交，不能再保存"), and X warned of edits to be lost.
+TEST_F(WorkflowInstanceScreenTest, ASaveThatFindsALostSubmissionStoredClosesAsAfterASubmission)
+{
+    logOnAs("liuyang");
+    QXProgressHUD::setCurrentViewControllerSource([this] { return navigation->topViewController(); });
+    auto screen = std::make_shared<QXWFDataViewController>();
+    screen->setTitle("新建请假审批");
+    screen->setWfTplId(Value(leaveTpl));
+    navigation->pushViewController(screen, false);
+    auto mainForm = [&]() -> std::shared_ptr<QXFormDataProcessor> {
+        auto main = screen->dataProcessor()->mainFormDataInstance();
+        auto form = main ? main->objFormData() : nullptr;
+        return form && !form->packagedFields().empty() ? form : nullptr;
+    };
+    // The screen builds its tabs once its bar has grown, and the first tab shows the main form.
+    auto mainFormShown = [&] {
+        RunLoop::main().advance(0.5);
+        window->layoutNow();
+        return mainForm() != nullptr;
+    };
+    ASSERT_TRUE(waitFor(mainFormShown, 120)) << "the main form is not shown";
+    settle();
+    for (auto [name, value] : { std::pair { "Title", "丢了应答的年假" }, std::pair { "Days", "3" } }) {
+        auto field = mainForm()->formDicWithFieldName()->find(name);
+        ASSERT_NE(field, mainForm()->formDicWithFieldName()->end()) << name;
+        field->second->setValue(Value(value));
+    }
+    EXPECT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+    auto processor = screen->dataProcessor();
+    // The submission as the action sheet sends it; its answer is lost after the server started it.
+    ASSERT_TRUE(processor->checkDataPrepared());
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveWorkflowInstance", 1 });
+    Completion lost;
+    processor->saveWFWithStatus(QXWFDataProcessor::SaveMode::Submit, false, false, lost.block());
+    ASSERT_TRUE(run(lost));
+    ASSERT_FALSE(lost.success);
+    server.clearFaults();
+    server.clearRequests();
+
+    screen->saveWFData(WorkflowActionCode::Save);
+    // The message shows once the screen has slid off, on the screen under it.
+    auto told = [&] {
+        RunLoop::main().advance(0.1);
+        return !window->findViewsWithText("提交成功").empty() || !window->findViewsWithText("已保存").empty();
+    };
+    ASSERT_TRUE(waitFor(told, 120));
+    EXPECT_FALSE(window->findViewsWithText("提交成功").empty());
+    EXPECT_TRUE(window->findViewsWithText("已保存").empty());
+    EXPECT_TRUE(server.requestsForAction("saveWorkflowInstance").empty()) << "the request was found, and nothing sent again";
+    EXPECT_EQ(navigation->topViewController(), root) << "the screen closed as after a 提交";
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
 
 TEST_F(WorkflowInstanceScreenTest, AReportTabShowsTheRowsOfTheQueryTheInitiatorSaved)

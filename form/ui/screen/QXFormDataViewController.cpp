@@ -277,7 +277,7 @@ void QXFormDataViewController::saveWithStatus(bool submit)
     QXProgressHUD::hudExecutingWithTitle(Value(submit ? "正在提交" : "正在保存"), true);
     // The block holds the screen until it runs: a save outlives a closed screen.
     auto self = qx::sharedFrom(this);
-    dataProcessor()->saveFormDataWithStatus(submit ? QXSaveMode::Submit : QXSaveMode::Save, true, [self, submit](const QXOutcome& outcome, const Value&) {
+    dataProcessor()->saveFormDataWithStatus(submit ? QXSaveMode::Submit : QXSaveMode::Save, true, [self, tappedSubmit = submit](const QXOutcome& outcome, const Value&) {
         self->m_saving = false;
         bool closeWhenSaved = std::exchange(self->m_closeWhenSaved, false);
         if (!outcome.success()) {
@@ -290,9 +290,13 @@ void QXFormDataViewController::saveWithStatus(bool submit)
             }
             // A refusal says why. A submit that the check stopped has said why in its own alert, and
             // the sender has told of a transport failure itself: neither gets a second alert.
-            QXFailureAlert::showUnlessTold(submit ? "提交失败" : "保存失败", outcome);
+            QXFailureAlert::showUnlessTold(tappedSubmit ? "提交失败" : "保存失败", outcome);
             return;
         }
+        // The record the screen shows now is submitted also where a 暂存 found that an earlier 提交,
+        // whose answer was lost, had been stored: the screen is that record, as after a 提交.
+        auto rights = self->dataProcessor()->objRoleActionModel();
+        bool submit = tappedSubmit || (rights && rights->isValid());
         if (submit && !(self->m_roleActionModel && (self->m_roleActionModel->mySU() || self->m_roleActionModel->myU()))) {
             self->m_menuItems.clear();
             self->m_menuItems.push_back(self->makeItem(Item::reload));

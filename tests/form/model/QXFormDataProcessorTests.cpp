@@ -12,6 +12,7 @@
 #include "net/QXDataService.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/UUID.h"
 #include "platform/runtime/BackgroundBuild.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/HookRegistry.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -673,6 +675,169 @@ TEST_F(QXFormDataProcessorServerTest, AnotherNewFormLoadedIntoTheSameProcessorIs
     EXPECT_EQ(server.requestsForAction("saveFormData").back().field("formInstanceId"), "");
     EXPECT_EQ(recordsTitled("tpl-controls", "先丢了应答的记录"), 1u);
     EXPECT_EQ(recordsTitled("tpl-controls", "后来的另一条记录"), 1u);
+}
+
+namespace {
+
+// The development server's clock as it writes CreateTime and answers "getServerTime", that many
+// seconds ago.
+std::string serverClockText(int secondsAgo)
+{
+    std::time_t clock = std::time(nullptr) - secondsAgo;
+    std::tm local {};
+    localtime_r(&clock, &local);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &local);
+    return text;
+}
+
+} // namespace
+
+// A new record's save whose answer was lost is looked for before anything is sent again, and a record
+// that existed before that save went out is never taken for it, whatever list the processor knows:
+// here none was loaded, as for a form opened from a report. The records are told apart by their
+// CreateTime against the server's clock when the save went out, by the lines the save created, and by
+// their values compared as values; where two records hold what was sent in the same second, nothing is
+// sent unless the user, asked, chooses to send again.
+TEST_F(QXFormDataProcessorServerTest, ALostSavesLookupNeverTakesAnEarlierRecordForIt)
+{
+    enum class Earlier {
+        None,
+        // A record of the user with the same values, made an hour before.
+        HourBefore,
+        // The same, made in the same second as the lost save (the server's clock stands still).
+        SameSecond,
+    };
+    struct Case {
+        const char* name;
+        Earlier earlier;
+        bool linesOnly;
+        devserver::FaultKind fault;
+        // The server answers the amount "100.50" as the number 100.5.
+        bool amountAsNumber;
+        // How the user answers the question, where one is asked: 1 sends again.
+        int64_t answer;
+        size_t recordsMade;
+        size_t savesSent;
+        bool asked;
+        bool retrySucceeds;
+    };
+    using Fault = devserver::FaultKind;
+    const Case cases[] = {
+        { "an earlier record of the same values, not stored", Earlier::HourBefore, false, Fault::DropConnection, false, 0, 2, 2, false, true },
+        { "lines only, an earlier record of the user, not stored", Earlier::HourBefore, true, Fault::DropConnection, false, 0, 2, 2, false, true },
+        { "lines only, an earlier record of the user, stored", Earlier::HourBefore, true, Fault::DropAfterStoring, false, 0, 2, 1, false, true },
+        { "an amount answered as a number, stored", Earlier::None, false, Fault::DropAfterStoring, true, 0, 1, 1, false, true },
+        { "two records of the same values in one second, stored", Earlier::SameSecond, false, Fault::DropAfterStoring, false, 0, 2, 1, true, false },
+        { "the same, and the user sends again", Earlier::SameSecond, false, Fault::DropAfterStoring, false, 1, 3, 2, true, true },
+    };
+    auto newForm = [&](const std::string& title, bool linesOnly) {
+        auto processor = QXFormDataProcessor::create();
+        processor->setFormTplId("tpl-controls");
+        processor->setObjRoleActionModel(rights(true));
+        Completion loaded;
+        processor->loadFormDataWithFinishedBlock(loaded.block());
+        EXPECT_TRUE(waitFor([&] { return loaded.called; }));
+        settle();
+        if (linesOnly) {
+            auto line = QXSubFormCellModel::create(Value::dictionary({ { "Id", qx::UUID::createString() }, { "OrderIndex", 0 }, { "Action", "create" } }), Value(),
+                field(processor, "f-items"), false, true);
+            line->sameLineFieldsDic()->at("c-name")->setValue(title);
+            line->changeSubFormAction(0);
+        } else {
+            field(processor, "f-title")->setValue(title);
+            field(processor, "f-code")->setValue("QX0200");
+            field(processor, "f-amount")->setValue("100.5");
+        }
+        return processor;
+    };
+    auto recordCount = [&] {
+        std::optional<size_t> total;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
+            Value::dictionary({ { "action", "getListFormData" }, { "formTplId", "tpl-controls" }, { "queryKey", "" }, { "sort", "CreateTime" }, { "dir", "DESC" } }),
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) { total = outcome.success() ? answer.envelope->data().count() : 9999; });
+        EXPECT_TRUE(waitFor([&] { return total.has_value(); }));
+        return total.value_or(9999);
+    };
+    // The server's answers of the newest rows and of the record, with the amount a number.
+    auto answerAmountAsNumber = [&](const std::string& title) {
+        std::optional<Value> rows;
+        Value listParams = Value::dictionary({ { "action", "getListFormData" }, { "formTplId", "tpl-controls" }, { "queryKey", "" }, { "sort", "CreateTime" },
+            { "dir", "DESC" }, { "start", "0" }, { "limit", "15" } });
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), listParams, [&](const QXEnvelopeAnswer& answer, const QXOutcome&) { rows = answer.envelope->data(); });
+        ASSERT_TRUE(waitFor([&] { return rows.has_value(); }));
+        Value recordId;
+        // Rows and cells are shared containers: a copy changes the answer.
+        for (Value row : rows->items()) {
+            if (row.get("Title") == Value(title)) {
+                ASSERT_EQ(row.get("Amount"), Value("100.50"));
+                row.set("Amount", 100.5);
+                recordId = row.get("Id");
+            }
+        }
+        ASSERT_TRUE(QXCommonUtil::checkNotNull(recordId));
+        std::optional<Value> cells;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
+            Value::dictionary({ { "action", "getFormData" }, { "formTplId", "tpl-controls" }, { "formInstanceId", recordId } }),
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome&) { cells = answer.envelope->data(); });
+        ASSERT_TRUE(waitFor([&] { return cells.has_value(); }));
+        for (Value cell : cells->items()) {
+            if (cell.get("fieldName") == Value("Amount"))
+                cell.set("value", 100.5);
+        }
+        auto envelope = [](const Value& data) { return Value::dictionary({ { "dto", Value::dictionary({ { "success", true }, { "message", "" }, { "data", data }, { "total", static_cast<int64_t>(data.count()) } }) } }).toJSON(); };
+        server.setCannedAnswer({ "getListFormData", 1, 200, "application/json; charset=utf-8", envelope(*rows), {} });
+        server.setCannedAnswer({ "getFormData", 1, 200, "application/json; charset=utf-8", envelope(*cells), {} });
+    };
+    int number = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string title = "先前已有的记录" + std::to_string(++number);
+        size_t before = recordCount();
+        if (c.earlier == Earlier::SameSecond)
+            server.setServerTime(serverClockText(0));
+        if (c.earlier != Earlier::None) {
+            if (c.earlier == Earlier::HourBefore)
+                server.setServerTime(serverClockText(3600));
+            auto earlier = newForm(c.linesOnly ? "别的记录" : title, false);
+            ASSERT_TRUE(save(earlier, QXSaveMode::Submit));
+            if (c.earlier == Earlier::HourBefore)
+                server.setServerTime(std::nullopt);
+        }
+
+        auto processor = newForm(title, c.linesOnly);
+        // A submission needs the required fields; a 暂存 sends the lines alone.
+        QXSaveMode mode = c.linesOnly ? QXSaveMode::Save : QXSaveMode::Submit;
+        server.setFault(c.fault, { "saveFormData", 1 });
+        server.clearRequests();
+        Completion lost;
+        processor->saveFormDataWithStatus(mode, false, lost.block());
+        ASSERT_TRUE(waitFor([&] { return lost.called; }, 120));
+        settle();
+        ASSERT_FALSE(lost.success);
+        ASSERT_TRUE(processor->awaitsLostRecord());
+        server.clearFaults();
+        if (c.amountAsNumber)
+            answerAmountAsNumber(title);
+
+        shown = {};
+        Completion retried;
+        processor->saveFormDataWithStatus(mode, false, retried.block());
+        ASSERT_TRUE(waitFor([&] { return retried.called || !shown.openQuestions.empty(); }));
+        EXPECT_EQ(shown.questions.size(), c.asked ? 1u : 0u);
+        if (!shown.openQuestions.empty())
+            shown.openQuestions.front()(c.answer);
+        ASSERT_TRUE(waitFor([&] { return retried.called; }));
+        settle();
+        EXPECT_EQ(retried.success, c.retrySucceeds);
+        EXPECT_EQ(retried.stoppedByCheck, !c.retrySucceeds) << "asked, the user was told; nothing else";
+        EXPECT_TRUE(shown.alerts.empty());
+        EXPECT_EQ(server.requestsForAction("saveFormData").size(), c.savesSent);
+        EXPECT_EQ(recordCount() - before, c.recordsMade);
+        EXPECT_EQ(processor->awaitsLostRecord(), !c.retrySucceeds) << "the next save looks again";
+        server.setServerTime(std::nullopt);
+        server.clearCannedAnswers();
+    }
 }
 
 // A line created on an open record whose save lost its answer after the server stored it: the

@@ -710,6 +710,48 @@ TEST_F(FormScreenTest, ASavedNewFormIsTitledAsItsRecordAndBackWaitsForASaveOnIts
     run(3);
 }
 
+// A new form whose 提交 lost its answer after the server had stored the record: the next tap, 提交 or
+// 暂存, finds the record and the screen is that submitted record, told 提交成功 and offering no 暂存
+// (which would turn it back into a draft), and X closes it without a word of edits to be lost.
+TEST_F(FormScreenTest, AFormWhoseLostSubmissionIsFoundStoredIsThatSubmittedRecord)
+{
+    for (bool retrySubmits : { true, false }) {
+        SCOPED_TRACE(retrySubmits ? "提交 again" : "暂存 then");
+        open(Value(), nullptr, rights(false, true));
+        screen->setTitle("新建全部控件演示");
+        screen->dataProcessor()->fieldWithId("f-title")->setValue(Value(retrySubmits ? "丢了应答的拜访" : "丢了应答后暂存的拜访"));
+        screen->dataProcessor()->fieldWithId("f-code")->setValue(Value("QX0003"));
+        run();
+        server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 });
+        screen->submitFormButtonClicked();
+        ASSERT_TRUE(waitFor([&] { return !screen->isSaving(); }));
+        run(3);
+        ASSERT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+        server.clearRequests();
+
+        if (retrySubmits)
+            screen->submitFormButtonClicked();
+        else
+            screen->saveFormButtonClicked();
+        ASSERT_TRUE(waitFor([&] { return !screen->isSaving(); }));
+        run(0.5);
+        EXPECT_TRUE(windowShows("提交成功"));
+        EXPECT_FALSE(windowShows("保存成功"));
+        EXPECT_TRUE(server.requestsForAction("saveFormData").empty()) << "the record was found, and nothing sent again";
+        EXPECT_TRUE(screen->dataProcessor()->objRoleActionModel()->isValid());
+        auto menu = screen->menuTitles();
+        EXPECT_EQ(std::count(menu.begin(), menu.end(), std::string("暂存")), 0) << "a 暂存 would make the submitted record a draft";
+        EXPECT_FALSE(screen->dataProcessor()->isModify());
+        run(3);
+        screen->backAction();
+        run(0.5);
+        EXPECT_TRUE(AlertView::visibleAlerts().empty()) << "nothing is said to be lost";
+        shown = {};
+        window->setRootViewController(nullptr);
+        run();
+    }
+}
+
 TEST_F(FormScreenTest, SubmitReloadAndCopyReportTheirOutcomes)
 {
     open(Value(), nullptr, rights(false, false));

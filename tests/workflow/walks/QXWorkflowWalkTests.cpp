@@ -105,4 +105,31 @@ INSTANTIATE_TEST_SUITE_P(Workflow, QXWorkflowWalkTest,
         Walk { "history_wide", { { "history-wide", nullptr } }, { "部门经理审批\"", "已通过/已确认" }, { "{一级}", "{二级}" }, {}, "414x736" }),
     [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
+// A new leave request whose 提交 loses its answer after the server started it; its 暂存 then finds it
+// submitted and the screen closes as after a 提交, saying 提交成功: the 暂存 sends nothing, and the list
+// shows the request once. Headless, on the real clock: the walk opens no page.
+TEST(QXWorkflowLostStartWalkTest, ASaveThatFindsTheLostSubmissionClosesTheRequest)
+{
+    if (!std::getenv("QX_SOURCE_DIR"))
+        GTEST_SKIP() << "run through ctest, which names the source folder";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveWorkflowInstance", 1 });
+    const std::string title = "年假申请（丢了应答）";
+    std::filesystem::path folder = walktest::freshFolder("lost_start");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "workflow/walks/lost-submit-then-save.txt" }, "walk.txt",
+        { { "{user}", "liuyang" }, { "{title}", title } }));
+    auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* picture : { "1-unknown.png", "3-found-submitted.png", "4-list.png" })
+        EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+    EXPECT_EQ(server.requestsForAction("saveWorkflowInstance").size(), 1u) << "the 暂存 sent nothing";
+    size_t rows = 0;
+    for (size_t at = run.output.find("\"" + title + "\""); at != std::string::npos; at = run.output.find("\"" + title + "\"", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 1u) << "the list shows the request once";
+    server.stop();
+}
+
 } // namespace
