@@ -5,6 +5,8 @@
 #include "foundation/QXCommonUtil.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UUID.h"
 #include "platform/runtime/RunLoop.h"
