@@ -1080,6 +1080,15 @@ struct WorkflowEngine::State {
         Json* current = node(*tpl, currentId);
         bool isActor = holdsAny(login, (*instance)["actors"]);
         bool isCreator = textOf(*instance, "creator") == login;
+        // The template's rights, as the list and "getRoleAction" answer them, give control and veto
+        // beside the node's own: what the answers grant, the action allows.
+        Json rights = tenant.rights ? tenant.rights(textOf(*tpl, "Id")) : Json::object();
+        auto granted = [&rights](const char* name) {
+            auto found = rights.find(name);
+            return found != rights.end() && ((found->is_number() && found->get<double>() != 0) || (found->is_boolean() && found->get<bool>()));
+        };
+        bool vetoGranted = granted("veto");
+        bool controlGranted = granted("control");
         std::string memo = field(fields, "actionMemo").value_or("");
         std::string title = textOf(*instance, "title");
 
@@ -1091,6 +1100,8 @@ struct WorkflowEngine::State {
                 return failure("流程尚未提交");
             if (status != static_cast<int>(Status::Running))
                 return failure("流程已挂起");
+            if (static_cast<Code>(*code) == Code::Veto && vetoGranted && !isAtStart(*tpl, *instance))
+                break;
             if (!isActor || isAtStart(*tpl, *instance))
                 return failure("您不是当前节点的执行者");
             if (static_cast<Code>(*code) == Code::Veto && !current->value("veto", false))
@@ -1110,7 +1121,7 @@ struct WorkflowEngine::State {
         case Code::Resume:
         case Code::Suspend:
         case Code::Terminate:
-            if (!(isActor || isCreator) || (!current->value("control", false) && !isCreator))
+            if (!controlGranted && (!(isActor || isCreator) || (!current->value("control", false) && !isCreator)))
                 return failure("您没有控制流程的权限");
             if (static_cast<Code>(*code) == Code::Resume && status != static_cast<int>(Status::Suspended))
                 return failure("流程没有挂起");

@@ -605,3 +605,59 @@ TEST_F(DevServerWorkflowTest, AMainFormRecordNamesTheInstancesCreatorAndTheTimeI
     EXPECT_EQ(demonstration["Creator"], maker("lina").first);
     EXPECT_EQ(demonstration["CreateTime"], "2026/12/10 18:00:00");
 }
+
+// The template's rights, which the list answers as its roleAction, are what the engine allows. zhangwei
+// approved the first step of liuyang's contract and of liuyang's leave request and acts at neither
+// instance's node now: 合同审批's rights give him control and veto, so he suspends, resumes and vetoes
+// the contract; 请假审批's rights give neither, so the leave request refuses him.
+TEST_F(DevServerWorkflowTest, ControlAndVetoThatTheListGrantsAreAllowed)
+{
+    constexpr const char* contractTpl = "fc70d64e-28ae-5377-9fdf-0f680bbfe7f9";
+    auto start = [this](const char* tpl, const char* form, const char* dataTpl, const char* title, const char* values) {
+        std::string objects = std::string(R"([{"Id":"","ObjTplId":")") + form + R"(","WFDataTplId":")" + dataTpl + R"(","Action":"create","ObjName":")" + title + R"(","ObjDataInstanceId":""}])";
+        std::string forms = std::string(R"([{"formTplId":")") + form + R"(","isSubmit":"true","formInstanceId":"","wfInstanceId":"","JsonFormData":")" + values + R"(","panelId":""}])";
+        Json saved = action("saveWorkflowInstance", { { "wfTplId", tpl }, { "wfInstanceId", "" }, { "title", title }, { "isImportant", "false" }, { "isUrgent", "false" },
+                                                       { "wfDataObjectInstance", objects }, { "jsonForms", forms }, { "isSubmit", "true" } });
+        EXPECT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+        return saved["dto"]["data"]["wFInstanceId"].get<std::string>();
+    };
+    as("liuyang");
+    std::string contract = start(contractTpl, "wf-form-contract", "wfd-contract-form", "运输合同", R"({\"Title\":\"运输合同\"})");
+    std::string leave = start(leaveTpl, "wf-form-leave", "wfd-leave-form", "调休申请", R"({\"Title\":\"调休申请\",\"Days\":\"1\"})");
+
+    as("zhangwei");
+    ASSERT_TRUE(act(contractTpl, contract, "contract-legal", "1", "同意")["dto"]["success"].get<bool>());
+    ASSERT_TRUE(act(leaveTpl, leave, "leave-manager", "1", "同意", std::string(R"([{"CompositeId":")") + hrPosition + R"(","ActorType":6}])")["dto"]["success"].get<bool>());
+    Json contractList = action("getListWorkflowData", { { "wfTplId", contractTpl }, { "sort", "CreateTime" }, { "dir", "DESC" }, { "queryKey", "" } });
+    EXPECT_EQ(contractList["dto"]["roleAction"]["control"], 1);
+    EXPECT_EQ(contractList["dto"]["roleAction"]["veto"], 1);
+    Json leaveList = action("getListWorkflowData", { { "wfTplId", leaveTpl }, { "sort", "CreateTime" }, { "dir", "DESC" }, { "queryKey", "" } });
+    EXPECT_EQ(leaveList["dto"]["roleAction"]["control"], 0);
+    EXPECT_EQ(leaveList["dto"]["roleAction"]["veto"], 0);
+
+    struct Case {
+        const char* name;
+        const char* tpl;
+        std::string instance;
+        const char* code;
+        const char* message;
+        int status;
+    } cases[] = {
+        { "suspend with the template's control", contractTpl, contract, "11", "", 2 },
+        { "resume with the template's control", contractTpl, contract, "10", "", 5 },
+        { "veto with the template's veto", contractTpl, contract, "3", "", 3 },
+        { "suspend without control", leaveTpl, leave, "11", "您没有控制流程的权限", 5 },
+        { "veto without veto", leaveTpl, leave, "3", "您不是当前节点的执行者", 5 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json before = row(c.tpl, c.instance);
+        ASSERT_TRUE(before.is_object());
+        Json answer = act(c.tpl, c.instance, before["currentNodeId"], c.code);
+        EXPECT_EQ(answer["dto"]["success"].get<bool>(), !*c.message) << answer.dump();
+        if (*c.message) {
+            EXPECT_EQ(answer["dto"]["message"], c.message);
+        }
+        EXPECT_EQ(row(c.tpl, c.instance)["status"], c.status);
+    }
+}
