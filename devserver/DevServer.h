@@ -18,7 +18,10 @@ namespace devserver {
 // A local server that speaks the BPM protocol on 127.0.0.1, for tests and for trying the app: the
 // log-on endpoint with its session cookie, the action endpoint with the "dto" envelope, captcha
 // images, attachment redirects and ranged file downloads. It serves the demonstration tenant of a data
-// folder and keeps every change in memory, so each start begins from the same data.
+// folder and keeps every change in memory for as long as the object lives: each new server begins
+// from the folder's data, and a stop and a later start go on with the tenant and the sessions as
+// they were, as a start does with what was set before it (changePassword, setServerTime), which
+// the command-line server and the tests set up that way.
 //
 // Faults are switched on from a test or the command line. Every request is logged before any fault
 // applies, so a test can check what the client sent even when the answer never came.
@@ -62,8 +65,9 @@ public:
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
 
-    // Loads the data set and starts listening on 127.0.0.1. Port 0 picks a free port. Fails with a
-    // reason when the data set cannot be read or the port cannot be bound.
+    // Loads the data set, when this server has not yet, and starts listening on 127.0.0.1. Port 0
+    // picks a free port. Fails with a reason when the data set cannot be read or the port cannot be
+    // bound.
     bool start(uint16_t port = 0, std::string* error = nullptr);
     void stop();
     bool isRunning() const;

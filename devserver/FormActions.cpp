@@ -79,16 +79,6 @@ void claimProvisionalFiles(const std::vector<ProvisionalFile>& files, const std:
     }
 }
 
-// The name a record's creator and last modifier are listed by: the department of the user's
-// current position, a hyphen and the user's name ("销售部-张伟"), as the stored records name theirs;
-// the name alone for a user without a department.
-std::string signedName(const TenantState& tenant, const Json& user)
-{
-    std::string department = textOf(tenant.currentPosition(user), "OUName");
-    std::string name = textOf(user, "Name");
-    return department.empty() ? name : department + "-" + name;
-}
-
 // The refusal of a save or deletion that names a record the user may not make, change or delete
 // (RecordRights), none for any other request. A deletion names its records by "|"-separated ids,
 // and is refused whole for one of them.
@@ -127,6 +117,39 @@ std::optional<std::string> refusedSender(const Fields& fields, const Json& data,
     return std::nullopt;
 }
 
+// A record's cells as "getFormData" answers them to the user. A field's C, U and D (a list field's
+// adding, changing and deleting of lines) and a list field's rights to change its lines' columns
+// are all changes of the record: where the server would refuse a change of it (a locked record, a
+// running instance's form to one who takes no part), the cells grant none of them, so that the
+// form offers no change the server would refuse. Reading (R) stays as stored.
+Answer formDataAnswer(const Fields& fields, const Json& user, TenantState& tenant)
+{
+    std::string formTplId = field(fields, "formTplId").value_or("");
+    std::string recordId = field(fields, "formInstanceId").value_or("");
+    const Json* stored = tenant.forms->instanceCells(formTplId, recordId);
+    if (!stored)
+        return failure("表单实例不存在");
+    Json cells = *stored;
+    if (!refusedRecordChange(tenant, user, formTplId, recordId, RecordChange::Change))
+        return success(std::move(cells));
+    for (auto& cell : cells) {
+        if (!cell.is_object())
+            continue;
+        for (const char* right : { "C", "U", "D" }) {
+            if (cell.contains(right))
+                cell[right] = false;
+        }
+        auto columns = cell.find("roleAction");
+        if (columns == cell.end() || !columns->is_array())
+            continue;
+        for (auto& column : *columns) {
+            if (column.is_object() && column.contains("U"))
+                column["U"] = false;
+        }
+    }
+    return success(std::move(cells));
+}
+
 } // namespace
 
 void registerFormActions(ActionTable& table)
@@ -143,9 +166,15 @@ void registerFormActions(ActionTable& table)
     };
     for (const char* action : actions) {
         table.add(action, [name = std::string(action)](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
-            FormStore::Saver saver { user.value("Id", ""), signedName(tenant, user), tenant.now() };
+            FormStore::Saver saver = tenant.saver(user);
             if (auto refusal = refusedByRights(name, fields, user, tenant))
                 return failure(*refusal);
+            // The answers that carry rights give the template's as "getRoleAction" answers them, and
+            // a record's as the refusals decide them.
+            if (name == "getListFormData")
+                return tenant.forms->listFormData(fields, tenant.roleActions(field(fields, "formTplId").value_or("")));
+            if (name == "getFormData")
+                return formDataAnswer(fields, user, tenant);
             if (name == "saveFormData") {
                 Json& data = tenant.jsonField(fields, "JsonFormData", "{}");
                 if (auto refusal = refusedSender(fields, data, user, tenant))

@@ -613,7 +613,7 @@ struct FormStore::State {
         return value.find(from) != std::string::npos;
     }
 
-    Answer listFormData(const Fields& fields)
+    Answer listFormData(const Fields& fields, const Json& rights)
     {
         std::string tplId = field(fields, "formTplId").value_or("");
         if (!findTemplate(tplId))
@@ -672,8 +672,7 @@ struct FormStore::State {
             size_t to = std::min(rows.size(), from + size_t(std::max(0, std::atoi(limit->c_str()))));
             rows = Json(std::vector<Json>(rows.begin() + long(from), rows.begin() + long(to)));
         }
-        return jsonAnswer({ { "dto", { { "success", true }, { "message", "" }, { "data", rows }, { "total", total },
-            { "roleAction", { { "C", true }, { "R", true }, { "U", true }, { "D", true }, { "SU", false } } } } } });
+        return jsonAnswer({ { "dto", { { "success", true }, { "message", "" }, { "data", rows }, { "total", total }, { "roleAction", rights } } } });
     }
 
     Json optionRows(const std::string& kind, const std::string& key)
@@ -876,19 +875,11 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
             return success(nullptr);
         return success(state.templateAnswer(*tpl));
     }
-    if (action == "getFormData") {
-        Json* instance = state.findInstance(field(fields, "formTplId").value_or(""), field(fields, "formInstanceId").value_or(""));
-        if (!instance)
-            return failure("表单实例不存在");
-        return success((*instance)["cells"]);
-    }
     if (action == "saveFormData")
     {
         Json data = envelope::parseJson(field(fields, "JsonFormData").value_or("{}"));
         return state.saveFormData(fields, data, saver);
     }
-    if (action == "getListFormData")
-        return state.listFormData(fields);
     if (action == "deleteFormDatas") {
         std::string tplId = field(fields, "formTplId").value_or("");
         // A locked instance is never deleted, and then neither is any other of the same request.
@@ -975,6 +966,37 @@ std::optional<std::string> FormStore::lockedTitle(const std::string& formTplId, 
     return title ? text((*title)["value"]) : text((*instance)["Id"]);
 }
 
+std::vector<std::pair<std::string, std::string>> FormStore::recordsHoldingLine(const std::string& subFormId, const std::string& lineId) const
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    if (lineId.empty())
+        return found;
+    for (auto& instance : m_state->instances) {
+        Json* tpl = m_state->findTemplate(text(instance["formTplId"]));
+        if (!tpl)
+            continue;
+        bool holds = false;
+        for (auto& definition : (*tpl)["fields"]) {
+            if (holds || !State::isListOf(definition, subFormId))
+                continue;
+            Json* lines = m_state->cell(instance, text(definition["FieldName"]));
+            if (!lines || !(*lines)["value"].is_array())
+                continue;
+            holds = std::any_of((*lines)["value"].begin(), (*lines)["value"].end(),
+                [&](const Json& line) { return line.is_object() && text(line.value("Id", Json())) == lineId; });
+        }
+        if (holds)
+            found.emplace_back(text(instance["formTplId"]), text(instance["Id"]));
+    }
+    return found;
+}
+
+bool FormStore::isDraft(const std::string& formTplId, const std::string& instanceId) const
+{
+    Json* instance = m_state->findInstance(formTplId, instanceId);
+    return instance && instance->value("Status", Json("draft")) != "submitted";
+}
+
 const Json* FormStore::formTemplate(const std::string& formTplId) const
 {
     return m_state->findTemplate(formTplId);
@@ -997,6 +1019,11 @@ Answer FormStore::saveFormData(const Fields& fields, Json& data, const Saver& sa
     return m_state->saveFormData(fields, data, saver);
 }
 
+Answer FormStore::listFormData(const Fields& fields, const Json& rights)
+{
+    return m_state->listFormData(fields, rights);
+}
+
 std::optional<std::string> FormStore::save(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit,
     const Saver& saver, std::string* error)
 {
@@ -1017,11 +1044,12 @@ std::optional<std::string> FormStore::check(const std::string& formTplId, const 
     return reason;
 }
 
-std::optional<std::string> FormStore::saveNew(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit)
+std::optional<std::string> FormStore::saveNew(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit,
+    const Saver& saver)
 {
     std::string reason;
     Json data = values;
-    return m_state->save(formTplId, instanceId, data, isSubmit, Saver(), reason, true);
+    return m_state->save(formTplId, instanceId, data, isSubmit, saver, reason, true);
 }
 
 } // namespace devserver

@@ -26,13 +26,14 @@ public:
     std::unique_ptr<FormStore> copy() const;
     ~FormStore();
 
-    // Answers a form action, or nothing when the action is not one of the forms'. The saver is the
-    // logged-on user's id and name: a new instance records them as its creator, a change as its
-    // last modifier, at the tenant's time, so that the instance lists show who made and changed
-    // what, and when. The time is written as the stored records write theirs, "yyyy/MM/dd hh:mm:ss",
-    // and the lists sort times written with dashes among them alike. The creator is the user's id,
-    // as the lists answer it: the client asks for the creator's portrait and opens the creator's
-    // page by it.
+    // Answers a form action, or nothing when the action is not one of the forms' ("getFormData" and
+    // "getListFormData", which carry the user's rights, are answered by the form area through
+    // instanceCells and listFormData). The saver is the logged-on user's id and name: a new
+    // instance records them as its creator, a change as its last modifier, at the tenant's time,
+    // so that the instance lists show who made and changed what, and when. The time is written as
+    // the stored records write theirs, "yyyy/MM/dd hh:mm:ss", and the lists sort times written
+    // with dashes among them alike. The creator is the user's id, as the lists answer it: the
+    // client asks for the creator's portrait and opens the creator's page by it.
     struct Saver {
         std::string userId;
         std::string name;
@@ -44,6 +45,9 @@ public:
     // before it takes its lock. A stored save takes the line records out of the data rather than
     // copying them; its plain fields stay.
     Answer saveFormData(const std::vector<std::pair<std::string, std::string>>& fields, Json& data, const Saver& saver);
+    // "getListFormData": a page of the template's instances, with the template's rights ("roleAction")
+    // as the caller reads them for the user, which the list offers its create and delete by.
+    Answer listFormData(const std::vector<std::pair<std::string, std::string>>& fields, const Json& rights);
 
     // The most lines a list field of a record holds, and so the most line records a save carries
     // for one: a save past it is refused with the reason, so that no save or reading of one record
@@ -60,6 +64,13 @@ public:
     // The title of a locked instance ("IsBlock" not 0), which no user changes or deletes; none for an
     // instance that is not locked, or not there.
     std::optional<std::string> lockedTitle(const std::string& formTplId, const std::string& instanceId) const;
+    // The stored instances (template id, instance id) whose list fields hold a line of that id of
+    // the sub-form. A line's files are filed under the sub-form's id and the line's, and putting or
+    // taking them changes the instance that holds the line.
+    std::vector<std::pair<std::string, std::string>> recordsHoldingLine(const std::string& subFormId, const std::string& lineId) const;
+    // Whether a stored instance is a draft (saved, not submitted); false for a submitted one, or one
+    // that is not there.
+    bool isDraft(const std::string& formTplId, const std::string& instanceId) const;
     // The instance as "getListFormData" lists it, or null when there is none.
     Json listRow(const std::string& formTplId, const std::string& instanceId) const;
     // Saves values (by field name; a list field's lines under its sub-form id, each with its
@@ -76,7 +87,7 @@ public:
     // Saves values into a new instance with the given id, which no instance of the template may
     // have yet. The workflow engine keeps its demonstration instances' main forms under the
     // instances' own ids, so that the files the data set gives an instance show in its form.
-    std::optional<std::string> saveNew(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit);
+    std::optional<std::string> saveNew(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit, const Saver&);
 
     // Who made each stored instance that names its creator: the user id that the lists answer as
     // "Creator", which the loading checks against the users.

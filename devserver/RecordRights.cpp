@@ -11,24 +11,34 @@ std::optional<std::string> refusedRecordChange(TenantState& tenant, const Json& 
     RecordChange change)
 {
     std::string login = textOf(user, "LoginName");
-    if (change != RecordChange::Create && !tenant.forms->instanceCells(formTplId, recordId))
+    if (change != RecordChange::Create && !tenant.forms->instanceCells(formTplId, recordId)) {
+        // A line of a record's list field is no record: its files are filed under the sub-form's
+        // id and the line's, and putting or taking them changes the record that holds the line.
+        for (auto& [holderTplId, holderId] : tenant.forms->recordsHoldingLine(formTplId, recordId)) {
+            if (auto refusal = refusedRecordChange(tenant, user, holderTplId, holderId, RecordChange::Change))
+                return refusal;
+        }
         return std::nullopt;
+    }
     if (tenant.comments && formTplId == tenant.comments->storageFormId() && change != RecordChange::Create) {
         auto sender = tenant.comments->senderOf(recordId);
         if (sender && !equalsIgnoringCase(*sender, login))
             return (change == RecordChange::Delete ? "只能删除自己发送的评论：" : "只能修改自己发送的评论：") + recordId;
     }
+    // The template's U and D are rights on submitted records: the form screen edits a draft whatever
+    // U says, and the list, which offers its deletion with C or D, deletes a draft with either.
+    bool isDraft = change != RecordChange::Create && tenant.forms->isDraft(formTplId, recordId);
     switch (change) {
     case RecordChange::Create:
         if (!tenant.grants(formTplId, "C"))
             return "您没有新建这条数据的权限！";
         return std::nullopt;
     case RecordChange::Change:
-        if (!tenant.grants(formTplId, "U"))
+        if (!isDraft && !tenant.grants(formTplId, "U"))
             return "您没有修改这条数据的权限！";
         break;
     case RecordChange::Delete:
-        if (!tenant.grants(formTplId, "D"))
+        if (!tenant.grants(formTplId, "D") && !(isDraft && tenant.grants(formTplId, "C")))
             return "您没有删除这条数据的权限！";
         break;
     }
@@ -37,6 +47,13 @@ std::optional<std::string> refusedRecordChange(TenantState& tenant, const Json& 
     if (!tenant.workflows)
         return std::nullopt;
     return tenant.workflows->mainFormRefusal(formTplId, recordId, login, change == RecordChange::Delete);
+}
+
+Json recordRights(TenantState& tenant, const Json& user, const std::string& formTplId, const std::string& recordId)
+{
+    return { { "C", tenant.grants(formTplId, "C") }, { "R", tenant.grants(formTplId, "R") },
+        { "U", !refusedRecordChange(tenant, user, formTplId, recordId, RecordChange::Change) },
+        { "D", !refusedRecordChange(tenant, user, formTplId, recordId, RecordChange::Delete) } };
 }
 
 } // namespace devserver

@@ -6,10 +6,12 @@
 #include "devserver/ActionAreas.h"
 #include "devserver/ActionTable.h"
 #include "devserver/Envelope.h"
+#include "devserver/RecordRights.h"
 #include "devserver/ReportStore.h"
 #include "devserver/TenantState.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <unordered_set>
 
@@ -44,8 +46,17 @@ std::vector<std::string> idsOf(const std::string& text)
 
 void registerReportActions(ActionTable& table)
 {
+    // An entry that links a form or workflow template ("ObjTplId", which the report creates and
+    // deletes records of) carries the rights on it that "getRoleAction" answers.
     table.add("getIntegrateReportTplList", [](const Fields&, Json&, const std::string&, TenantState& tenant) {
-        return success(tenant.globals["integrateReports"]);
+        Json entries = tenant.globals["integrateReports"];
+        if (entries.is_object()) {
+            for (auto& [id, entry] : entries.items()) {
+                if (entry.is_object() && !textOf(entry, "ObjTplId").empty())
+                    entry["RoleAction"] = tenant.roleActions(textOf(entry, "ObjTplId"));
+            }
+        }
+        return success(std::move(entries));
     });
 
     table.add("getReportTemplate", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
@@ -56,8 +67,21 @@ void registerReportActions(ActionTable& table)
         return tenant.reports->reportTemplate(id);
     });
 
-    table.add("doReportQuery", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
-        return tenant.reports->query(fields, tenant.now());
+    // A row's link to a record carries what the user may do with the record, as the form actions
+    // decide it; a link to a workflow instance the rights on its template. Rows link few records
+    // many times over, so each is worked out once a query.
+    table.add("doReportQuery", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        std::map<std::pair<std::string, std::string>, Json> known;
+        return tenant.reports->query(fields, tenant.now(), [&](const Json& entry, bool isWorkflow) {
+            std::string tplId = textOf(entry, "tplId");
+            if (isWorkflow)
+                return tenant.roleActions(tplId);
+            std::pair key { tplId, textOf(entry, "instanceId") };
+            auto found = known.find(key);
+            if (found == known.end())
+                found = known.emplace(key, recordRights(tenant, user, key.first, key.second)).first;
+            return found->second;
+        });
     });
 
     table.add("getGraphData", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {

@@ -470,7 +470,33 @@ std::vector<const Json*> ReportStore::matchingRows(const std::string& reportTplI
     return rows;
 }
 
-Answer ReportStore::query(const Fields& fields, const std::string& now) const
+namespace {
+
+// Writes the rights of each link of a row (its "dataObjs", JSON as text) as `linkRights` answers
+// them for the link.
+void withLinkRights(Json& row, const ReportStore::LinkRights& linkRights)
+{
+    auto objs = row.find("dataObjs");
+    if (objs == row.end() || !objs->is_string() || objs->get_ref<const std::string&>().empty())
+        return;
+    Json links = parseJson(objs->get_ref<const std::string&>());
+    if (!links.is_object())
+        return;
+    for (auto [key, isWorkflow] : { std::pair { "formInstances", false }, std::pair { "wfInstances", true } }) {
+        auto entries = links.find(key);
+        if (entries == links.end() || !entries->is_array())
+            continue;
+        for (auto& entry : *entries) {
+            if (entry.is_object())
+                entry["roleAction"] = linkRights(entry, isWorkflow);
+        }
+    }
+    *objs = links.dump();
+}
+
+} // namespace
+
+Answer ReportStore::query(const Fields& fields, const std::string& now, const LinkRights& linkRights) const
 {
     std::string missing;
     std::string reportTplId = requiredField(fields, "reportTplId", missing);
@@ -522,8 +548,11 @@ Answer ReportStore::query(const Fields& fields, const std::string& now) const
     Json page = Json::array();
     // A query without a page size (the track screen's on the AMap map) takes the whole result.
     size_t end = field(fields, "limit") ? std::min(rows.size(), size_t(start) + size_t(limit)) : rows.size();
-    for (size_t i = std::min(rows.size(), size_t(start)); i < end; ++i)
+    for (size_t i = std::min(rows.size(), size_t(start)); i < end; ++i) {
         page.push_back(*rows[i]);
+        if (linkRights)
+            withLinkRights(page.back(), linkRights);
+    }
     Json dto = { { "success", true }, { "message", "" }, { "data", std::move(page) }, { "total", rows.size() },
         { "extendData", Json::array({ summary }) } };
     return jsonAnswer({ { "dto", std::move(dto) } });

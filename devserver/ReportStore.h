@@ -2,6 +2,7 @@
 
 #include "devserver/Answer.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -33,8 +34,12 @@ public:
     // The template as "getReportTemplate" answers it: columns and settings with their JSON members as text.
     Answer reportTemplate(const std::string& reportTplId) const;
     // One page of rows for the conditions, sort and group sent, with the total and the summary row.
-    // `now` is the server's time ("yyyy/MM/dd HH:mm:ss"), for the relative date operators.
-    Answer query(const Fields& fields, const std::string& now) const;
+    // `now` is the server's time ("yyyy/MM/dd HH:mm:ss"), for the relative date operators. The
+    // rights that a row's links ("dataObjs") carry on the records and instances they open are
+    // the user's, as `linkRights` answers them for the link's entry ("formInstances" or
+    // "wfInstances"); none leaves the links as the rows hold them.
+    using LinkRights = std::function<Json(const Json& entry, bool isWorkflow)>;
+    Answer query(const Fields& fields, const std::string& now, const LinkRights& linkRights = {}) const;
     Answer graphData(const Fields& fields, const std::string& now) const;
     // The distinct values of the report column that a choice condition names by form and field.
     Answer distinctField(const Fields& fields) const;

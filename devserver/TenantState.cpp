@@ -60,6 +60,20 @@ bool readJSONFile(const std::filesystem::path& path, Json& result, std::string* 
     return true;
 }
 
+// What the workflow engine reads and changes of the tenant: its lists, its form store, its clock,
+// its comment marks, its rights and who saves a form record by a log-on name.
+WorkflowEngine::Tenant workflowParts(TenantState& state)
+{
+    TenantState* tenant = &state;
+    return { &tenant->users, &tenant->todos, &tenant->messages, tenant->forms.get(), [tenant] { return tenant->now(); },
+        [tenant](Json& row, const std::string& login) { tenant->markComments(row, login); },
+        [tenant](const std::string& tplId) { return tenant->roleActions(tplId); },
+        [tenant](const std::string& login) {
+            Json* user = tenant->user(login);
+            return user ? tenant->saver(*user) : FormStore::Saver { {}, login, tenant->now() };
+        } };
+}
+
 } // namespace
 
 bool TenantState::load(const std::string& folderName, std::string* error)
@@ -131,9 +145,7 @@ bool TenantState::load(const std::string& folderName, std::string* error)
     workflows = WorkflowEngine::load(folderName, error);
     if (!workflows)
         return false;
-    WorkflowEngine::Tenant parts { &users, &todos, &messages, forms.get(), [this] { return now(); },
-        [this](Json& row, const std::string& login) { markComments(row, login); } };
-    if (!workflows->attach(std::move(parts), error))
+    if (!workflows->attach(workflowParts(*this), error))
         return false;
     std::string commentError;
     comments = CommentStore::load(folderName, *this, &commentError);
@@ -218,10 +230,7 @@ std::unique_ptr<TenantState> TenantState::copy() const
     if (comments)
         result->comments = std::make_unique<CommentStore>(*comments);
     if (workflows) {
-        TenantState* copied = result.get();
-        WorkflowEngine::Tenant parts { &copied->users, &copied->todos, &copied->messages, copied->forms.get(), [copied] { return copied->now(); },
-            [copied](Json& row, const std::string& login) { copied->markComments(row, login); } };
-        result->workflows = workflows->copy(std::move(parts));
+        result->workflows = workflows->copy(workflowParts(*result));
     }
     return result;
 }
@@ -379,6 +388,13 @@ std::string TenantState::now() const
     char text[32];
     std::strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &local);
     return text;
+}
+
+FormStore::Saver TenantState::saver(const Json& user) const
+{
+    std::string department = textOf(currentPosition(user), "OUName");
+    std::string name = textOf(user, "Name");
+    return { textOf(user, "Id"), department.empty() ? name : department + "-" + name, now() };
 }
 
 std::string TenantState::newId(const char* prefix)

@@ -116,6 +116,10 @@ struct TenantState : TenantData {
     bool grants(const std::string& tplId, const char* right) const;
     // The server's time as its answers write it, or the pinned time of a test.
     std::string now() const;
+    // The user as a form record names its creator or last modifier, now: the user's id, the name
+    // signed with the department of the user's current position ("销售部-张伟", the name alone
+    // without a department), as the stored records name theirs, and the server's time.
+    FormStore::Saver saver(const Json& user) const;
     std::string newId(const char* prefix);
     // The client configuration as "getFullClientConfigByNameInCaptionValue" answers it: the
     // attendance rows' fence centres in the datum of the tenant's GIS provider, and an item whose

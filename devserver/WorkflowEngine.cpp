@@ -430,10 +430,20 @@ struct WorkflowEngine::State {
 
     // Forms.
 
-    // Saves form data into a record of the form store and answers the record id.
-    std::optional<std::string> saveForm(const std::string& formTplId, const std::string& recordId, const Json& values, bool isSubmit)
+    // The user of that log-on name as a form record names its creator or last modifier, now.
+    FormStore::Saver saverOf(const std::string& login)
     {
-        return tenant.forms->save(formTplId, recordId, values, isSubmit, FormStore::Saver());
+        return tenant.saver ? tenant.saver(login) : FormStore::Saver { userId(login), displayName(login), now() };
+    }
+
+    // Saves form data into a record of the form store and answers the record id. A new record is
+    // the instance's: it names the instance's creator as its own, made now, which the app's look-up
+    // of a save whose answer was lost compares with the server's time; a change names the user who
+    // made it.
+    std::optional<std::string> saveForm(const std::string& formTplId, const std::string& recordId, const Json& values, bool isSubmit,
+        const Json& instance, const std::string& login)
+    {
+        return tenant.forms->save(formTplId, recordId, values, isSubmit, saverOf(recordId.empty() ? textOf(instance, "creator") : login));
     }
 
     Json mainFormOf(Json& tpl) { return tpl.value("mainForm", Json::object()); }
@@ -502,17 +512,17 @@ struct WorkflowEngine::State {
     }
 
     // Saves the checked main form data into the instance's main form record, or makes the record.
-    void applyMainForm(Json& instance, Json& tpl, const MainFormData& form)
+    void applyMainForm(Json& instance, Json& tpl, const MainFormData& form, const std::string& login)
     {
         std::string mainTplId = textOf(mainFormOf(tpl), "ObjTplId");
         if (form.present) {
-            if (auto saved = saveForm(mainTplId, textOf(instance, "formRecordId"), form.data, form.isSubmit))
+            if (auto saved = saveForm(mainTplId, textOf(instance, "formRecordId"), form.data, form.isSubmit, instance, login))
                 instance["formRecordId"] = *saved;
             if (form.data.contains("Title") && form.data["Title"].is_string() && !form.data["Title"].get<std::string>().empty())
                 instance["title"] = form.data["Title"];
         }
         if (textOf(instance, "formRecordId").empty()) {
-            if (auto saved = saveForm(mainTplId, "", Json::object(), false))
+            if (auto saved = saveForm(mainTplId, "", Json::object(), false, instance, login))
                 instance["formRecordId"] = *saved;
         }
     }
@@ -690,9 +700,13 @@ struct WorkflowEngine::State {
             instance["mainDataTplId"] = mainFormOf(tpl)["Id"];
             std::string formTplId = textOf(mainFormOf(tpl), "ObjTplId");
             // The main form's record keeps the instance's own id, under which attachments.json
-            // files the instance's attachments, so its form shows them.
+            // files the instance's attachments, so its form shows them. It was made with the
+            // instance, by its creator.
+            FormStore::Saver saver = saverOf(textOf(instance, "creator"));
+            if (!textOf(instance, "createTime").empty())
+                saver.time = textOf(instance, "createTime");
             if (auto saved = tenant.forms->saveNew(formTplId, textOf(instance, "Id"), formDataForStore(formTplId, instance.value("form", Json::object())),
-                    statusOf(instance) != 4))
+                    statusOf(instance) != 4, saver))
                 instance["formRecordId"] = *saved;
             instance.erase("form");
             if (!instance.contains("objects"))
@@ -962,8 +976,10 @@ struct WorkflowEngine::State {
             if (tenant.markComments)
                 tenant.markComments(rows.back(), login);
         }
+        // The template's rights, which the list offers its create and delete by, are the ones
+        // "getRoleAction" answers.
         Json dto = { { "success", true }, { "message", "" }, { "data", rows }, { "total", found.size() },
-            { "roleAction", { { "C", 1 }, { "R", 1 }, { "U", 1 }, { "D", 1 }, { "SU", 0 }, { "control", 1 }, { "veto", 0 } } } };
+            { "roleAction", tenant.rights ? tenant.rights(tplId) : Json::object() } };
         return envelope::jsonAnswer({ { "dto", dto } });
     }
 
@@ -1007,7 +1023,7 @@ struct WorkflowEngine::State {
         if (isSubmit && !successor(*tpl, textOf(*instance, "currentNodeId")))
             return failure("流程模板缺少后续节点");
 
-        applyMainForm(*instance, *tpl, form);
+        applyMainForm(*instance, *tpl, form, login);
         applyDataObjects(*instance, *dataObjects);
         std::string title = field(fields, "title").value_or("");
         if (!title.empty())
@@ -1064,6 +1080,15 @@ struct WorkflowEngine::State {
         Json* current = node(*tpl, currentId);
         bool isActor = holdsAny(login, (*instance)["actors"]);
         bool isCreator = textOf(*instance, "creator") == login;
+        // The template's rights, as the list and "getRoleAction" answer them, give control and veto
+        // beside the node's own: what the answers grant, the action allows.
+        Json rights = tenant.rights ? tenant.rights(textOf(*tpl, "Id")) : Json::object();
+        auto granted = [&rights](const char* name) {
+            auto found = rights.find(name);
+            return found != rights.end() && ((found->is_number() && found->get<double>() != 0) || (found->is_boolean() && found->get<bool>()));
+        };
+        bool vetoGranted = granted("veto");
+        bool controlGranted = granted("control");
         std::string memo = field(fields, "actionMemo").value_or("");
         std::string title = textOf(*instance, "title");
 
@@ -1075,6 +1100,8 @@ struct WorkflowEngine::State {
                 return failure("流程尚未提交");
             if (status != static_cast<int>(Status::Running))
                 return failure("流程已挂起");
+            if (static_cast<Code>(*code) == Code::Veto && vetoGranted && !isAtStart(*tpl, *instance))
+                break;
             if (!isActor || isAtStart(*tpl, *instance))
                 return failure("您不是当前节点的执行者");
             if (static_cast<Code>(*code) == Code::Veto && !current->value("veto", false))
@@ -1094,7 +1121,7 @@ struct WorkflowEngine::State {
         case Code::Resume:
         case Code::Suspend:
         case Code::Terminate:
-            if (!(isActor || isCreator) || (!current->value("control", false) && !isCreator))
+            if (!controlGranted && (!(isActor || isCreator) || (!current->value("control", false) && !isCreator)))
                 return failure("您没有控制流程的权限");
             if (static_cast<Code>(*code) == Code::Resume && status != static_cast<int>(Status::Suspended))
                 return failure("流程没有挂起");
@@ -1125,7 +1152,7 @@ struct WorkflowEngine::State {
                 return failure(*error);
         }
 
-        applyMainForm(*instance, *tpl, form);
+        applyMainForm(*instance, *tpl, form, login);
         applyDataObjects(*instance, *dataObjects);
         std::string newTitle = field(fields, "title").value_or("");
         if (!newTitle.empty())
@@ -1272,9 +1299,9 @@ struct WorkflowEngine::State {
         split["Id"] = newId("wfi-split");
         split["title"] = plan.moved["Title"];
         split["createTime"] = now();
-        if (auto newRecord = saveForm(plan.formTplId, "", plan.moved, true))
+        if (auto newRecord = saveForm(plan.formTplId, "", plan.moved, true, split, login))
             split["formRecordId"] = *newRecord;
-        saveForm(plan.formTplId, textOf(instance, "formRecordId"), plan.removed, false);
+        saveForm(plan.formTplId, textOf(instance, "formRecordId"), plan.removed, false, instance, login);
         recordStep(split, textOf(split, "currentNodeId"), login, static_cast<int>(Code::Approve), memo);
         moveOn(split, tpl, textOf(split, "currentNodeId"), chosen);
         instances.push_back(split);

@@ -3,6 +3,7 @@
 // The development server's small workflow engine. Internal to the server's sources.
 
 #include "devserver/Answer.h"
+#include "devserver/FormStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +17,6 @@
 namespace devserver {
 
 class ActionTable;
-class FormStore;
 
 // Workflow templates as graphs of nodes and transitions (a start node, approval nodes whose actors
 // are positions or the positions of roles, an end node), and instances that really move through
@@ -44,6 +44,12 @@ public:
         // Writes the comment count and new-message mark of the instance's thread for the user into a
         // list row (none without comment threads).
         std::function<void(Json& row, const std::string& login)> markComments;
+        // The rights on a template, as "getRoleAction" answers them, which the lists answer as
+        // theirs (none: the lists grant nothing).
+        std::function<Json(const std::string& tplId)> rights;
+        // The user of that log-on name as a form record names its creator or last modifier, at
+        // the server's time (none: the engine's own reading of the users, without a department).
+        std::function<FormStore::Saver(const std::string& login)> saver;
     };
 
     static std::unique_ptr<WorkflowEngine> load(const std::string& directory, std::string* error);

@@ -74,6 +74,33 @@ TEST_F(DevServerDataFolderTest, WhatOneServerChangesStaysInIt)
     EXPECT_EQ(attachmentCount(), files - 1);
 }
 
+// A server stopped and started again goes on with its tenant: its changes, its sessions and what
+// was set before its first start stay, as the command-line server's passwords and the tests that
+// pin the time before they start rely on; a fresh tenant is a new server.
+TEST_F(DevServerDataFolderTest, AServerStartedAgainGoesOnWithItsTenant)
+{
+    DevServer server;
+    ASSERT_TRUE(server.changePassword(DevServer::demoUser, "set-before-start"));
+    server.setServerTime("2027/02/03 04:05:06");
+    ASSERT_TRUE(server.start());
+    talkTo(server);
+    ASSERT_TRUE(logOn("set-before-start")["dto"]["success"].get<bool>());
+    size_t files = attachmentCount();
+    deleteFirstAttachment();
+    std::string session = m_cookie;
+
+    server.stop();
+    ASSERT_TRUE(server.start());
+    talkTo(server);
+    m_cookie = session;
+    EXPECT_EQ(attachmentCount(), files - 1) << "the change went with the stop, or the session did";
+    EXPECT_EQ(action("getServerTime")["data"], "2027/02/03 04:05:06");
+    m_cookie.clear();
+    EXPECT_TRUE(logOn("set-before-start")["dto"]["success"].get<bool>());
+    m_client.reset();
+    server.stop();
+}
+
 // A server started after a file of its data folder changed serves the file's new content.
 TEST_F(DevServerDataFolderTest, AFolderChangedBetweenTwoStartsIsReadAgain)
 {

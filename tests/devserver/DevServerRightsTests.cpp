@@ -6,6 +6,8 @@
 // user may change as the app's rights allow, and are not in the table.
 #include "DevServerTestSupport.h"
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 
 // The test folder builds as one unit: the names stand in a namespace of their own.
@@ -16,6 +18,9 @@ constexpr const char* leaveTpl = "c98703df-ae5a-50a8-9de6-64ec248d0157";
 constexpr const char* commentForm = "48a3d2a6-9626-50f5-afa6-cdb6ca1615be";
 // The form under which Zhang Wei's portrait of the data set is filed.
 constexpr const char* dataSetPortraitForm = "6724912a-594a-53f7-afa6-1003e189920e";
+constexpr const char* customerForm = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
+constexpr const char* productForm = "4c081e9f-624d-5936-bfaf-d0d0d14fe9f5";
+constexpr const char* expenseClaimForm = "0766c766-54a1-55dc-96a2-31e624a6ac6f";
 
 } // namespace rights
 
@@ -31,6 +36,27 @@ protected:
     }
 
     bool succeeded(const Json& answer) { return answer["dto"]["success"].get<bool>(); }
+
+    Json ticket(const std::string& form, const std::string& record, const std::string& field)
+    {
+        return action("getFileUploadRequest", { { "count", "1" }, { "key", "form/qxdemo/" + form + "/" + record + "/" + field + "/${filename}" } });
+    }
+
+    // Posts a file into the record's field with a token asked for under a provisional id of the
+    // user's own, as a client that names another record in its post would.
+    Json postFile(const std::string& form, const std::string& record, const std::string& field)
+    {
+        Json asked = ticket(form, "temp_" + m_login, field);
+        EXPECT_TRUE(succeeded(asked)) << asked.dump();
+        httplib::MultipartFormDataItems parts { { "formId", form, "", "" }, { "conditionField", field, "", "" }, { "token", asked["dto"]["data"]["token"][0], "", "" },
+            { "instanceId", record, "", "" }, { "file", "PDFDATA", "单据-" + m_login + ".pdf", "application/pdf" } };
+        return parsed(m_client->Post((std::string(actionPath) + "?action=UploadFormAttachment").c_str(), cookieHeaders(), parts));
+    }
+
+    Json files(const std::string& form, const std::string& record, const std::string& field)
+    {
+        return action("getFileAttachments", { { "formTplId", form }, { "instanceId", record }, { "conditionField", field } })["dto"]["data"];
+    }
 
     // A comment message of the logged-on user in the empty thread, saved as the app saves it, with a
     // picture uploaded first under a provisional id when `withFile`; answers the record's id.
@@ -208,26 +234,12 @@ TEST_F(DevServerRightsTest, ADeleteOrChangeOfAnotherUsersItemIsRefusedWhole)
 // "流程已提交，不能再保存" and a draft's approval as "流程已挂起".)
 TEST_F(DevServerRightsTest, WhatTheServersAnswersDenyIsRefusedWithItsCause)
 {
-    constexpr const char* customerForm = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
-    constexpr const char* productForm = "4c081e9f-624d-5936-bfaf-d0d0d14fe9f5";
-    constexpr const char* expenseClaimForm = "0766c766-54a1-55dc-96a2-31e624a6ac6f";
+    using rights::customerForm;
+    using rights::expenseClaimForm;
+    using rights::productForm;
     auto cells = [this](const std::string& form, const std::string& record) { return action("getFormData", { { "formTplId", form }, { "formInstanceId", record } }); };
-    auto files = [this](const std::string& form, const std::string& record, const std::string& field) {
-        return action("getFileAttachments", { { "formTplId", form }, { "instanceId", record }, { "conditionField", field } })["dto"]["data"];
-    };
     auto count = [this](const std::string& form) { return action("getListFormData", { { "formTplId", form } })["dto"]["total"]; };
-    auto ticket = [this](const std::string& form, const std::string& record, const std::string& field) {
-        return action("getFileUploadRequest", { { "count", "1" }, { "key", "form/qxdemo/" + form + "/" + record + "/" + field + "/${filename}" } });
-    };
-    // Posts a file into the record's field with a token asked for under a provisional id of the
-    // user's own, as a client that names another record in its post would.
-    auto upload = [this, ticket](const std::string& form, const std::string& record, const std::string& field) {
-        Json asked = ticket(form, "temp_" + m_login, field);
-        EXPECT_TRUE(succeeded(asked)) << asked.dump();
-        httplib::MultipartFormDataItems parts { { "formId", form, "", "" }, { "conditionField", field, "", "" }, { "token", asked["dto"]["data"]["token"][0], "", "" },
-            { "instanceId", record, "", "" }, { "file", "PDFDATA", "单据-" + m_login + ".pdf", "application/pdf" } };
-        return parsed(m_client->Post((std::string(actionPath) + "?action=UploadFormAttachment").c_str(), cookieHeaders(), parts));
-    };
+    auto upload = [this](const std::string& form, const std::string& record, const std::string& field) { return postFile(form, record, field); };
     auto save = [](const std::string& form, const std::string& record, const Json& data) {
         return Fields { { "formTplId", form }, { "formInstanceId", record }, { "isSubmit", "false" }, { "JsonFormData", data.dump() } };
     };
@@ -368,4 +380,199 @@ TEST_F(DevServerRightsTest, WhatTheServersAnswersDenyIsRefusedWithItsCause)
     as("zhangwei");
     Json deleted = action("deleteFormDatas", { { "formTplId", rights::commentForm }, { "ids", linasMessage } });
     EXPECT_EQ(deleted["dto"]["message"], "只能删除自己发送的评论：" + linasMessage) << deleted.dump();
+}
+
+// The answers that carry rights give what the server keeps: the role answer, a form list's and a
+// workflow list's rights, a record's cells, the entry of a report that links a template and a
+// report row's link to a record. What the app offers by them (as its list and form screens read
+// them) is kept, and what they deny is refused. (The form and workflow lists granted every right
+// on every template, so the app offered deleting products and expense claims, which the server
+// refused; a product's cells let every field change; 费用明细's entry denied making the expense
+// workflows that the server makes; a sales row's link denied changing the customer that the server
+// changes; and a draft expense claim, which the list lets any user delete, was refused for want of
+// D, which the list reads for submitted records only.)
+TEST_F(DevServerRightsTest, EveryAnswerThatCarriesRightsGivesWhatTheServerKeeps)
+{
+    auto role = [this](int type, const std::string& tplId) {
+        return action("getRoleAction", { { "tplType", std::to_string(type) }, { "tplId", tplId } })["dto"]["data"];
+    };
+    auto granted = [](const Json& rights, const char* right) {
+        const Json& value = rights.contains(right) ? rights[right] : Json();
+        return value.is_boolean() ? value.get<bool>() : value.is_number() && value.get<double>() != 0;
+    };
+    auto title = [this](const std::string& form, const std::string& record) {
+        Json cells = action("getFormData", { { "formTplId", form }, { "formInstanceId", record } })["dto"]["data"];
+        for (auto& cell : cells) {
+            if (cell["fieldName"] == "Title")
+                return cell["value"].get<std::string>();
+        }
+        return std::string();
+    };
+    // A save as the form screen sends it: a draft's keeps it a draft, a submitted record's submits it.
+    auto save = [this](const std::string& form, const std::string& record, const std::string& text, bool submit) {
+        return succeeded(action("saveFormData", { { "formTplId", form }, { "formInstanceId", record }, { "isSubmit", submit ? "true" : "false" },
+                                                     { "JsonFormData", Json { { "Title", text } }.dump() } }));
+    };
+    auto dataFile = [](const std::string& name) {
+        std::ifstream stream(devserver::DevServer::defaultDataDirectory() + "/" + name, std::ios::binary);
+        return Json::parse(stream);
+    };
+
+    // Every template's list answers the rights that "getRoleAction" answers on it.
+    as("lina");
+    for (const char* file : { "forms/forms.json", "workflow/forms.json" }) {
+        Json templates = dataFile(file)["templates"];
+        for (auto& tpl : templates) {
+            std::string id = tpl["Id"];
+            SCOPED_TRACE(id);
+            EXPECT_EQ(action("getListFormData", { { "formTplId", id } })["dto"]["roleAction"], role(1, id));
+        }
+    }
+    Json workflows = dataFile("workflow/workflows.json")["templates"];
+    for (auto& tpl : workflows) {
+        std::string id = tpl["Id"];
+        SCOPED_TRACE(id);
+        EXPECT_EQ(action("getListWorkflowData", { { "wfTplId", id } })["dto"]["roleAction"], role(2, id));
+    }
+
+    as("zhangwei");
+    Json draft = action("saveFormData", { { "formTplId", rights::expenseClaimForm }, { "formInstanceId", "" }, { "isSubmit", "false" },
+                                            { "JsonFormData", Json { { "Title", "草稿报销" } }.dump() } });
+    ASSERT_TRUE(succeeded(draft)) << draft.dump();
+
+    struct Case {
+        const char* what;
+        const char* form;
+        std::string record;
+        // What the user may do, and so what the answers offer.
+        bool changes;
+        bool deletes;
+    };
+    std::vector<Case> cases {
+        { "a product", rights::productForm, "prod-2", false, false },
+        { "an expense claim", rights::expenseClaimForm, "expense-2", true, false },
+        { "another user's draft expense claim", rights::expenseClaimForm, draft["dto"]["data"].get<std::string>(), true, true },
+        { "a customer", rights::customerForm, "customer-3", true, true },
+        { "a locked customer", rights::customerForm, "customer-34", false, false },
+    };
+    as("lina");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json rights = role(1, c.form);
+        Json list = action("getListFormData", { { "formTplId", c.form } })["dto"];
+        EXPECT_EQ(list["roleAction"], rights) << "the list's rights are the role answer's";
+        Json row;
+        for (auto& candidate : list["data"]) {
+            if (candidate["Id"] == c.record)
+                row = candidate;
+        }
+        ASSERT_TRUE(row.is_object());
+        bool submitted = row["IsValid"] == 1;
+        bool locked = row["IsBlock"] != 0;
+        // The list offers its deletion with D or C, and lets a row be chosen for it unless the row
+        // is locked, or submitted without D.
+        bool listDeletes = granted(rights, "D") || granted(rights, "C");
+        EXPECT_EQ(listDeletes && !locked && (!submitted || granted(rights, "D")), c.deletes) << "the list's delete";
+        // The form edits a submitted record with U, a draft whatever U says, and each field as its
+        // cell allows.
+        Json cells = action("getFormData", { { "formTplId", c.form }, { "formInstanceId", c.record } })["dto"]["data"];
+        bool fieldChanges = std::any_of(cells.begin(), cells.end(), [&](const Json& cell) { return granted(cell, "U"); });
+        EXPECT_EQ(fieldChanges && !locked && (!submitted || granted(rights, "U")), c.changes) << "the form's fields";
+        EXPECT_EQ(fieldChanges, c.changes) << "the cells' rights";
+
+        std::string before = title(c.form, c.record);
+        EXPECT_EQ(save(c.form, c.record, before + "（改）", submitted), c.changes) << "the change";
+        EXPECT_EQ(title(c.form, c.record), c.changes ? before + "（改）" : before);
+        EXPECT_EQ(succeeded(action("deleteFormDatas", { { "formTplId", c.form }, { "ids", c.record } })), c.deletes) << "the deletion";
+        EXPECT_EQ(title(c.form, c.record).empty(), c.deletes);
+    }
+
+    // The rights of an entry that links a template are the role answer's on that template.
+    Json entries = action("getIntegrateReportTplList")["dto"]["data"];
+    int linking = 0;
+    for (auto& [report, entry] : entries.items()) {
+        if (!entry["ObjTplId"].is_string())
+            continue;
+        SCOPED_TRACE(report);
+        ++linking;
+        EXPECT_EQ(entry["RoleAction"], role(entry["CreateObjTplType"] == 1 ? 1 : 2, entry["ObjTplId"].get<std::string>()));
+    }
+    EXPECT_EQ(linking, 2);
+
+    // A sales row's link to its customer offers the change that the server keeps.
+    Json rows = action("doReportQuery", { { "reportTplId", rights::salesReport }, { "start", "0" }, { "limit", "1" } })["dto"]["data"];
+    ASSERT_EQ(rows.size(), 1u);
+    Json link = Json::parse(rows[0]["dataObjs"].get<std::string>())["formInstances"][0];
+    std::string form = link["tplId"];
+    std::string customer = link["instanceId"];
+    EXPECT_TRUE(granted(link["roleAction"], "R"));
+    EXPECT_TRUE(granted(link["roleAction"], "U")) << link.dump();
+    EXPECT_TRUE(save(form, customer, title(form, customer), true));
+}
+
+// The files of a line of a record's list field, filed under the sub-form's id and the line's, are
+// refused as a change of the record that holds the line would be, with its words, and the line's
+// files are read back as they were; where someone may change the record, that one's request goes
+// through. (A line is no record of its own, so every user put files on the lines of a running
+// instance's form, or of a suspended one, and took them away.)
+TEST_F(DevServerRightsTest, AFileOnARecordsLineIsRefusedAsAChangeOfTheRecord)
+{
+    constexpr const char* purchaseLines = "wf-sub-purchase-items";
+    const std::string running = "您不是当前节点的执行者：办公家具采购";
+    const std::string suspended = "流程已挂起：办公电脑采购";
+    std::string lineFile;
+    auto asked = [&](const std::string& line) { return ticket(purchaseLines, line, "附件"); };
+    auto posted = [&](const std::string& line) { return postFile(purchaseLines, line, "附件"); };
+    auto deleted = [&] { return action("deleteFileAttatchments", { { "formTplId", purchaseLines }, { "ids", lineFile } }); };
+
+    struct Case {
+        const char* what;
+        // Who puts a file on the line first; none when nobody does.
+        const char* owner;
+        const char* other;
+        std::string line;
+        std::function<Json()> request;
+        std::string refusal;
+        // Who may, with the same request; none when nobody may.
+        const char* allowedTo;
+    };
+    std::vector<Case> cases {
+        { "a file asked to go onto a running instance's line by one who takes no part", nullptr, "lina", "pl-1", [&] { return asked("pl-1"); }, running, "wangqiang" },
+        { "a file posted onto a running instance's line by one who takes no part", nullptr, "lina", "pl-1", [&] { return posted("pl-1"); }, running, "wangqiang" },
+        { "a file of a running instance's line deleted by one who takes no part", "wangqiang", "lina", "pl-1", deleted, running, "wangqiang" },
+        { "a file asked to go onto a suspended instance's line", nullptr, "liuyang", "pl-4", [&] { return asked("pl-4"); }, suspended, nullptr },
+        { "a file posted onto a suspended instance's line", nullptr, "liuyang", "pl-4", [&] { return posted("pl-4"); }, suspended, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner) {
+            as(c.owner);
+            Json put = posted(c.line);
+            ASSERT_TRUE(succeeded(put)) << put.dump();
+            lineFile = put["dto"]["data"]["Id"];
+        }
+        as(c.other);
+        Json before = files(purchaseLines, c.line, "附件");
+        Json refused = c.request();
+        EXPECT_FALSE(succeeded(refused));
+        EXPECT_EQ(refused["dto"]["message"], c.refusal) << refused.dump();
+        EXPECT_EQ(files(purchaseLines, c.line, "附件"), before) << "the refused request changed the line's files";
+        if (c.allowedTo) {
+            as(c.allowedTo);
+            Json done = c.request();
+            EXPECT_TRUE(succeeded(done)) << done.dump();
+            if (c.owner) {
+                EXPECT_NE(files(purchaseLines, c.line, "附件"), before) << "the request that may go through changed nothing";
+            }
+        }
+    }
+
+    // The files of a line of a record that anyone may change stay the tenant's shared data: another
+    // user takes one away.
+    as("lina");
+    Json shared = files("sub-items", "line-1", "ItemPhoto");
+    ASSERT_FALSE(shared.empty());
+    Json taken = action("deleteFileAttatchments", { { "formTplId", "sub-items" }, { "ids", shared[0]["Id"] } });
+    EXPECT_TRUE(succeeded(taken)) << taken.dump();
+    EXPECT_EQ(files("sub-items", "line-1", "ItemPhoto").size(), shared.size() - 1);
 }

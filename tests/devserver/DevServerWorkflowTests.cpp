@@ -1,6 +1,8 @@
 #include "DevServerTestSupport.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -514,4 +516,148 @@ TEST_F(DevServerWorkflowTest, ARefusedNewInstanceLeavesNoFormRecord)
     EXPECT_EQ(refused["dto"].value("message", ""), "参数 wfDataObjectInstance 缺少 WFDataTplId");
     EXPECT_EQ(records(), recordsBefore);
     EXPECT_EQ(instances(), instancesBefore);
+}
+
+// A workflow's main-form record names the instance's creator as its own, by user id and signed name
+// as a form save names its maker, and the server's time when it was made, which the app's look-up of
+// a save whose answer was lost compares with "getServerTime"; a change of it names who made the
+// change. A demonstration instance's record was made with the instance. (The records named no
+// creator and were made at a fixed time, whatever the server's clock said.)
+TEST_F(DevServerWorkflowTest, AMainFormRecordNamesTheInstancesCreatorAndTheTimeItWasMade)
+{
+    const std::string now = "2027/01/05 10:20:30";
+    m_server.setServerTime(now);
+    // The records of a main-form template as its list answers them, by id.
+    auto records = [this](const std::string& formTpl) {
+        std::map<std::string, Json> byId;
+        Json items = action("getListFormData", { { "formTplId", formTpl } })["dto"]["data"];
+        for (auto& item : items)
+            byId[item["Id"].get<std::string>()] = item;
+        return byId;
+    };
+    // The maker as a form save of the user names it.
+    auto maker = [&](const std::string& login) {
+        as(login);
+        Json saved = action("saveFormData", { { "formTplId", "tpl-controls" }, { "formInstanceId", "" }, { "isSubmit", "false" }, { "JsonFormData", "{}" } });
+        Json item = records("tpl-controls")[saved["dto"]["data"].get<std::string>()];
+        return std::pair { item["Creator"], item["CreatorName"] };
+    };
+    auto [liuyang, liuyangsName] = maker("liuyang");
+    auto [zhaomin, zhaominsName] = maker("zhaomin");
+    auto [wangqiang, wangqiangsName] = maker("wangqiang");
+    ASSERT_TRUE(liuyang.is_string() && !liuyang.get<std::string>().empty());
+
+    struct Case {
+        const char* what;
+        const char* login;
+        const char* formTpl;
+        // Does what makes the record, and answers the action's answer.
+        std::function<Json()> make;
+        Json creator;
+        Json creatorName;
+        std::string createTime;
+    };
+    std::vector<Case> cases {
+        { "a new instance saved with its form", "liuyang", "wf-form-leave",
+            [&] {
+                return action("saveWorkflowInstance", { { "wfTplId", leaveTpl }, { "wfInstanceId", "" }, { "title", "调休" }, { "wfDataObjectInstance", "[]" },
+                                                   { "jsonForms", R"([{"formTplId":"wf-form-leave","isSubmit":"false","formInstanceId":"","JsonFormData":"{\"Days\":\"1\"}"}])" },
+                                                   { "isSubmit", "true" } });
+            },
+            liuyang, liuyangsName, now },
+        { "a new instance saved without its form", "liuyang", "wf-form-leave",
+            [&] {
+                return action("saveWorkflowInstance", { { "wfTplId", leaveTpl }, { "wfInstanceId", "" }, { "title", "年假" }, { "wfDataObjectInstance", "[]" },
+                                                   { "jsonForms", "[]" }, { "isSubmit", "false" } });
+            },
+            liuyang, liuyangsName, now },
+        { "a line split off an instance of another user", "wangqiang", "wf-form-purchase",
+            [&] {
+                return action("splitAndUpdateWFStatus", { { "wfTplId", purchaseTpl }, { "wfInstanceId", "wfi-purchase-1" }, { "title", "" }, { "nodeId", "purchase-manager" },
+                                                     { "actionResult", "1" }, { "actionMemo", "" }, { "actorList", "[]" }, { "wfDataObjectInstance", "[]" }, { "jsonForms", "[]" },
+                                                     { "splitFormData", R"({"FormItemListDatas":[{"ItemListFieldId":"wp-items","ItemListSubFields":["pl-2"]}]})" } });
+            },
+            zhaomin, zhaominsName, now },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        as(c.login);
+        auto before = records(c.formTpl);
+        Json made = c.make();
+        ASSERT_TRUE(made["dto"]["success"].get<bool>()) << made.dump();
+        auto after = records(c.formTpl);
+        ASSERT_EQ(after.size(), before.size() + 1) << "no record was made";
+        for (auto& [id, item] : after) {
+            if (before.count(id))
+                continue;
+            EXPECT_EQ(item["Creator"], c.creator);
+            EXPECT_EQ(item["CreatorName"], c.creatorName);
+            EXPECT_EQ(item["CreateTime"], c.createTime);
+        }
+    }
+
+    // The split changed the instance's own record, by the one who split it.
+    Json changed = records("wf-form-purchase")["wfi-purchase-1"];
+    EXPECT_EQ(changed["ModifyByName"], wangqiangsName);
+    EXPECT_EQ(changed["ModifyTime"], now);
+    // A demonstration instance's record: its creator's, made when the instance was.
+    Json demonstration = records("wf-form-leave")["wfi-leave-3"];
+    EXPECT_EQ(demonstration["Creator"], maker("lina").first);
+    EXPECT_EQ(demonstration["CreateTime"], "2026/12/10 18:00:00");
+}
+
+// The template's rights, which the list answers as its roleAction, are what the engine allows. zhangwei
+// approved the first step of liuyang's contract and of liuyang's leave request and acts at neither
+// instance's node now: 合同审批's rights give him control and veto, so he suspends, resumes and vetoes
+// the contract; 请假审批's rights give neither, so the leave request refuses him.
+TEST_F(DevServerWorkflowTest, ControlAndVetoThatTheListGrantsAreAllowed)
+{
+    constexpr const char* contractTpl = "fc70d64e-28ae-5377-9fdf-0f680bbfe7f9";
+    auto start = [this](const char* tpl, const char* form, const char* dataTpl, const char* title, const char* values) {
+        std::string objects = std::string(R"([{"Id":"","ObjTplId":")") + form + R"(","WFDataTplId":")" + dataTpl + R"(","Action":"create","ObjName":")" + title + R"(","ObjDataInstanceId":""}])";
+        std::string forms = std::string(R"([{"formTplId":")") + form + R"(","isSubmit":"true","formInstanceId":"","wfInstanceId":"","JsonFormData":")" + values + R"(","panelId":""}])";
+        Json saved = action("saveWorkflowInstance", { { "wfTplId", tpl }, { "wfInstanceId", "" }, { "title", title }, { "isImportant", "false" }, { "isUrgent", "false" },
+                                                       { "wfDataObjectInstance", objects }, { "jsonForms", forms }, { "isSubmit", "true" } });
+        EXPECT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+        return saved["dto"]["data"]["wFInstanceId"].get<std::string>();
+    };
+    as("liuyang");
+    std::string contract = start(contractTpl, "wf-form-contract", "wfd-contract-form", "运输合同", R"({\"Title\":\"运输合同\"})");
+    std::string leave = start(leaveTpl, "wf-form-leave", "wfd-leave-form", "调休申请", R"({\"Title\":\"调休申请\",\"Days\":\"1\"})");
+
+    as("zhangwei");
+    ASSERT_TRUE(act(contractTpl, contract, "contract-legal", "1", "同意")["dto"]["success"].get<bool>());
+    ASSERT_TRUE(act(leaveTpl, leave, "leave-manager", "1", "同意", std::string(R"([{"CompositeId":")") + hrPosition + R"(","ActorType":6}])")["dto"]["success"].get<bool>());
+    Json contractList = action("getListWorkflowData", { { "wfTplId", contractTpl }, { "sort", "CreateTime" }, { "dir", "DESC" }, { "queryKey", "" } });
+    EXPECT_EQ(contractList["dto"]["roleAction"]["control"], 1);
+    EXPECT_EQ(contractList["dto"]["roleAction"]["veto"], 1);
+    Json leaveList = action("getListWorkflowData", { { "wfTplId", leaveTpl }, { "sort", "CreateTime" }, { "dir", "DESC" }, { "queryKey", "" } });
+    EXPECT_EQ(leaveList["dto"]["roleAction"]["control"], 0);
+    EXPECT_EQ(leaveList["dto"]["roleAction"]["veto"], 0);
+
+    struct Case {
+        const char* name;
+        const char* tpl;
+        std::string instance;
+        const char* code;
+        const char* message;
+        int status;
+    } cases[] = {
+        { "suspend with the template's control", contractTpl, contract, "11", "", 2 },
+        { "resume with the template's control", contractTpl, contract, "10", "", 5 },
+        { "veto with the template's veto", contractTpl, contract, "3", "", 3 },
+        { "suspend without control", leaveTpl, leave, "11", "您没有控制流程的权限", 5 },
+        { "veto without veto", leaveTpl, leave, "3", "您不是当前节点的执行者", 5 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json before = row(c.tpl, c.instance);
+        ASSERT_TRUE(before.is_object());
+        Json answer = act(c.tpl, c.instance, before["currentNodeId"], c.code);
+        EXPECT_EQ(answer["dto"]["success"].get<bool>(), !*c.message) << answer.dump();
+        if (*c.message) {
+            EXPECT_EQ(answer["dto"]["message"], c.message);
+        }
+        EXPECT_EQ(row(c.tpl, c.instance)["status"], c.status);
+    }
 }
