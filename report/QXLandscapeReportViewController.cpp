@@ -926,19 +926,27 @@ void QXLandscapeReportViewController::onSureButtonClicked()
 {
     switch (sureButton()->tag()) {
     case 2:
+        // The button acts on the first tap while a text is typed: on the query panel a condition's
+        // value goes into its row and the query runs with it; a saved query's title is saved.
         inputDone();
+        if (sureButton()->tag() == 1 && m_conditionInputShown)
+            runQuery();
         return;
-    case 1: {
-        // The query runs from offset 0 with the conditions rebuilt from the rows; the panel closes
-        // at once, and the grid shows the answer when it comes.
-        dataProcessor()->startFilterWithFinishedBlock(showAnswerOrKeepShownPage());
-        hiddeConditionInputView();
+    case 1:
+        runQuery();
         return;
-    }
     default:
         showConditionInputView();
         return;
     }
+}
+
+void QXLandscapeReportViewController::runQuery()
+{
+    // The query runs from offset 0 with the conditions rebuilt from the rows; the panel closes at
+    // once, and the grid shows the answer when it comes.
+    dataProcessor()->startFilterWithFinishedBlock(showAnswerOrKeepShownPage());
+    hiddeConditionInputView();
 }
 
 std::shared_ptr<TableView> QXLandscapeReportViewController::conditionInputView()

@@ -160,7 +160,8 @@ public:
     // The cover under the text input, the select menu and the date window, or none.
     std::shared_ptr<qx::View> coverView() const;
     // The query button (sureButton): opens the query panel (tag 0), runs the query (tag 1) or
-    // finishes a text input (tag 2).
+    // finishes a text input (tag 2); a condition's value finished on the open panel runs the query
+    // at once.
     void onSureButtonClicked();
     // The query panel, parked below the screen until it slides up under the bar.
     std::shared_ptr<qx::TableView> conditionInputView();
@@ -181,6 +182,8 @@ public:
 private:
     // Follows or stops following the query that stands, by what the button shows now.
     void changeFollow();
+    // Runs the query with the panel's conditions and closes the panel.
+    void runQuery();
     class PageDelegate;
 
     // Where the chart page stands: it draws the processor's chart data once loaded, and again each

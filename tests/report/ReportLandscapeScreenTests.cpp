@@ -792,7 +792,9 @@ TEST_F(ReportLandscapeScreenTest, TheQueryPanelOpensUnderTheBarRunsTheQueryAndCl
 }
 
 // The panel lists the report's query conditions as the shared condition rows; a value typed for
-// a row through the screen's own text input reaches the query the panel runs.
+// a row through the screen's own text input reaches the query the panel runs. One tap on the query
+// button while the value is typed finishes it and runs the query, as a tap acts on every other
+// screen while a text is typed.
 TEST_F(ReportLandscapeScreenTest, TheQueryPanelListsTheConditionRowsAndRunsWhatWasTyped)
 {
     present(salesReport);
@@ -807,10 +809,11 @@ TEST_F(ReportLandscapeScreenTest, TheQueryPanelListsTheConditionRowsAndRunsWhatW
     first->valueLabelStart()->action()(*first->valueLabelStart());
     ASSERT_EQ(screen->sureButton()->tag(), 2) << "the row's edit opened the screen's text input";
     screen->inputTextField()->setText("南");
-    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
-    ASSERT_EQ(screen->sureButton()->tag(), 1);
     size_t queries = server.requestsForAction("doReportQuery").size();
     screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    EXPECT_EQ(screen->coverView(), nullptr) << "the input is still open";
+    EXPECT_FALSE(screen->isConditionInputViewShown()) << "the panel stayed open: the tap only finished the value";
+    EXPECT_EQ(screen->sureButton()->tag(), 0);
     settleAll();
     ASSERT_EQ(server.requestsForAction("doReportQuery").size(), queries + 1);
     EXPECT_NE(server.requestsForAction("doReportQuery").back().field("queryString").find(R"({"Id":"q-customer","Operator":"like","DestValue":"南"})"),

@@ -2,6 +2,12 @@
 // 图表 shows that query's totals, which differ from every row's drawn before it and are the chart data
 // the processor holds. (The chart kept every row's totals, drawn when its page loaded, under the
 // query.) The window's pictures before and after stay in the build folder's walks/landscape-chart-query.
+//
+// A line chart's thin line and labels are dark in about one sample in twenty of its part of the
+// screen, the grade 优's chart in fewer (4.9 %), so the chart is awaited at the level 0.95, where its
+// light grid lines count too (9 % of the samples; a white page none). Brought to the front, the
+// chart page may still show its earlier drawing for a moment, or nothing, before the query's: the
+// screen is awaited until its chart differs from every row's, which a wait for any drawing passed on.
 
 #include "tests/app/window/AppWindowTestSupport.h"
 
@@ -53,12 +59,13 @@ TEST_F(LandscapeChartWindowTest, TheChartAfterAQueryShowsTheQuerysTotals)
     auto page = screen->graphWebView();
     auto pictures = std::filesystem::current_path() / "walks" / folder;
 
-    ASSERT_TRUE(steps("tap \"图表\"\nwaitdrawn 0 80 568 200 120\nwaitstill 20\n"));
+    ASSERT_TRUE(steps("tap \"图表\"\nwaitdrawn 0 80 568 200 120 0.95\nwaitstill 20\n"));
     std::string everyRow;
     ASSERT_TRUE(m_host->runUntil([&] { return (everyRow = drawnGraph(*page)) != "null"; }, 60)) << "the chart page drew nothing";
     EXPECT_EQ(everyRow, heldGraph(*page, *processor));
     settle();
-    windowPicture().writePNG(pictures / "every-row.png");
+    Image everyRowPicture = windowPicture();
+    everyRowPicture.writePNG(pictures / "every-row.png");
 
     // The query panel from the grid side, the grade 优 chosen from its list, then the query run.
     ASSERT_TRUE(steps("tap \"报表\"\nwaitstill 20\ntap 497 36\nwaitfor \"筛选\" 30\nwaitstill 20\n"));
@@ -76,7 +83,11 @@ TEST_F(LandscapeChartWindowTest, TheChartAfterAQueryShowsTheQuerysTotals)
     ASSERT_TRUE(steps("tap 546 36\nwaitgone \"筛选\" 30\nwaitstill 20\n"));
     ASSERT_TRUE(m_host->runUntil([&] { return processor->graphData() != chartDataBefore; }, 120)) << "the query's chart data did not come";
 
-    ASSERT_TRUE(steps("tap \"图表\"\nwaitdrawn 0 80 568 200 120\nwaitstill 20\n"));
+    ASSERT_TRUE(steps("tap \"图表\"\n"));
+    const Rect chartPart(0, 80, 568, 200);
+    ASSERT_TRUE(m_host->runUntil([&] { return differingShare(windowPicture(), everyRowPicture, chartPart) > 0.01; }, 120))
+        << "the screen still shows every row's chart";
+    ASSERT_TRUE(steps("waitdrawn 0 80 568 200 120 0.95\nwaitstill 20\n"));
     settle();
     std::string queried = drawnGraph(*page);
     EXPECT_NE(queried, everyRow) << "the chart still shows every row's totals under the query";
@@ -101,7 +112,7 @@ TEST_F(LandscapeChartWindowTest, NothingOfTheChartShowsThroughTheGridsBar)
     Image before = windowPicture();
     before.writePNG(pictures / "grid-before.png");
 
-    ASSERT_TRUE(steps("tap \"图表\"\nwaitdrawn 0 80 568 200 120\nwaitstill 20\n"));
+    ASSERT_TRUE(steps("tap \"图表\"\nwaitdrawn 0 80 568 200 120 0.95\nwaitstill 20\n"));
     ASSERT_TRUE(m_host->runUntil([&] { return drawnGraph(*page) != "null"; }, 60)) << "the chart page drew nothing";
     settle();
     // A view in front of part of the chart page (a message, a progress) has the window draw the

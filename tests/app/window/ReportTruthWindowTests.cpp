@@ -143,7 +143,7 @@ TEST_P(NoRowsChartWindowTest, AQueryWithoutRowsShowsTheEmptyChart)
         auto* screen = landscapeReportInFront();
         ASSERT_NE(screen, nullptr);
         page = screen->graphWebView().get();
-        ASSERT_TRUE(steps("tap \"图表\"\nwaitdrawn 0 80 568 200 120\nwaitstill 20\n"));
+        ASSERT_TRUE(steps("tap \"图表\"\nwaitdrawn 0 80 568 200 120 0.95\nwaitstill 20\n"));
         settle();
         before = windowPicture();
         before->writePNG(pictures(folder) / "every-row.png");
