@@ -63,7 +63,7 @@ public:
     // The conditions of the query string last set that name no condition of the report (a saved
     // query keeps conditions its report has since lost) and would have narrowed the query, each as
     // "[name operator value]". The query runs without them, so it holds more rows than the saved
-    // query did; the screen that shows those rows tells the user (`ReportLeftOutConditionsAlert`).
+    // query did; the screen that shows those rows tells the user (`showLeftOutConditionsAlert`).
     // They are found when that query string meets the template's conditions (at once when the
     // template is loaded, else when the load reads it), and stay until taken or until another query
     // string is set.
