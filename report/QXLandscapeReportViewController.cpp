@@ -32,6 +32,7 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
+#include "report/ReportLeftOutConditionsAlert.h"
 #include "report/ReportPageCommand.h"
 #include "report/ReportPageText.h"
 #include "report/model/QXReportDataProcessor.h"
@@ -375,6 +376,9 @@ void QXLandscapeReportViewController::drawRender(const QXOutcome& loaded)
     // Any other failure of the first load is told too; the grid still shows the template.
     if (!loaded.success() && QXCommonUtil::checkNotNull(loaded.message()))
         QXProgressHUD::alertWithTitle(Value("加载失败"), loaded.message());
+    // The grid stands under the saved query's name: say what of it the report could not take.
+    if (loaded.success())
+        showLeftOutConditionsAlert(*processor);
     processor->checkIsFocusWithGraphId(Value(), qx::weakLambda(this, [](QXLandscapeReportViewController& self, const QXOutcome& outcome) {
         if (outcome.success() && self.m_dataProcessor->isFocused())
             self.setFollowButton(true);
@@ -663,6 +667,8 @@ std::function<void(const QXOutcome&)> QXLandscapeReportViewController::showAnswe
     return qx::weakLambda(this, [shown](QXLandscapeReportViewController& self, const QXOutcome& outcome) {
         if (outcome.success()) {
             self.loadData();
+            // After a first load that failed, these are the first rows of the saved query shown.
+            showLeftOutConditionsAlert(*self.dataProcessor());
             return;
         }
         // The grid still shows the rows it had: its page number, the next page and the column

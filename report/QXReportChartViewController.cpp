@@ -18,6 +18,7 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
+#include "report/ReportLeftOutConditionsAlert.h"
 #include "report/ReportPageCommand.h"
 #include "report/ReportPageText.h"
 #include "report/model/QXReportDataProcessor.h"
@@ -125,6 +126,8 @@ void QXReportChartViewController::viewDidLoad()
         auto processor = self.dataProcessor();
         if (outcome.success()) {
             self.loadWebView();
+            // The graph stands under the saved query: say what of it the report could not take.
+            showLeftOutConditionsAlert(*processor);
             return;
         }
         if (auto bar = customNavigationBar(self))

@@ -22,6 +22,7 @@
 #include "report/QXLandscapeReportViewController.h"
 #include "report/QXReportChartViewController.h"
 #include "report/QXReportSettingViewController.h"
+#include "report/ReportLeftOutConditionsAlert.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportLineModel.h"
 #include "report/model/QXReportNotifications.h"
@@ -201,6 +202,8 @@ void QXReportDataRender::loadReportDataWithReportTplId(const Value& reportTplId,
         if (finishBlock)
             finishBlock(outcome);
         if (outcome.success()) {
+            // The rows stand under the saved query's name: say what of it the report could not take.
+            showLeftOutConditionsAlert(*self.m_dataProcessor);
             self.prepareCharts();
             return;
         }
@@ -401,6 +404,8 @@ std::function<void()> QXReportDataRender::redrawAfterQuery()
         self.addRefreshFooter();
         // A report whose first load needed conditions has its graphs only now.
         self.prepareCharts();
+        // A saved query run again from the history may hold conditions the report has lost since.
+        showLeftOutConditionsAlert(*self.m_dataProcessor);
     });
 }
 

@@ -340,6 +340,53 @@ Value QXReportDataProcessor::conditionsById(const Value& queryString) const
     return recorded;
 }
 
+std::vector<std::string> QXReportDataProcessor::conditionsLeftOut(const Value& recorded) const
+{
+    std::set<std::string> known;
+    for (auto& model : m_reportQueryColumns)
+        known.insert(model->Id().stringValue());
+    std::vector<std::string> leftOut;
+    for (auto& [id, condition] : recorded.entries()) {
+        if (known.count(id))
+            continue;
+        auto member = [&](const char* key) {
+            Value value = condition.get(key);
+            return ReportText::isPresent(value) ? ReportText::cleanedText(value) : std::string();
+        };
+        std::string code = member("Operator");
+        std::string dest = member("DestValue");
+        std::string start = member("StartValue");
+        std::string end = member("EndValue");
+        // A condition without a value lets every row through (unless it names a period), so the
+        // query is the same without it.
+        if (dest.empty() && start.empty() && end.empty() && !ReportOperator::isPeriod(code))
+            continue;
+        // The report no longer says of what type the condition was, so a range is told by its two
+        // ends alone rather than as a number range or a period of time.
+        std::string text = "[" + id;
+        Value label = ReportOperator::labelForCode(code, std::nullopt);
+        if (code != ReportOperator::range && label.isString())
+            text += " " + label.stringValue();
+        if (!dest.empty())
+            text += " " + dest;
+        else if (!start.empty() || !end.empty())
+            text += " " + start + "~" + end;
+        leftOut.push_back(text + "]");
+    }
+    return leftOut;
+}
+
+std::optional<std::string> QXReportDataProcessor::takeLeftOutConditionsMessage()
+{
+    if (m_leftOutConditions.empty())
+        return std::nullopt;
+    std::string message = leftOutConditionsMessage;
+    for (auto& condition : m_leftOutConditions)
+        message += condition;
+    m_leftOutConditions.clear();
+    return message;
+}
+
 void QXReportDataProcessor::restoreCondition(QXReportQueryModel& model, const Value& condition)
 {
     Value code = condition.get("Operator");
@@ -374,6 +421,10 @@ void QXReportDataProcessor::prepareReportQueryColunmsWithData(const Value& query
     }
     m_reportQueryColumns = std::move(popular);
     m_reportQueryColumns.insert(m_reportQueryColumns.end(), others.begin(), others.end());
+    // A load after the first packs the query string from the conditions, which leaves out what the
+    // first found missing: what is still untold stays.
+    if (auto leftOut = conditionsLeftOut(recorded); !leftOut.empty())
+        m_leftOutConditions = std::move(leftOut);
     if (auto hook = m_stepHooks.afterPrepareReportQueryColumns)
         hook(*this);
 }
@@ -419,6 +470,8 @@ void QXReportDataProcessor::setQueryString(const Value& queryString)
     Value recorded = conditionsById(queryString);
     for (auto& model : m_reportQueryColumns)
         restoreCondition(*model, recorded.get(model->Id().stringValue()));
+    // Before the template has come there are no conditions to compare with: the load finds them.
+    m_leftOutConditions = m_reportTplModel ? conditionsLeftOut(recorded) : std::vector<std::string> {};
 }
 
 bool QXReportDataProcessor::checkCanSave()

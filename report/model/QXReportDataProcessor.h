@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,19 @@ public:
     // Takes a query string and writes its conditions into the query conditions; an absent text
     // ("", "(null)", "<null>") is ignored.
     void setQueryString(const qx::Value&);
+    // The conditions of the query string last set that name no condition of the report (a saved
+    // query keeps conditions its report has since lost) and would have narrowed the query, each as
+    // "[name operator value]". The query runs without them, so it holds more rows than the saved
+    // query did; the screen that shows those rows tells the user (`showLeftOutConditionsAlert`).
+    // They are found when that query string meets the template's conditions (at once when the
+    // template is loaded, else when the load reads it), and stay until taken or until another query
+    // string is set.
+    const std::vector<std::string>& leftOutConditions() const { return m_leftOutConditions; }
+    // The message that names the conditions left out, which are then forgotten (so they are told
+    // once); none when none were left out.
+    std::optional<std::string> takeLeftOutConditionsMessage();
+    static constexpr const char* leftOutConditionsTitle = "部分查询条件已失效";
+    static constexpr const char* leftOutConditionsMessage = "报表已没有以下查询条件，本次查询未按其筛选：";
     const qx::Value& currentSort() const { return m_currentSort; }
     void setCurrentSort(qx::Value value) { m_currentSort = std::move(value); }
     const qx::Value& currentDir() const { return m_currentDir; }
@@ -208,6 +222,8 @@ private:
     void sendHearingEveryEnd(const qx::Value& params, CompletionBlock);
     void restoreCondition(QXReportQueryModel&, const qx::Value& condition);
     qx::Value conditionsById(const qx::Value& queryString) const;
+    // The recorded conditions that no condition of the report takes and that would narrow a query.
+    std::vector<std::string> conditionsLeftOut(const qx::Value& recorded) const;
     void saveAttempt(const qx::Value& title, FinishedBlock, bool retried);
     void saveEnded();
     void sendFocusAction(const char* action, const qx::Value& graphId, bool followed, FinishedBlock);
@@ -229,6 +245,7 @@ private:
     qx::Value m_reportTplId;
     qx::Value m_reportInstanceId;
     qx::Value m_queryString;
+    std::vector<std::string> m_leftOutConditions;
     qx::Value m_currentSort;
     qx::Value m_currentDir;
     qx::Value m_currentGroupField;

@@ -1,5 +1,7 @@
 #include "report/model/ReportOperator.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -57,6 +59,13 @@ qx::Value ReportOperator::labelForCode(std::string_view code, std::optional<Repo
             return qx::Value(name);
     }
     return {};
+}
+
+bool ReportOperator::isPeriod(std::string_view code)
+{
+    static constexpr std::string_view periods[] { "ThisYear", "ThisQuarter", "ThisMonth", "ThisWeek", "LastYear", "LastQuarter", "LastMonth",
+        "LastWeek" };
+    return std::find(std::begin(periods), std::end(periods), code) != std::end(periods);
 }
 
 qx::Value ReportOperator::operatorsMap()

@@ -39,6 +39,9 @@ public:
     // The label of a code: "range" is "时间段" for a date condition and "数值范围" otherwise; none for
     // a text that is no code.
     static qx::Value labelForCode(std::string_view code, std::optional<ReportQueryDataType> dataType);
+    // Whether the code names a period of the calendar (本年 to 上周): such a date condition narrows
+    // the query without any value.
+    static bool isPeriod(std::string_view code);
     // The two-way map: every label that has a code to its code, and every code back to its label.
     static qx::Value operatorsMap();
 

@@ -1,5 +1,8 @@
 #include "DevServerTestSupport.h"
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -128,5 +131,86 @@ TEST_F(DevServerReportTest, TheInstancesASalesRowLinksToOpen)
     for (auto& [tplId, instanceId] : workflows) {
         Json answer = action("getWFDataInstances", { { "wfTplId", tplId }, { "wfInstanceId", instanceId }, { "currentNodeId", "" } });
         EXPECT_TRUE(answer["dto"]["success"].get<bool>()) << instanceId << ": " << answer.dump();
+    }
+}
+
+// Every query the data set keeps for a report (a saved query, the query of a followed item, a
+// workflow's report object, a data link's conditions) names only conditions its report has: a
+// condition the report lacks is left out by the app, which then shows more rows than the query's
+// name says. A query with values keeps some rows of its report and leaves out others.
+TEST_F(DevServerReportTest, EveryQueryOfTheDataSetNamesConditionsOfItsReport)
+{
+    std::filesystem::path folder = devserver::DevServer::defaultDataDirectory();
+    auto read = [&](const char* name) {
+        std::ifstream file(folder / name);
+        return Json::parse(file, nullptr, false);
+    };
+    Json reports = read("reports.json");
+    Json templates = read("templates.json");
+    Json focus = read("focus.json");
+    Json workflows = read("workflow/workflows.json");
+    ASSERT_FALSE(reports.is_discarded() || templates.is_discarded() || focus.is_discarded() || workflows.is_discarded());
+
+    std::map<std::string, std::set<std::string>> conditionsOf;
+    for (auto& report : reports["reports"]) {
+        for (auto& column : report["queryColumns"])
+            conditionsOf[report["Id"]].insert(column["Id"].get<std::string>());
+    }
+    struct Query {
+        std::string where;
+        std::string reportTplId;
+        Json conditions;
+    };
+    std::vector<Query> queries;
+    std::map<std::string, std::string> reportOfSavedQuery;
+    for (auto& [position, items] : focus.items()) {
+        for (auto& item : items) {
+            if (item.value("tplType", 0) != 3 && item.value("tplType", 0) != 4)
+                continue;
+            std::string text = item.contains("data") ? item["data"].value("Data", "") : "";
+            if (item.contains("instanceId"))
+                reportOfSavedQuery[item["instanceId"]] = item["tplId"];
+            if (!text.empty())
+                queries.push_back({ "followed " + item["title"].get<std::string>(), item["tplId"], Json::parse(text) });
+        }
+    }
+    for (auto& [id, saved] : templates["savedQueries"].items()) {
+        std::string report = saved.contains("ReportTplId") ? saved["ReportTplId"].get<std::string>() : reportOfSavedQuery[id];
+        EXPECT_FALSE(report.empty()) << "saved query " << id << " belongs to no report";
+        queries.push_back({ "saved " + saved["Name"].get<std::string>(), report, Json::parse(saved["Data"].get<std::string>()) });
+    }
+    for (auto& workflow : workflows["templates"]) {
+        for (auto& instance : workflows["instances"]) {
+            if (instance["WFTplId"] != workflow["Id"] || !instance.contains("objects"))
+                continue;
+            for (auto& object : workflow.value("dataObjects", Json::array())) {
+                std::string id = object["Id"];
+                if (object.value("objType", 0) == 3 && instance["objects"].contains(id) && instance["objects"][id].contains("ReportData"))
+                    queries.push_back({ "workflow object " + id, object["ObjTplId"], Json::parse(instance["objects"][id]["ReportData"].get<std::string>()) });
+            }
+        }
+    }
+    for (auto& report : reports["reports"]) {
+        for (auto& column : report["columns"]) {
+            const Json link = column.value("DataLink", Json::object());
+            if (!link.value("LinkToReportTpl", "").empty() && !link.value("DataLinkQueryMapping", Json::array()).empty())
+                queries.push_back({ "data link of " + report["name"].get<std::string>(), link["LinkToReportTpl"], link["DataLinkQueryMapping"] });
+        }
+    }
+    ASSERT_GE(queries.size(), 4u);
+
+    for (auto& query : queries) {
+        ASSERT_TRUE(conditionsOf.count(query.reportTplId)) << query.where << ": no report " << query.reportTplId;
+        bool narrows = false;
+        for (auto& condition : query.conditions) {
+            EXPECT_TRUE(conditionsOf[query.reportTplId].count(condition.value("Id", ""))) << query.where << " names " << condition.dump();
+            narrows |= !condition.value("DestValue", "").empty();
+        }
+        if (!narrows)
+            continue;
+        size_t all = rows(query.reportTplId, Json::array()).size();
+        size_t kept = rows(query.reportTplId, query.conditions).size();
+        EXPECT_GT(kept, 0u) << query.where;
+        EXPECT_LT(kept, all) << query.where;
     }
 }

@@ -268,6 +268,28 @@ TEST_F(ReportChartScreenTest, AFollowedGraphWhoseQueryHasNoRowsCanBeUnfollowed)
     EXPECT_TRUE(chart->focusButton()->isEnabled());
 }
 
+// A graph followed under a saved query draws the rows of the conditions its report has, and names
+// the condition of that query which the report no longer has, once the report has loaded.
+TEST_F(ReportChartScreenTest, AFollowedGraphNamesTheConditionsOfItsQueryTheReportNoLongerHas)
+{
+    auto chart = std::make_shared<QXReportChartViewController>();
+    chart->setReportTplId(Value(salesReport));
+    chart->setQueryString(Value(R"([{"Id":"q-grade","Operator":"select","DestValue":"优"},{"Id":"区域","Operator":"0","DestValue":"华东"}])"));
+    chart->setGraphId(Value(monthlyGraph));
+    auto* engine = show(chart);
+    ASSERT_NE(engine, nullptr);
+    engine->setAnswerForPrefix("drawReportChart(", "success");
+    engine->finishLoad();
+    ASSERT_TRUE(waitFor([&] { return !engine->scripts().empty(); }, 120));
+    settleAll();
+    EXPECT_EQ(alertTexts(), std::vector<std::string> { std::string(QXReportDataProcessor::leftOutConditionsTitle) + "|"
+                                + QXReportDataProcessor::leftOutConditionsMessage + "[区域 华东]" });
+    // The graph's rows are those of the grade the report has; the lost condition went nowhere.
+    std::string sent = server.requestsForAction("getGraphData").back().field("queryString");
+    EXPECT_NE(sent.find(R"({"Id":"q-grade","Operator":"select","DestValue":"优"})"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("华东"), std::string::npos) << sent;
+}
+
 TEST_F(ReportChartScreenTest, AFollowedGraphLoadsItsOwnProcessorAndNamesTheGraphEscaped)
 {
     auto chart = std::make_shared<QXReportChartViewController>();

@@ -518,6 +518,56 @@ TEST_F(ReportLandscapeScreenTest, AFirstLoadFailureIsShownAndDataLinksOpenTheirS
     EXPECT_EQ(linked->modalTransitionStyle(), qx::ModalTransitionStyle::CrossDissolve);
 }
 
+// A followed saved query opened landscape narrows the grid by the conditions the report has and
+// names each condition of it that the report no longer has, which the query ran without.
+TEST_F(ReportLandscapeScreenTest, ASavedQueryNamesTheConditionsTheReportNoLongerHas)
+{
+    const std::string shanghai = R"({"Id":"q-region","Operator":"select","DestValue":"中国|上海市"})";
+    const std::string lost = R"({"Id":"区域","Operator":"0","DestValue":"华东"})";
+    const std::string told = std::string(QXReportDataProcessor::leftOutConditionsTitle) + "|" + QXReportDataProcessor::leftOutConditionsMessage;
+    struct Case {
+        const char* name;
+        std::string queryString;
+        bool onlyShanghai;
+        std::vector<std::string> alerts;
+    };
+    const Case cases[] {
+        { "every condition is the report's", "[" + shanghai + "]", true, {} },
+        { "one condition is lost", "[" + shanghai + "," + lost + "]", true, { told + "[区域 华东]" } },
+        { "every condition is lost", "[" + lost + "]", false, { told + "[区域 华东]" } },
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        size_t checks = server.requestsForAction("checkIsFocus").size();
+        screen = std::make_shared<QXLandscapeReportViewController>();
+        screen->setTitle("上海区域业绩");
+        screen->setReportTplId(Value(salesReport));
+        screen->setReportInstanceId(Value("saved-query"));
+        screen->setQueryString(Value(test.queryString));
+        opener->presentViewController(screen, false);
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("checkIsFocus").size() > checks; }, 120));
+        settleAll();
+
+        EXPECT_EQ(alertTexts(), test.alerts);
+        auto processor = screen->dataProcessor();
+        if (test.onlyShanghai)
+            EXPECT_LT(processor->totalReportDataCount(), 5000);
+        else
+            EXPECT_EQ(processor->totalReportDataCount(), 5000);
+        ASSERT_FALSE(processor->pageRows().empty());
+        for (auto& row : processor->pageRows()) {
+            std::string region = row->valueForHeaderDic().get("区域").stringValue();
+            if (test.onlyShanghai) {
+                EXPECT_NE(region.find("上海市"), std::string::npos) << region;
+            }
+        }
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        opener->dismissViewControllerAnimated(false, nullptr);
+        settleAll();
+    }
+}
+
 // The window stands landscape while a landscape screen is in front, a linked landscape report
 // included, and turns upright again when the last one closes.
 TEST_F(ReportLandscapeScreenTest, TheWindowStaysTurnedWhileALandscapeScreenIsInFront)

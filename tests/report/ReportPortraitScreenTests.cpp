@@ -31,6 +31,7 @@
 #include "report/QXReportSettingViewController.h"
 #include "report/QXReportTableViewCell.h"
 #include "report/QXTempFolderViewController.h"
+#include "report/query/QXFilterHistoryRender.h"
 #include "report/query/QXFilterHistoryViewController.h"
 #include "report/query/QXReportFilterViewController.h"
 #include "report/model/QXReportDataProcessor.h"
@@ -544,6 +545,99 @@ TEST_F(ReportPortraitScreenTest, AReportWithoutRowsSaysSo)
         EXPECT_EQ(table()->numberOfRowsInSection(0), static_cast<long>(processor()->reportDataArray().size()));
     }
     EXPECT_TRUE(grid()->showsNoRows());
+}
+
+// A saved query opened from the followed items or run again from the history narrows the rows by
+// the conditions the report has, and the screen names any condition of it that the report no
+// longer has (and so could not apply) instead of showing the wider result under the query's name.
+TEST_F(ReportPortraitScreenTest, ASavedQueryNamesTheConditionsTheReportNoLongerHas)
+{
+    const std::string shanghai = R"({"Id":"q-region","Operator":"select","DestValue":"中国|上海市"})";
+    const std::string lostRegion = R"({"Id":"区域","Operator":"0","DestValue":"华东"})";
+    const std::string lostMonth = R"({"Id":"q-old-date","Operator":"ThisMonth","StartValue":"","EndValue":""})";
+    const std::string lostRange = R"({"Id":"q-old-amount","Operator":"range","DestValue":"","StartValue":"100","EndValue":"200"})";
+    const std::string lostEmpty = R"({"Id":"q-old-customer","Operator":"like","DestValue":""})";
+    const std::string title = QXReportDataProcessor::leftOutConditionsTitle;
+    const std::string message = QXReportDataProcessor::leftOutConditionsMessage;
+    struct Case {
+        const char* name;
+        std::string queryString;
+        bool onlyShanghai;
+        std::vector<std::string> alerts;
+    };
+    const Case cases[] {
+        { "every condition is the report's", "[" + shanghai + "]", true, {} },
+        { "one condition is lost", "[" + lostRegion + "," + shanghai + "]", true, { title + "|" + message + "[区域 华东]" } },
+        { "every condition is lost", "[" + lostRegion + "," + lostMonth + "," + lostRange + "]", false,
+            { title + "|" + message + "[区域 华东][q-old-date 本月][q-old-amount 100~200]" } },
+        { "a lost condition without a value narrowed nothing", "[" + lostEmpty + "," + shanghai + "]", true, {} },
+    };
+    // As the followed items open a saved query; waits until the first load has ended.
+    auto open = [&](const std::string& queryString) {
+        screen = std::make_shared<QXReportDataViewController>();
+        screen->setTitle("上海区域业绩");
+        screen->setReportTplId(Value(salesReport));
+        screen->setReportInstanceId(Value("saved-query"));
+        screen->setQueryString(Value(queryString));
+        opener->presentViewController(screen, false);
+        bool ended = waitFor([&] { return screen->moreButton() != nullptr; }, 120);
+        settleAll();
+        if (auto guide = screen->guidePage())
+            screen->guidePageTaped();
+        return ended;
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(open(test.queryString));
+        EXPECT_EQ(alertTexts(), test.alerts);
+        ASSERT_TRUE(grid()->lastLoadSucceeded());
+        int64_t total = processor()->totalReportDataCount();
+        if (test.onlyShanghai) {
+            EXPECT_GT(total, 0);
+            EXPECT_LT(total, 5000);
+        } else {
+            EXPECT_EQ(total, 5000) << "no condition of the report was set";
+        }
+        ASSERT_FALSE(processor()->reportDataArray().empty());
+        for (auto& row : processor()->reportDataArray()) {
+            std::string region = row->valueForHeaderDic().get("区域").stringValue();
+            if (test.onlyShanghai) {
+                EXPECT_NE(region.find("上海市"), std::string::npos) << region;
+            }
+        }
+        // Told once: the alert does not come again with the next rows.
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        grid()->reloadReportData();
+        settleAll();
+        EXPECT_TRUE(alertTexts().empty());
+        opener->dismissViewControllerAnimated(false, nullptr);
+        settleAll();
+    }
+
+    // The history runs a saved query again on the report shown; one whose condition the report has
+    // lost since is told when the sheet has closed.
+    ASSERT_TRUE(open("[]"));
+    processor()->setQueryString(Value("[" + lostRegion + "," + shanghai + "]"));
+    bool saved = false;
+    processor()->saveReportDataWithTitle(Value("华东区域"), [&](const QXOutcome& outcome) { saved = outcome.success(); });
+    ASSERT_TRUE(waitFor([&] { return saved; }, 120));
+    processor()->setQueryString(Value("[]"));
+    settleAll();
+    EXPECT_TRUE(alertTexts().empty()) << "setting a query string tells nothing before a query has run";
+    grid()->menuActionWithTag(QXReportDataRender::ActionQueryHistory);
+    settleAll();
+    auto history = std::dynamic_pointer_cast<QXFilterHistoryViewController>(screen->presentedViewController());
+    ASSERT_NE(history, nullptr);
+    history->dataRender()->layoutIfNeeded();
+    ASSERT_TRUE(waitFor([&] { return history->dataRender()->tableView()->numberOfRowsInSection(0) == 1; }, 120));
+    size_t queries = server.requestsForAction("doReportQuery").size();
+    history->dataRender()->tableViewDidSelectRow(*history->dataRender()->tableView(), qx::IndexPath(0, 0));
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() > queries; }, 120));
+    settleAll();
+    EXPECT_EQ(screen->presentedViewController(), nullptr) << "the history has closed";
+    EXPECT_EQ(alertTexts(), std::vector<std::string> { title + "|" + message + "[区域 华东]" });
+    EXPECT_LT(processor()->totalReportDataCount(), 5000);
 }
 
 TEST_F(ReportPortraitScreenTest, AFirstLoadThatNeedsConditionsOpensTheQuerySheetThenSaysWhy)

@@ -28,6 +28,9 @@ struct Walk {
     // What the server changes while the walk runs, once the walk has written the named picture.
     const char* changeAfterPicture { nullptr };
     std::function<void(devserver::DevServer&)> change;
+    // A change to a copy of the data set, which the walk's server then serves in place of the
+    // shipped one.
+    std::function<void(const std::filesystem::path& data)> changeData;
 };
 
 // Whether the texts occur in the output in this order, each within a few lines of the one before.
@@ -66,16 +69,40 @@ void renameArchiveForm(devserver::DevServer& server)
     server.setCannedAnswer(answer);
 }
 
+// The followed saved query of the sales report with a condition of a region field that the report no
+// longer has, beside its own region condition.
+void loseRegionCondition(const std::filesystem::path& data)
+{
+    const std::string saved = R"([{\"Id\":\"q-region\",\"Operator\":\"select\",\"DestValue\":\"中国|上海市\"}])";
+    const std::string lost = R"([{\"Id\":\"区域\",\"Operator\":\"0\",\"DestValue\":\"华东\"},{\"Id\":\"q-region\",\"Operator\":\"select\",\"DestValue\":\"中国|上海市\"}])";
+    for (const char* name : { "focus.json", "templates.json" }) {
+        std::string text = qx::FileSystem::read((data / name).string()).value_or("");
+        size_t at = text.find(saved);
+        ASSERT_NE(at, std::string::npos) << name;
+        text.replace(at, saved.size(), lost);
+        ASSERT_TRUE(qx::FileSystem::writeAtomically((data / name).string(), text)) << name;
+    }
+}
+
 class QXHomeWalkTest : public ::testing::TestWithParam<Walk> { };
 
 TEST_P(QXHomeWalkTest, EndsInASnapshot)
 {
     const Walk& walk = GetParam();
-    devserver::DevServer server;
+    std::filesystem::path folder = walktest::freshFolder(walk.name);
+    std::string dataFolder = devserver::DevServer::defaultDataDirectory();
+    if (walk.changeData) {
+        std::filesystem::path copy = folder / "data";
+        std::filesystem::copy(dataFolder, copy, std::filesystem::copy_options::recursive);
+        walk.changeData(copy);
+        if (HasFatalFailure())
+            return;
+        dataFolder = copy.string();
+    }
+    devserver::DevServer server(dataFolder);
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = walktest::freshFolder(walk.name);
     ASSERT_TRUE(qrCode("QXBPM-扫码演示-0042").writePNG(folder / "camera.png"));
     ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "home/walks/" + std::string(walk.name) + ".txt" }));
     // The change waits for its picture on a thread of its own while the walk runs.
@@ -114,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(HomeTabs, QXHomeWalkTest,
         // whose comment thread holds no message yet.
         Walk { "first-page", { "text=\"赵敏发起的[采购申请]\"", "text=\"开始\"", "text=\"部门经理审批\"", "text=\"0\"" } },
         Walk { "reminders", {} }, Walk { "menu", {}, "sub-menu.png", renameArchiveForm }, Walk { "focus", {} }, Walk { "push", {} },
-        Walk { "scan", {} }),
+        Walk { "scan", {} }, Walk { "focus-saved-query", {} },
+        Walk { "focus-saved-query-lost", {}, nullptr, nullptr, loseRegionCondition }),
     [](const ::testing::TestParamInfo<Walk>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '-', '_');
