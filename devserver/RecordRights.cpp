@@ -13,7 +13,11 @@ std::optional<std::string> refusedRecordChange(TenantState& tenant, const Json& 
     std::string login = textOf(user, "LoginName");
     if (change != RecordChange::Create && !tenant.forms->instanceCells(formTplId, recordId)) {
         // A line of a record's list field is no record: its files are filed under the sub-form's
-        // id and the line's, and putting or taking them changes the record that holds the line.
+        // id and the line's, and putting or taking them changes the record that holds the line. A
+        // delete of an id that is no record deletes nothing, so the records are not searched for it
+        // (a delete may name tens of thousands of ids).
+        if (change != RecordChange::Change)
+            return std::nullopt;
         for (auto& [holderTplId, holderId] : tenant.forms->recordsHoldingLine(formTplId, recordId)) {
             if (auto refusal = refusedRecordChange(tenant, user, holderTplId, holderId, RecordChange::Change))
                 return refusal;
