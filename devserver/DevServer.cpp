@@ -1537,6 +1537,15 @@ std::string DevServer::lastCaptchaText() const
     return m_impl->m_lastCaptcha;
 }
 
+std::string DevServer::clockText(std::time_t moment)
+{
+    std::tm local {};
+    localtime_r(&moment, &local);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &local);
+    return text;
+}
+
 void DevServer::setServerTime(std::optional<std::string> time)
 {
     std::lock_guard lock(m_impl->m_mutex);

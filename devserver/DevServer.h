@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,9 @@ public:
     std::string lastCaptchaText() const;
     // Pins the time that "getServerTime" answers ("yyyy/MM/dd HH:mm:ss"); none answers the local time.
     void setServerTime(std::optional<std::string>);
+    // A moment as the server's clock writes it into CreateTime and answers "getServerTime": the
+    // local time, "yyyy/MM/dd HH:mm:ss".
+    static std::string clockText(std::time_t);
     // The tenant's map service ("baidu", the data set's, or "amap"): later log-ons hand it to the
     // client, and the attendance fences are answered in its datum.
     void setGISProvider(const std::string&);

@@ -1,6 +1,7 @@
 #include "devserver/TenantState.h"
 
 #include "devserver/DemoFiles.h"
+#include "devserver/DevServer.h"
 
 #include "devserver/Envelope.h"
 
@@ -382,12 +383,7 @@ std::string TenantState::now() const
 {
     if (serverTime)
         return *serverTime;
-    std::time_t clock = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&clock, &local);
-    char text[32];
-    std::strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &local);
-    return text;
+    return DevServer::clockText(std::time(nullptr));
 }
 
 FormStore::Saver TenantState::saver(const Json& user) const

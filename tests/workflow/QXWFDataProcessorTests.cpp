@@ -405,14 +405,8 @@ TEST_F(WorkflowServerTest, ALostStartsLookupTellsRequestsOfOneTitleApartByTheirV
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string title = "年假申请（例" + std::to_string(++number) + "）";
-        if (c.sameSecond) {
-            std::time_t clock = std::time(nullptr);
-            std::tm local {};
-            localtime_r(&clock, &local);
-            char now[32];
-            std::strftime(now, sizeof(now), "%Y/%m/%d %H:%M:%S", &local);
-            server.setServerTime(std::string(now));
-        }
+        if (c.sameSecond)
+            server.setServerTime(devserver::DevServer::clockText(std::time(nullptr)));
         Completion earlierStarted;
         auto earlier = start(title, c.earlierDays, earlierStarted);
         ASSERT_TRUE(earlierStarted.success);

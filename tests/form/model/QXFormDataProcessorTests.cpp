@@ -683,12 +683,7 @@ namespace {
 // seconds ago.
 std::string serverClockText(int secondsAgo)
 {
-    std::time_t clock = std::time(nullptr) - secondsAgo;
-    std::tm local {};
-    localtime_r(&clock, &local);
-    char text[32];
-    std::strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &local);
-    return text;
+    return devserver::DevServer::clockText(std::time(nullptr) - secondsAgo);
 }
 
 } // namespace

@@ -75,12 +75,7 @@ TEST(QXLostSaveWalkTest, ATapAgainAfterALostAnswerStoresTheRecordOnce)
 // seconds ago.
 std::string serverClockText(int secondsAgo)
 {
-    std::time_t clock = std::time(nullptr) - secondsAgo;
-    std::tm local {};
-    localtime_r(&clock, &local);
-    char text[32];
-    std::strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &local);
-    return text;
+    return devserver::DevServer::clockText(std::time(nullptr) - secondsAgo);
 }
 
 // A new record made from a report, where no list of its form was loaded, whose 提交 loses its answer;
