@@ -265,21 +265,8 @@ QXLostSaveLookup::ReadRows QXWFDataProcessor::listRowsForLookup()
             done(QXOutcome::failed(), {});
             return;
         }
-        Value params = Value::dictionary({ { "action", "getListWorkflowData" }, { "wfTplId", self->m_WFTplId }, { "queryKey", "" }, { "sort", "CreateTime" },
-            { "dir", "DESC" }, { "start", static_cast<int64_t>(0) }, { "limit", QXLostSaveLookup::rowsAsked } });
-        QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, [done](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
-            if (!outcome.success()) {
-                done(outcome, {});
-                return;
-            }
-            QXLostSaveLookup::Rows rows;
-            for (auto& row : answer.envelope->data().items()) {
-                if (row.isDictionary())
-                    rows.rows.push_back({ row.get("Id"), row.get("creator"), row.get("createTime"), row.get("title") });
-            }
-            rows.wholeList = answer.envelope->data().count() < static_cast<size_t>(QXLostSaveLookup::rowsAsked);
-            done(QXOutcome::succeeded(), rows);
-        });
+        QXLostSaveLookup::readNewestRows(Value::dictionary({ { "action", "getListWorkflowData" }, { "wfTplId", self->m_WFTplId } }),
+            { "creator", "createTime", "title" }, std::move(done));
     });
 }
 

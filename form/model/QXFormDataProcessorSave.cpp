@@ -283,21 +283,8 @@ QXLostSaveLookup::ReadRows QXFormDataProcessor::listRowsForLookup()
             done(QXOutcome::failed(), {});
             return;
         }
-        Value params = Value::dictionary({ { "action", "getListFormData" }, { "formTplId", self->formTplId() }, { "queryKey", "" }, { "sort", "CreateTime" },
-            { "dir", "DESC" }, { "start", "0" }, { "limit", std::to_string(QXLostSaveLookup::rowsAsked) } });
-        QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, [done](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
-            if (!outcome.success()) {
-                done(outcome, {});
-                return;
-            }
-            QXLostSaveLookup::Rows rows;
-            for (auto& row : answer.envelope->data().items()) {
-                if (row.isDictionary())
-                    rows.rows.push_back({ row.get("Id"), row.get("Creator"), row.get("CreateTime"), row.get("Title") });
-            }
-            rows.wholeList = answer.envelope->data().count() < static_cast<size_t>(QXLostSaveLookup::rowsAsked);
-            done(QXOutcome::succeeded(), rows);
-        });
+        QXLostSaveLookup::readNewestRows(Value::dictionary({ { "action", "getListFormData" }, { "formTplId", self->formTplId() } }),
+            { "Creator", "CreateTime", "Title" }, std::move(done));
     });
 }
 

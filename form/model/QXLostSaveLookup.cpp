@@ -4,6 +4,8 @@
 #include "form/expression/FormulaText.h"
 #include "form/expression/FormulaToken.h"
 #include "net/QXDataService.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
 #include "net/QXServerNotices.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
@@ -211,4 +213,26 @@ void QXLostSaveLookup::askBeforeSendingAgain(QXSaveMode lostMode, QXSaveMode mod
                 QXServerNotices::hudExecutingWithTitle(std::string(mode == QXSaveMode::Submit ? "正在提交" : "正在保存"), true);
             answer(sendAgain);
         });
+}
+
+void QXLostSaveLookup::readNewestRows(qx::Value params, RowKeys keys, RowsDone done)
+{
+    params.set("queryKey", "");
+    params.set("sort", "CreateTime");
+    params.set("dir", "DESC");
+    params.set("start", "0");
+    params.set("limit", std::to_string(rowsAsked));
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, [done, keys](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        if (!outcome.success()) {
+            done(outcome, {});
+            return;
+        }
+        Rows rows;
+        for (auto& row : answer.envelope->data().items()) {
+            if (row.isDictionary())
+                rows.rows.push_back({ row.get("Id"), row.get(keys.creator), row.get(keys.createTime), row.get(keys.title) });
+        }
+        rows.wholeList = answer.envelope->data().count() < static_cast<size_t>(rowsAsked);
+        done(QXOutcome::succeeded(), rows);
+    });
 }

@@ -84,6 +84,17 @@ public:
     // Runs the step on the main queue and ends with its result, once.
     static void find(const QXLostSave&, ReadRows, ReadValues, Done);
 
+    // The names of a list's columns that a row is read from (a form's list and a workflow's name
+    // them apart).
+    struct RowKeys {
+        const char* creator;
+        const char* createTime;
+        const char* title;
+    };
+    // Asks the server for a list's newest rows (`listParams`: its action and template, to which the
+    // order, newest first, and the count asked for are added) and reads them as rows.
+    static void readNewestRows(qx::Value listParams, RowKeys, RowsDone);
+
     // Where it cannot be told: the user is asked before anything is sent again, told that the earlier
     // save may have been stored and to look at the list first. The answer is true when the user
     // chose to send again (the busy notice of `mode` then shows again), false otherwise.
