@@ -59,6 +59,13 @@ inline std::shared_ptr<qx::View> lastViewShown(const std::function<bool(qx::View
 
 class AppWindowTest : public ::testing::Test {
 protected:
+    AppWindowTest() = default;
+    // The server serves the data set of that folder instead of the demonstration's own.
+    explicit AppWindowTest(std::string dataFolder)
+        : server(std::move(dataFolder))
+    {
+    }
+
     void SetUp() override
     {
         if (!std::getenv("QX_SOURCE_DIR"))

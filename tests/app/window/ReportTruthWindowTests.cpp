@@ -6,12 +6,15 @@
 // - a follow tapped while a new title is typed follows the query saved under that title, which the
 //   followed items list and open with its conditions;
 // - a condition's list arrow lists the values of the form field its template names (the customers),
-//   and a condition whose template names none has no arrow and sends nothing.
+//   and a condition whose template names none has no arrow and sends nothing;
+// - a followed saved query that holds a condition its report no longer has opens with the rows of
+//   the conditions the report has, under an alert that names the one left out, which takes its tap.
 // The pictures stay in the build folder's walks/report-*.
 
 #include "tests/app/window/AppWindowTestSupport.h"
 
 #include "foundation/QXLabel.h"
+#include "platform/base/FileSystem.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -295,4 +298,45 @@ TEST_F(ReportTruthWindowTest, AListArrowListsWhatItsFormFieldHoldsAndOnlyThere)
     EXPECT_TRUE(alertsInSight().empty()) << alertsInSight()[0];
     settle();
     windowPicture().writePNG(pictures(folder) / "no-arrow.png");
+}
+
+namespace {
+
+// A copy of the demonstration's data set whose followed saved query 上海区域业绩 also holds the
+// condition 区域 = 华东, which its report does not have.
+std::string dataWithALostCondition()
+{
+    std::filesystem::path copy = walktest::freshFolder("report-lost-condition-data") / "data";
+    std::filesystem::copy(devserver::DevServer::defaultDataDirectory(), copy, std::filesystem::copy_options::recursive);
+    const std::string saved = R"([{\"Id\":\"q-region\",\"Operator\":\"select\",\"DestValue\":\"中国|上海市\"}])";
+    const std::string lost = R"([{\"Id\":\"区域\",\"Operator\":\"0\",\"DestValue\":\"华东\"},{\"Id\":\"q-region\",\"Operator\":\"select\",\"DestValue\":\"中国|上海市\"}])";
+    for (const char* name : { "focus.json", "templates.json" }) {
+        std::string text = qx::FileSystem::read((copy / name).string()).value_or("");
+        size_t at = text.find(saved);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << name << " holds no saved query of the Shanghai rows";
+            continue;
+        }
+        text.replace(at, saved.size(), lost);
+        if (!qx::FileSystem::writeAtomically((copy / name).string(), text))
+            ADD_FAILURE() << name << " could not be written";
+    }
+    return copy.string();
+}
+
+class LostConditionWindowTest : public AppWindowTest {
+protected:
+    LostConditionWindowTest()
+        : AppWindowTest(dataWithALostCondition())
+    {
+    }
+};
+
+} // namespace
+
+// The followed saved query opened from the followed items in the window: the alert stands in front
+// of the report with the condition's name, its 确定 takes the click, and the rows are Shanghai's.
+TEST_F(LostConditionWindowTest, AFollowedSavedQueryNamesTheConditionItsReportLost)
+{
+    ASSERT_TRUE(walk("report-lost-condition", { walktest::logOnSteps, "home/walks/focus-saved-query-lost.txt" }));
 }
