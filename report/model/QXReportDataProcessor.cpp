@@ -346,7 +346,9 @@ std::vector<std::string> QXReportDataProcessor::conditionsLeftOut(const Value& r
     for (auto& model : m_reportQueryColumns)
         known.insert(model->Id().stringValue());
     std::vector<std::string> leftOut;
-    for (auto& [id, condition] : recorded.entries()) {
+    for (auto& entry : recorded.entries()) {
+        const std::string& id = entry.first;
+        const Value& condition = entry.second;
         if (known.count(id))
             continue;
         auto member = [&](const char* key) {
