@@ -24,6 +24,7 @@
 #include "report/model/ReportPieSlices.h"
 #include "report/model/ReportText.h"
 
+#include <optional>
 #include <set>
 #include <unicode/utf8.h>
 
@@ -606,15 +607,71 @@ void QXReportDataProcessor::saveAttempt(const Value& title, FinishedBlock block,
 
 void QXReportDataProcessor::realSaveReportDataWithTitle(const Value& title, FinishedBlock block)
 {
+    Value data = ReportText::isPresent(m_queryString) ? m_queryString : Value("[]");
     Value params = Value::dictionary({ { "action", "saveReportInstance" }, { "reportTplId", m_reportTplId }, { "id", "" },
-        { "name", title }, { "data", ReportText::isPresent(m_queryString) ? m_queryString : Value("[]") } });
-    send(
-        params, block,
-        [block](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
-            self.m_reportInstanceId = answer.envelope->data();
-            self.getFilterHistoryListDataWithFinishedBlock(block);
-            qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportDataSaveDone, answer.envelope->data());
-        });
+        { "name", title }, { "data", data } });
+    auto saved = [block](QXReportDataProcessor& self, const Value& id) {
+        self.m_reportInstanceId = id;
+        self.getFilterHistoryListDataWithFinishedBlock(block);
+        qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportDataSaveDone, id);
+    };
+    // The entries known before the save went out: after a lost answer, only an entry that is none of
+    // them can be the one this save stored. Without a history read before, nothing tells an earlier
+    // entry of the same query and title from this save's.
+    std::optional<std::set<std::string>> known;
+    if (m_historyRead) {
+        known.emplace();
+        for (auto& entry : m_historyListData)
+            known->insert(entry->Id().stringValue());
+    }
+    // A save found stored is told as stored, the one message of the tap: the sender's "提交结果未知"
+    // waits until the history is read again, and is left out then.
+    auto alerts = std::make_shared<QXServerAlertHold>();
+    sendHearingEveryEnd(params, [block, saved, known, title, data, alerts](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        if (!outcome.mayHaveBeenStored())
+            alerts->release();
+        if (outcome.success()) {
+            saved(self, answer.envelope->data());
+            return;
+        }
+        if (!outcome.mayHaveBeenStored()) {
+            if (block)
+                block(outcome);
+            return;
+        }
+        // The history is read again (on the next turn: the sender cancels every running request once
+        // this block has returned), so that the list shows what the server holds and a second save
+        // of the query replaces the entry rather than adding one beside it.
+        qx::RunLoop::main().post(qx::weakOrNull(&self, [block, known, title, data, alerts, outcome](const std::shared_ptr<QXReportDataProcessor>& self) {
+            if (!self) {
+                alerts->release();
+                if (block)
+                    block(outcome);
+                return;
+            }
+            self->getFilterHistoryListDataWithFinishedBlock(qx::weakOrNull(self, [block, known, title, data, alerts, outcome](const std::shared_ptr<QXReportDataProcessor>& self, const QXOutcome& read) {
+                std::shared_ptr<QXReportListCellModel> stored;
+                if (self && read.success() && known) {
+                    for (auto& entry : self->m_historyListData) {
+                        if (!known->count(entry->Id().stringValue()) && entry->data() == data && entry->name() == title)
+                            stored = entry;
+                    }
+                }
+                if (stored)
+                    alerts->takeAlerts();
+                alerts->release();
+                if (stored) {
+                    self->m_reportInstanceId = stored->Id();
+                    qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportDataSaveDone, stored->Id());
+                    if (block)
+                        block(QXOutcome::succeeded());
+                    return;
+                }
+                if (block)
+                    block(outcome);
+            }));
+        }));
+    });
 }
 
 void QXReportDataProcessor::deleteFilterHistoryDatasWithIds(const Value& ids, FinishedBlock block)
@@ -654,6 +711,7 @@ void QXReportDataProcessor::getFilterHistoryListDataWithFinishedBlock(FinishedBl
         params, block,
         [block](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
             self.m_historyListData = self.getFilterHistoryListCellModelWithArry(answer.envelope->data());
+            self.m_historyRead = true;
             if (block)
                 block(QXOutcome::succeeded());
         });

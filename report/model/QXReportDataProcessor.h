@@ -269,6 +269,8 @@ private:
     std::vector<std::shared_ptr<QXReportLineModel>> m_pageRows;
     qx::Value m_pageGroups;
     std::vector<std::shared_ptr<QXReportListCellModel>> m_historyListData;
+    // Whether the history has been read from the server at least once.
+    bool m_historyRead { false };
     qx::Value m_defaultTitle;
     qx::Value m_focusedDic;
     int64_t m_tempFolderCount { 0 };

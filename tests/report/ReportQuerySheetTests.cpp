@@ -576,6 +576,77 @@ TEST_F(ReportQuerySheetTest, SavingAsksForATitleAndReportsARefusal)
     EXPECT_EQ(processor->historyListData().size(), 1u);
 }
 
+// A save of the sheet's query whose answer is lost reads the history again: an entry that was not
+// there before and holds the query and the title is the save's, told as saved, the one message of
+// the tap; where the history was never read before, an earlier entry of the same query and title
+// cannot be told from it, and the sender's "unknown" stands. Either way the history then holds what
+// the server holds, so a second save replaces the entry rather than adding one beside it. (The
+// history was left as before the save: the entry was unlisted, and a second save kept two.)
+TEST_F(ReportQuerySheetTest, ASaveWhoseAnswerIsLostIsFoundInTheHistoryOrToldAsUnknown)
+{
+    struct Case {
+        const char* name;
+        devserver::FaultKind fault;
+        // The history read when the report loads fails, so nothing is known of it before the save.
+        bool historyUnread;
+        const char* checkmark;
+        std::vector<std::string> senderAlerts;
+        size_t listedAfterSave;
+    } cases[] = {
+        { "stored, history read before", devserver::FaultKind::DropAfterStoring, false, "已加入查询历史", {}, 1 },
+        { "not stored", devserver::FaultKind::DropConnection, false, nullptr, { QXInternetConnecter::unknownOutcomeTitle }, 0 },
+        { "stored, history never read", devserver::FaultKind::DropAfterStoring, true, nullptr, { QXInternetConnecter::unknownOutcomeTitle }, 1 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.historyUnread)
+            server.setFault(devserver::FaultKind::ServerError, { "getListReportData", 1 });
+        loadReport(salesReport);
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        presentSheet();
+        tapLabel(row(0)->valueLabelStart());
+        typeAndReturn("北辰");
+        shown = {};
+        server.setFault(c.fault, { "saveReportInstance", 1 });
+        tapButton(panel->saveButton());
+        typeAndReturn("北辰的单");
+        ASSERT_TRUE(waitFor([&] { return !shown.alerts.empty() || hudText() == "已加入查询历史"; }, 120));
+        std::string told = hudText();
+        settleAll();
+        EXPECT_EQ(server.requestsForAction("saveReportInstance").size(), 1u);
+        EXPECT_EQ(processor->historyListData().size(), c.listedAfterSave) << "the history is read again";
+        EXPECT_EQ(shown.alerts, c.senderAlerts);
+        EXPECT_EQ(alertTexts(), std::vector<std::string> {}) << "the screen adds no alert of its own";
+        EXPECT_EQ(told, c.checkmark ? c.checkmark : "");
+        if (c.checkmark) {
+            ASSERT_EQ(processor->historyListData().size(), 1u);
+            EXPECT_EQ(processor->reportInstanceId(), processor->historyListData()[0]->Id());
+        }
+
+        // The same query saved again: one entry of it, whatever became of the first.
+        shown = {};
+        qx::RunLoop::main().advance(3);
+        tapButton(panel->saveButton());
+        typeAndReturn("北辰的单");
+        ASSERT_TRUE(waitFor([&] { return hudText() == "已加入查询历史"; }, 120));
+        settleAll();
+        EXPECT_EQ(shown.alerts, std::vector<std::string> {});
+        ASSERT_EQ(processor->historyListData().size(), 1u);
+        EXPECT_EQ(processor->historyListData()[0]->name().stringValue(), "北辰的单");
+
+        // Clean up for the next case.
+        bool cleared = false;
+        processor->clearFilterHistoryDataWithFinishedBlock([&](const QXOutcome&) { cleared = true; });
+        ASSERT_TRUE(waitFor([&] { return cleared; }));
+        opener->dismissViewControllerAnimated(false);
+        settleAll();
+        qx::RunLoop::main().advance(3);
+        settleAll();
+    }
+}
+
 TEST_F(ReportQuerySheetTest, HistoryRerunsDeletesAndClears)
 {
     loadReport(salesReport);
