@@ -639,57 +639,88 @@ void QXReportDataProcessor::realSaveReportDataWithTitle(const Value& title, Fini
                 block(outcome);
             return;
         }
-        // The history is read again (on the next turn: the sender cancels every running request once
-        // this block has returned), so that the list shows what the server holds and a second save
+        // The history is read again, so that the list shows what the server holds and a second save
         // of the query replaces the entry rather than adding one beside it.
-        qx::RunLoop::main().post(qx::weakOrNull(&self, [block, known, title, data, alerts, outcome](const std::shared_ptr<QXReportDataProcessor>& self) {
-            if (!self) {
-                alerts->release();
-                if (block)
-                    block(outcome);
-                return;
+        self.readHistoryAfterLostAnswer(outcome, alerts, [known, title, data](QXReportDataProcessor& self) {
+            if (!known)
+                return false;
+            for (auto& entry : self.m_historyListData) {
+                if (!known->count(entry->Id().stringValue()) && entry->data() == data && entry->name() == title) {
+                    self.m_reportInstanceId = entry->Id();
+                    qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportDataSaveDone, entry->Id());
+                    return true;
+                }
             }
-            self->getFilterHistoryListDataWithFinishedBlock(qx::weakOrNull(self, [block, known, title, data, alerts, outcome](const std::shared_ptr<QXReportDataProcessor>& self, const QXOutcome& read) {
-                std::shared_ptr<QXReportListCellModel> stored;
-                if (self && read.success() && known) {
-                    for (auto& entry : self->m_historyListData) {
-                        if (!known->count(entry->Id().stringValue()) && entry->data() == data && entry->name() == title)
-                            stored = entry;
-                    }
-                }
-                if (stored)
-                    alerts->takeAlerts();
-                alerts->release();
-                if (stored) {
-                    self->m_reportInstanceId = stored->Id();
-                    qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportDataSaveDone, stored->Id());
-                    if (block)
-                        block(QXOutcome::succeeded());
-                    return;
-                }
-                if (block)
-                    block(outcome);
-            }));
-        }));
+            return false;
+        }, block);
     });
+}
+
+void QXReportDataProcessor::readHistoryAfterLostAnswer(const QXOutcome& lost, const std::shared_ptr<QXServerAlertHold>& alerts,
+    std::function<bool(QXReportDataProcessor&)> madeThen, FinishedBlock block)
+{
+    // On the next turn: the sender cancels every running request once the lost answer's block has
+    // returned.
+    qx::RunLoop::main().post(qx::weakOrNull(this, [lost, alerts, madeThen, block](const std::shared_ptr<QXReportDataProcessor>& self) {
+        if (!self) {
+            alerts->release();
+            if (block)
+                block(lost);
+            return;
+        }
+        self->getFilterHistoryListDataWithFinishedBlock(qx::weakOrNull(self, [lost, alerts, madeThen, block](const std::shared_ptr<QXReportDataProcessor>& self, const QXOutcome& read) {
+            bool made = self && read.success() && madeThen(*self);
+            if (made)
+                alerts->takeAlerts();
+            alerts->release();
+            if (block)
+                block(made ? QXOutcome::succeeded() : lost);
+        }));
+    }));
 }
 
 void QXReportDataProcessor::deleteFilterHistoryDatasWithIds(const Value& ids, FinishedBlock block)
 {
     Value params = Value::dictionary({ { "action", "deleteReportInstance" }, { "ids", ids } });
-    send(
-        params, block,
-        [block, ids](QXReportDataProcessor& self, const QXEnvelopeAnswer&) {
-            // The saved query the report stands under is gone: nothing may name it any more (a
-            // follow would name a query that no longer exists).
-            if (ReportText::isPresent(self.m_reportInstanceId)) {
-                for (auto& id : qx::splitText(ids.stringValue(), "|")) {
-                    if (id == self.m_reportInstanceId.stringValue())
-                        self.m_reportInstanceId = Value();
+    auto deleted = [ids](QXReportDataProcessor& self) {
+        // The saved query the report stands under is gone: nothing may name it any more (a follow
+        // would name a query that no longer exists).
+        if (ReportText::isPresent(self.m_reportInstanceId)) {
+            for (auto& id : qx::splitText(ids.stringValue(), "|")) {
+                if (id == self.m_reportInstanceId.stringValue())
+                    self.m_reportInstanceId = Value();
+            }
+        }
+    };
+    // A deletion found made is told as made: the sender's "提交结果未知" waits until the history is
+    // read again, and is left out then.
+    auto alerts = std::make_shared<QXServerAlertHold>();
+    sendHearingEveryEnd(params, [block, ids, deleted, alerts](QXReportDataProcessor& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+        if (!outcome.mayHaveBeenStored())
+            alerts->release();
+        if (outcome.success()) {
+            deleted(self);
+            self.getFilterHistoryListDataWithFinishedBlock(block);
+            return;
+        }
+        if (!outcome.mayHaveBeenStored()) {
+            if (block)
+                block(outcome);
+            return;
+        }
+        // The history is read again: the list then shows what the server holds, and a deletion whose
+        // entries are all gone from it ends as one that succeeded.
+        self.readHistoryAfterLostAnswer(outcome, alerts, [ids, deleted](QXReportDataProcessor& self) {
+            for (auto& id : qx::splitText(ids.stringValue(), "|")) {
+                for (auto& entry : self.m_historyListData) {
+                    if (entry->Id().stringValue() == id)
+                        return false;
                 }
             }
-            self.getFilterHistoryListDataWithFinishedBlock(block);
-        });
+            deleted(self);
+            return true;
+        }, block);
+    });
 }
 
 void QXReportDataProcessor::clearFilterHistoryDataWithFinishedBlock(FinishedBlock block)

@@ -20,6 +20,7 @@ class QXReportColumnCellModel;
 class QXReportFieldModel;
 class QXReportLineModel;
 class QXReportListCellModel;
+class QXServerAlertHold;
 class QXReportQueryModel;
 class QXReportTplModel;
 
@@ -180,6 +181,12 @@ public:
     void deleteFilterHistoryDatasWithIds(const qx::Value& ids, FinishedBlock);
     void clearFilterHistoryDataWithFinishedBlock(FinishedBlock);
     void getFilterHistoryListDataWithFinishedBlock(FinishedBlock);
+    // After a change to the history whose answer was lost: reads the history again and asks MADE_THEN
+    // whether it shows the change made (which then does what the change's success does). The block
+    // hears success when it does, else the lost outcome; the sender's alerts in ALERTS are left out
+    // when it does and shown when it does not.
+    void readHistoryAfterLostAnswer(const QXOutcome& lost, const std::shared_ptr<QXServerAlertHold>& alerts,
+        std::function<bool(QXReportDataProcessor&)> madeThen, FinishedBlock block);
     std::vector<std::shared_ptr<QXReportListCellModel>> getFilterHistoryListCellModelWithArry(const qx::Value& rows);
 
     // Temporary folder.

@@ -832,6 +832,70 @@ TEST_F(ReportQuerySheetTest, FailedFiltersAndClearingsSayWhyOnce)
     }
 }
 
+// A deletion or a clearing of the history whose answer is lost after the server made it reads the
+// history again and is told as done, the one message of the tap: the entry is gone from the list as
+// from the server. (The sender's "unknown" stood beside a list that still showed the deleted entry.)
+TEST_F(ReportQuerySheetTest, ADeletionWhoseAnswerIsLostIsFoundMadeInTheHistory)
+{
+    loadReport(salesReport);
+    condition(0)->setDestValue(Value("北辰物流"));
+    processor->packageReportQueryString();
+    std::shared_ptr<QXFilterHistoryViewController> historyScreen;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        const char* told;
+    } cases[] = {
+        { "deleting an entry",
+            [&] {
+                auto render = historyScreen->dataRender();
+                render->setFrame(qx::Rect(0, 0, 320, 460));
+                render->layoutIfNeeded();
+                auto table = render->tableView();
+                table->layoutIfNeeded();
+                auto cell = std::static_pointer_cast<QXFilterHistoryTableViewCell>(table->cellForRow(qx::IndexPath(0, 0)));
+                ASSERT_TRUE(cell);
+                tapButton(cell->deleteButton());
+            },
+            "已删除" },
+        { "clearing the history",
+            [&] {
+                tapButton(historyScreen->dataRender()->clearButton());
+                tapAlertButton(1);
+            },
+            "已清空" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool saved = false;
+        processor->saveReportDataWithTitle(Value("北辰的单"), [&](const QXOutcome&) { saved = true; });
+        ASSERT_TRUE(waitFor([&] { return saved; }));
+        settleAll();
+        ASSERT_EQ(processor->historyListData().size(), 1u);
+        historyScreen = QXFilterHistoryViewController::create(processor);
+        opener->presentViewController(historyScreen, false);
+        settleAll();
+        historyScreen->dataRender()->layoutIfNeeded();
+
+        shown = {};
+        server.setFault(devserver::FaultKind::DropAfterStoring, { "deleteReportInstance", 1 });
+        c.act();
+        ASSERT_TRUE(waitFor([&] { return !shown.alerts.empty() || hudText() == c.told; }, 120));
+        std::string told = hudText();
+        settleAll();
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(shown.alerts, std::vector<std::string> {});
+        EXPECT_EQ(alertTexts(), std::vector<std::string> {});
+        EXPECT_TRUE(processor->historyListData().empty());
+        EXPECT_EQ(historyScreen->dataRender()->tableView()->numberOfRowsInSection(0), 0);
+        server.clearFaults();
+        opener->dismissViewControllerAnimated(false);
+        settleAll();
+        qx::RunLoop::main().advance(3);
+        settleAll();
+    }
+}
+
 TEST_F(ReportQuerySheetTest, ClearingTheHistoryEmptiesTheListAndRerunFailuresKeepTheScreen)
 {
     loadReport(salesReport);
