@@ -124,6 +124,19 @@ protected:
         return std::static_pointer_cast<QXReportQueryTableViewCell>(panel->tableView()->cellForRow(qx::IndexPath(index, 0)));
     }
 
+    // Taps the delete button of the history screen's first entry.
+    void tapFirstEntrysDelete(QXFilterHistoryViewController& screen)
+    {
+        auto render = screen.dataRender();
+        render->setFrame(qx::Rect(0, 0, 320, 460));
+        render->layoutIfNeeded();
+        auto table = render->tableView();
+        table->layoutIfNeeded();
+        auto cell = std::static_pointer_cast<QXFilterHistoryTableViewCell>(table->cellForRow(qx::IndexPath(0, 0)));
+        ASSERT_TRUE(cell);
+        tapButton(cell->deleteButton());
+    }
+
     std::shared_ptr<QXReportQueryModel> condition(long index) { return processor->reportQueryColumns()[static_cast<size_t>(index)]; }
 
     // Picks the entry with the text from the open choice list.
@@ -786,14 +799,7 @@ TEST_F(ReportQuerySheetTest, FailedFiltersAndClearingsSayWhyOnce)
                 openHistory();
             },
             [&] {
-                auto render = historyScreen->dataRender();
-                render->setFrame(qx::Rect(0, 0, 320, 460));
-                render->layoutIfNeeded();
-                auto table = render->tableView();
-                table->layoutIfNeeded();
-                auto cell = std::static_pointer_cast<QXFilterHistoryTableViewCell>(table->cellForRow(qx::IndexPath(0, 0)));
-                ASSERT_TRUE(cell);
-                tapButton(cell->deleteButton());
+                tapFirstEntrysDelete(*historyScreen);
             },
             "删除失败", QXInternetConnecter::unknownOutcomeTitle },
         { "saving the sheet's query", "saveReportInstance", [&] { presentSheet(); },
@@ -848,14 +854,7 @@ TEST_F(ReportQuerySheetTest, ADeletionWhoseAnswerIsLostIsFoundMadeInTheHistory)
     } cases[] = {
         { "deleting an entry",
             [&] {
-                auto render = historyScreen->dataRender();
-                render->setFrame(qx::Rect(0, 0, 320, 460));
-                render->layoutIfNeeded();
-                auto table = render->tableView();
-                table->layoutIfNeeded();
-                auto cell = std::static_pointer_cast<QXFilterHistoryTableViewCell>(table->cellForRow(qx::IndexPath(0, 0)));
-                ASSERT_TRUE(cell);
-                tapButton(cell->deleteButton());
+                tapFirstEntrysDelete(*historyScreen);
             },
             "已删除" },
         { "clearing the history",
