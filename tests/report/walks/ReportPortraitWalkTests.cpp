@@ -83,6 +83,20 @@ TEST_F(ReportPortraitWalkTest, HidesHighlightsAndSavesAQueryThatTheHistoryRunsAg
     EXPECT_GE(askedSaved, 2u) << "the query, then its rerun from the history";
 }
 
+// The same save, its answer lost after the server stored it: the history read again finds the entry,
+// and the user is told it was saved, with no word of an unknown result; the history lists it once.
+TEST_F(ReportPortraitWalkTest, ASavedQueryWhoseAnswerIsLostIsFoundInTheHistory)
+{
+    m_server.setFault(devserver::FaultKind::DropAfterStoring, { "saveReportInstance", 1 });
+    walk("portrait-columns-lost-save", { "sales-report.txt", "portrait-columns.txt" }, "report-query-rerun.png");
+
+    ASSERT_EQ(m_server.requestsForAction("saveReportInstance").size(), 1u) << "one save, never sent again";
+    auto requests = m_server.requests();
+    auto save = std::find_if(requests.begin(), requests.end(), [](auto& request) { return request.action == "saveReportInstance"; });
+    EXPECT_TRUE(std::any_of(save, requests.end(), [](auto& request) { return request.action == "getListReportData"; }))
+        << "the history was read again after the lost answer";
+}
+
 TEST_F(ReportPortraitWalkTest, FillsANewFormFromTheStockRowsInTheFolder)
 {
     walk("portrait-stock", { "portrait-stock.txt", "portrait-stock-saved.txt" }, "stock-picked-again.png");
