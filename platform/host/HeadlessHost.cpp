@@ -3,6 +3,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/host/WindowStack.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -154,10 +155,18 @@ bool HeadlessHost::drag(const Point& from, const Point& to, double seconds, int 
 void HeadlessHost::wait(double seconds)
 {
     auto& loop = RunLoop::main();
-    if (Clock::current().isVirtual())
-        loop.advance(seconds);
-    else
+    if (!Clock::current().isVirtual()) {
         loop.runFor(seconds);
+        return;
+    }
+    // The virtual clock moves on only once the work off the main thread has ended (a form built,
+    // a rule computed), serving the main thread's tasks meanwhile: what that work hands over, and
+    // the timers it then starts, come in the time it would take on a device that is not busy. A
+    // loaded machine could otherwise spend a walk's whole wait on the clock before a form was built,
+    // and the form's own time limit would then never fall due. The real time given to the work is
+    // bounded, so a worker that never ends holds no walk.
+    DispatchQueue::finishWork(workerWaitLimit);
+    loop.advance(seconds);
 }
 
 void HeadlessHost::runUntilIdle()

@@ -59,8 +59,10 @@ public:
     bool longPress(const Point&, double seconds = 1.0) override;
     bool drag(const Point& from, const Point& to, double seconds = 0.3, int steps = 10) override;
 
-    // Lets time pass: advances a virtual clock, or runs the loop in real time.
+    // Lets time pass: advances a virtual clock, or runs the loop in real time. A virtual clock moves
+    // on once the work off the main thread has ended (within workerWaitLimit real seconds).
     void wait(double seconds) override;
+    static constexpr double workerWaitLimit = 60;
     // Runs whatever is due now.
     void runUntilIdle() override;
 

@@ -14,8 +14,14 @@
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "platform/runtime/DispatchQueue.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <vector>
 
@@ -412,6 +418,45 @@ TEST_F(LargeScreenHostTest, WindowAndSnapshotFollowTheScreen)
     Image shot = host().snapshot();
     EXPECT_EQ(shot.pixelWidth(), 1125);
     EXPECT_EQ(shot.pixelHeight(), 2001);
+}
+
+// Time on the virtual clock passes only once the work off the main thread has ended, serving the
+// main thread meanwhile: a timer that the work's result starts falls due within the wait that follows,
+// however long the work took on a busy machine. (The clock moved on at once, so a walk's whole wait
+// could pass before a form was built, and the form's own time limit then never fell due.)
+TEST_F(HeadlessHostTest, TheVirtualClockWaitsForTheWorkOffTheMainThread)
+{
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> waiting { false };
+    double start = now();
+    double clockWhenDone = -1;
+    bool timerFired = false;
+    DispatchQueue::global()->async([&] {
+        {
+            std::unique_lock lock(mutex);
+            opened.wait(lock, [&] { return open; });
+        }
+        clockWhenDone = now();
+        // The result starts a time limit of one second, as a save does once it has gone out.
+        DispatchQueue::main()->async([&] { RunLoop::main().postAfter(1, [&] { timerFired = true; }); });
+    });
+    // The work ends a little after the wait has begun; the wait must not have moved the clock by then.
+    std::thread opener([&] {
+        while (!waiting)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    });
+    waiting = true;
+    host().wait(1.5);
+    opener.join();
+    EXPECT_DOUBLE_EQ(clockWhenDone, start) << "the clock stood while the work ran";
+    EXPECT_TRUE(timerFired) << "the time limit the work's result started fell due within the wait";
+    EXPECT_NEAR(now() - start, 1.5, 1e-6);
 }
 
 TEST(HeadlessHostClockTest, VirtualClockIsInForceOnlyWhileTheHostLives)
