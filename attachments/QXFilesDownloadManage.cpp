@@ -353,11 +353,16 @@ void QXFilesDownloadManage::beginRequest(const Record& record, bool isBeginDown)
     auto known = m_requestOf.find(record.get());
     Request current = known != m_requestOf.end() ? known->second : nullptr;
     if (current && current->isExecuting()) {
-        if (!isBeginDown) {
-            cancelByQueue(current);
+        if (isBeginDown)
+            return;
+        cancelByQueue(current);
+        // A paused record keeps its cancelled request and reads "暂停". A record made to wait for
+        // another (one the user resumed, a lower limit) holds an unstarted request as every waiting
+        // record does: it reads "等待", and a later pass starts it from its partial file.
+        if (record->downloadState() != DownloadState::Waiting) {
             tellUpdate(current);
+            return;
         }
-        return;
     }
 
     // A record that waits already holds a request that never started, made by an earlier pass with

@@ -127,6 +127,11 @@ TEST_F(DownloadRowsTest, OperateButtonPausesWhatRunsAndResumesWhatShowsPaused)
     tap(*row.operateButton());
     EXPECT_EQ(recordA->downloadState(), DownloadState::Running);
     EXPECT_EQ(recordB->downloadState(), DownloadState::Waiting);
+    // B, made to wait while its file was coming, reads "等待": it starts again by itself once A is
+    // done, and the user is not told it was paused.
+    QXFileDownloadingTableViewCell rowB(qx::TableViewCellStyle::Subtitle, QXFileDownloadingTableViewCell::reuseIdentifier);
+    rowB.refreshWithModel(requestFor(*queue, "b.pdf"));
+    EXPECT_EQ(rowB.statusLabel()->text(), "等待");
 
     // The network went away: the record still says running but its request was cancelled. The
     // row shows "暂停", and the tap resumes it instead of pausing it.
