@@ -624,24 +624,10 @@ void QXReportDataProcessor::realSaveReportDataWithTitle(const Value& title, Fini
         for (auto& entry : m_historyListData)
             known->insert(entry->Id().stringValue());
     }
-    // A save found stored is told as stored, the one message of the tap: the sender's "提交结果未知"
-    // waits until the history is read again, and is left out then.
-    auto alerts = std::make_shared<QXServerAlertHold>();
-    sendHearingEveryEnd(params, [block, saved, known, title, data, alerts](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
-        if (!outcome.mayHaveBeenStored())
-            alerts->release();
-        if (outcome.success()) {
-            saved(self, answer.envelope->data());
-            return;
-        }
-        if (!outcome.mayHaveBeenStored()) {
-            if (block)
-                block(outcome);
-            return;
-        }
-        // The history is read again, so that the list shows what the server holds and a second save
-        // of the query replaces the entry rather than adding one beside it.
-        self.readHistoryAfterLostAnswer(outcome, alerts, [known, title, data](QXReportDataProcessor& self) {
+    // After a lost answer the history read again shows the entry that this save stored, if it did.
+    sendHistoryChange(
+        params, [saved](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) { saved(self, answer.envelope->data()); },
+        [known, title, data](QXReportDataProcessor& self) {
             if (!known)
                 return false;
             for (auto& entry : self.m_historyListData) {
@@ -652,7 +638,30 @@ void QXReportDataProcessor::realSaveReportDataWithTitle(const Value& title, Fini
                 }
             }
             return false;
-        }, block);
+        },
+        block);
+}
+
+void QXReportDataProcessor::sendHistoryChange(const Value& params, AnswerBlock succeeded, std::function<bool(QXReportDataProcessor&)> madeThen, FinishedBlock block)
+{
+    // A change found made is told as made, the one message of the tap: the sender's "提交结果未知"
+    // waits until the history is read again, and is left out then.
+    auto alerts = std::make_shared<QXServerAlertHold>();
+    sendHearingEveryEnd(params, [succeeded, madeThen, block, alerts](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        if (!outcome.mayHaveBeenStored())
+            alerts->release();
+        if (outcome.success()) {
+            succeeded(self, answer);
+            return;
+        }
+        if (!outcome.mayHaveBeenStored()) {
+            if (block)
+                block(outcome);
+            return;
+        }
+        // The history is read again, so that the list shows what the server holds (a second save of
+        // the query then replaces its entry rather than adding one beside it).
+        self.readHistoryAfterLostAnswer(outcome, alerts, madeThen, block);
     });
 }
 
@@ -692,25 +701,15 @@ void QXReportDataProcessor::deleteFilterHistoryDatasWithIds(const Value& ids, Fi
             }
         }
     };
-    // A deletion found made is told as made: the sender's "提交结果未知" waits until the history is
-    // read again, and is left out then.
-    auto alerts = std::make_shared<QXServerAlertHold>();
-    sendHearingEveryEnd(params, [block, ids, deleted, alerts](QXReportDataProcessor& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
-        if (!outcome.mayHaveBeenStored())
-            alerts->release();
-        if (outcome.success()) {
+    // After a lost answer, a deletion whose entries are all gone from the history read again ends as
+    // one that succeeded.
+    sendHistoryChange(
+        params,
+        [block, deleted](QXReportDataProcessor& self, const QXEnvelopeAnswer&) {
             deleted(self);
             self.getFilterHistoryListDataWithFinishedBlock(block);
-            return;
-        }
-        if (!outcome.mayHaveBeenStored()) {
-            if (block)
-                block(outcome);
-            return;
-        }
-        // The history is read again: the list then shows what the server holds, and a deletion whose
-        // entries are all gone from it ends as one that succeeded.
-        self.readHistoryAfterLostAnswer(outcome, alerts, [ids, deleted](QXReportDataProcessor& self) {
+        },
+        [ids, deleted](QXReportDataProcessor& self) {
             for (auto& id : qx::splitText(ids.stringValue(), "|")) {
                 for (auto& entry : self.m_historyListData) {
                     if (entry->Id().stringValue() == id)
@@ -719,8 +718,8 @@ void QXReportDataProcessor::deleteFilterHistoryDatasWithIds(const Value& ids, Fi
             }
             deleted(self);
             return true;
-        }, block);
-    });
+        },
+        block);
 }
 
 void QXReportDataProcessor::clearFilterHistoryDataWithFinishedBlock(FinishedBlock block)

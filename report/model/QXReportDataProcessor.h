@@ -181,12 +181,6 @@ public:
     void deleteFilterHistoryDatasWithIds(const qx::Value& ids, FinishedBlock);
     void clearFilterHistoryDataWithFinishedBlock(FinishedBlock);
     void getFilterHistoryListDataWithFinishedBlock(FinishedBlock);
-    // After a change to the history whose answer was lost: reads the history again and asks MADE_THEN
-    // whether it shows the change made (which then does what the change's success does). The block
-    // hears success when it does, else the lost outcome; the sender's alerts in ALERTS are left out
-    // when it does and shown when it does not.
-    void readHistoryAfterLostAnswer(const QXOutcome& lost, const std::shared_ptr<QXServerAlertHold>& alerts,
-        std::function<bool(QXReportDataProcessor&)> madeThen, FinishedBlock block);
     std::vector<std::shared_ptr<QXReportListCellModel>> getFilterHistoryListCellModelWithArry(const qx::Value& rows);
 
     // Temporary folder.
@@ -227,6 +221,13 @@ private:
     void send(const qx::Value& params, FinishedBlock block, AnswerBlock onAnswer);
     // Sends a request whose completion handles every outcome itself.
     void sendHearingEveryEnd(const qx::Value& params, CompletionBlock);
+    // Sends a change to the saved queries. SUCCEEDED takes its answer; when the answer is lost, the
+    // history is read again and MADE_THEN tells whether it shows the change made (and then does what
+    // the change's success does): the block hears success when it does, else the lost outcome, and the
+    // sender's alerts meanwhile are left out when it does and shown when it does not.
+    void sendHistoryChange(const qx::Value& params, AnswerBlock succeeded, std::function<bool(QXReportDataProcessor&)> madeThen, FinishedBlock block);
+    void readHistoryAfterLostAnswer(const QXOutcome& lost, const std::shared_ptr<QXServerAlertHold>& alerts,
+        std::function<bool(QXReportDataProcessor&)> madeThen, FinishedBlock block);
     void restoreCondition(QXReportQueryModel&, const qx::Value& condition);
     qx::Value conditionsById(const qx::Value& queryString) const;
     // The recorded conditions that no condition of the report takes and that would narrow a query.

@@ -838,31 +838,34 @@ TEST_F(ReportQuerySheetTest, FailedFiltersAndClearingsSayWhyOnce)
     }
 }
 
-// A deletion or a clearing of the history whose answer is lost after the server made it reads the
-// history again and is told as done, the one message of the tap: the entry is gone from the list as
-// from the server. (The sender's "unknown" stood beside a list that still showed the deleted entry.)
+// A deletion or a clearing of the history whose answer is lost reads the history again. Made on the
+// server, it is told as done, the one message of the tap, and the entry is gone from the list as from
+// the server; not made, the sender's "unknown" stands and the list still shows the entry. (The
+// sender's "unknown" stood beside a list that still showed an entry the server had deleted.)
 TEST_F(ReportQuerySheetTest, ADeletionWhoseAnswerIsLostIsFoundMadeInTheHistory)
 {
     loadReport(salesReport);
     condition(0)->setDestValue(Value("北辰物流"));
     processor->packageReportQueryString();
     std::shared_ptr<QXFilterHistoryViewController> historyScreen;
+    auto deleteEntry = [&] { tapFirstEntrysDelete(*historyScreen); };
+    auto clearHistory = [&] {
+        tapButton(historyScreen->dataRender()->clearButton());
+        tapAlertButton(1);
+    };
+    const std::vector<std::string> unknown { QXInternetConnecter::unknownOutcomeTitle };
     struct Case {
         const char* name;
         std::function<void()> act;
+        devserver::FaultKind fault;
         const char* told;
+        std::vector<std::string> senderAlerts;
+        size_t listedAfter;
     } cases[] = {
-        { "deleting an entry",
-            [&] {
-                tapFirstEntrysDelete(*historyScreen);
-            },
-            "已删除" },
-        { "clearing the history",
-            [&] {
-                tapButton(historyScreen->dataRender()->clearButton());
-                tapAlertButton(1);
-            },
-            "已清空" },
+        { "deleting an entry, made", deleteEntry, devserver::FaultKind::DropAfterStoring, "已删除", {}, 0 },
+        { "clearing the history, made", clearHistory, devserver::FaultKind::DropAfterStoring, "已清空", {}, 0 },
+        { "deleting an entry, not made", deleteEntry, devserver::FaultKind::DropConnection, "", unknown, 1 },
+        { "clearing the history, not made", clearHistory, devserver::FaultKind::DropConnection, "", unknown, 1 },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -877,17 +880,24 @@ TEST_F(ReportQuerySheetTest, ADeletionWhoseAnswerIsLostIsFoundMadeInTheHistory)
         historyScreen->dataRender()->layoutIfNeeded();
 
         shown = {};
-        server.setFault(devserver::FaultKind::DropAfterStoring, { "deleteReportInstance", 1 });
+        server.clearRequests();
+        server.setFault(c.fault, { "deleteReportInstance", 1 });
         c.act();
-        ASSERT_TRUE(waitFor([&] { return !shown.alerts.empty() || hudText() == c.told; }, 120));
+        ASSERT_TRUE(waitFor([&] { return !shown.alerts.empty() || (*c.told && hudText() == c.told); }, 120));
         std::string told = hudText();
         settleAll();
         EXPECT_EQ(told, c.told);
-        EXPECT_EQ(shown.alerts, std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, c.senderAlerts);
         EXPECT_EQ(alertTexts(), std::vector<std::string> {});
-        EXPECT_TRUE(processor->historyListData().empty());
-        EXPECT_EQ(historyScreen->dataRender()->tableView()->numberOfRowsInSection(0), 0);
+        EXPECT_EQ(processor->historyListData().size(), c.listedAfter);
+        EXPECT_EQ(historyScreen->dataRender()->tableView()->numberOfRowsInSection(0), static_cast<long>(c.listedAfter));
+        EXPECT_EQ(server.requestsForAction("deleteReportInstance").size(), 1u) << "sent once, never again by itself";
         server.clearFaults();
+        if (c.listedAfter) {
+            bool cleared = false;
+            processor->clearFilterHistoryDataWithFinishedBlock([&](const QXOutcome&) { cleared = true; });
+            ASSERT_TRUE(waitFor([&] { return cleared; }));
+        }
         opener->dismissViewControllerAnimated(false);
         settleAll();
         qx::RunLoop::main().advance(3);

@@ -4,6 +4,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/host/StatusBarPainter.h"
 #include "platform/host/WindowStack.h"
+#include "platform/runtime/DispatchQueue.h"
 #include "platform/services/StatusBar.h"
 #include "platform/ui/StatusBarNotice.h"
 #include "platform/ui/Button.h"
@@ -14,15 +15,14 @@
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
-#include "platform/runtime/DispatchQueue.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
-#include <functional>
 #include <vector>
 
 using namespace qx;
