@@ -366,15 +366,24 @@ std::vector<std::string> QXReportDataProcessor::conditionsLeftOut(const Value& r
             continue;
         // The report no longer says of what type the condition was, so a range is told by its two
         // ends alone rather than as a number range or a period of time.
-        std::string text = "[" + id;
+        std::string text = "[";
+        text += id;
         Value label = ReportOperator::labelForCode(code, std::nullopt);
-        if (code != ReportOperator::range && label.isString())
-            text += " " + label.stringValue();
-        if (!dest.empty())
-            text += " " + dest;
-        else if (!start.empty() || !end.empty())
-            text += " " + start + "~" + end;
-        leftOut.push_back(text + "]");
+        if (code != ReportOperator::range && label.isString()) {
+            text += ' ';
+            text += label.stringValue();
+        }
+        if (!dest.empty()) {
+            text += ' ';
+            text += dest;
+        } else if (!start.empty() || !end.empty()) {
+            text += ' ';
+            text += start;
+            text += '~';
+            text += end;
+        }
+        text += ']';
+        leftOut.push_back(std::move(text));
     }
     return leftOut;
 }
