@@ -10,6 +10,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
+#include "tests/JoinedText.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ inline RunResult runProgram(const std::filesystem::path& folder, const std::stri
     if (run.arguments.find("--real-clock") != std::string::npos || run.arguments.find("--webkit") != std::string::npos
         || run.arguments.find("--window") != std::string::npos)
         lengthenRealClockWaits(folder / run.script);
-    std::string program = "'" + std::string(QXBPM_PROGRAM) + "'";
+    std::string program = testtext::joinedText("'", QXBPM_PROGRAM, "'");
     if (!run.xvfbRun.empty())
         program = "'" + run.xvfbRun + "' -a " + program;
     return runCommand("cd '" + folder.string() + "' && " + (run.reportLeaks ? "" : "ASAN_OPTIONS=detect_leaks=0 ") + program + " --documents "

@@ -522,8 +522,13 @@ TEST(DevServerFormSaveKindsTest, EveryKindOfFieldIsStoredIntoARecordThatLackedIt
         if (!cookie.empty())
             headers.emplace("Cookie", cookie);
         std::string encoded;
-        for (auto& [key, value] : body)
-            encoded += (encoded.empty() ? "" : "&") + httplib::detail::encode_query_param(key) + "=" + httplib::detail::encode_query_param(value);
+        for (auto& [key, value] : body) {
+            if (!encoded.empty())
+                encoded += '&';
+            encoded += httplib::detail::encode_query_param(key);
+            encoded += '=';
+            encoded += httplib::detail::encode_query_param(value);
+        }
         auto result = client.Post((path + "?action=" + name).c_str(), headers, encoded, "application/x-www-form-urlencoded; charset=utf-8");
         if (result && result->has_header("Set-Cookie"))
             cookie = result->get_header_value("Set-Cookie").substr(0, result->get_header_value("Set-Cookie").find(';'));

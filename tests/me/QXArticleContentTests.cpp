@@ -32,9 +32,14 @@ std::string pageSide(const std::string& literal)
             EXPECT_NE(literal[i], '\'') << "a single quote would end the script string";
         text += literal[i];
     }
-    for (size_t at = text.find("@#@"); at != std::string::npos; at = text.find("@#@", at + 1))
-        text.replace(at, 3, "'");
-    return text;
+    std::string restored;
+    size_t from = 0;
+    for (size_t at; (at = text.find("@#@", from)) != std::string::npos; from = at + 3) {
+        restored.append(text, from, at - from);
+        restored += '\'';
+    }
+    restored.append(text, from);
+    return restored;
 }
 
 class ArticleScreenTest : public DownloadScreenTest {

@@ -15,10 +15,12 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "tests/JoinedText.h"
 
 #include <cmath>
 
 using namespace qx;
+using testtext::joinedText;
 
 namespace {
 
@@ -51,7 +53,7 @@ TEST_F(PersonalTabTest, RowsFollowTheNumberOfPositions)
         logOnUser();
         Value positions = Value::array();
         for (int i = 0; i < c.positions; ++i)
-            positions.append(Value::dictionary({ { "PositionId", "P" + std::to_string(i) }, { "PositionName", "部门" + std::to_string(i) + "-岗位" } }));
+            positions.append(Value::dictionary({ { "PositionId", joinedText("P", i) }, { "PositionName", joinedText("部门", i, "-岗位") } }));
         session->currentUser()->setPositionsArray(c.positions ? positions : Value());
         auto tab = openTab();
 

@@ -8,6 +8,7 @@
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportOperator.h"
 #include "report/model/ReportPieSlices.h"
+#include "report/model/ReportText.h"
 #include "tests/net/ServerTestFixture.h"
 
 #include <set>
@@ -226,8 +227,7 @@ TEST_F(ReportProcessorServerTest, AChartAnswerKeepsItsPiesToWhatAReaderCanSee)
     // its nine largest provinces and the rest.
     std::string text = processor->graphData().stringValue();
     EXPECT_EQ(text.find('\''), std::string::npos);
-    for (size_t at = text.find("@#@"); at != std::string::npos; at = text.find("@#@"))
-        text.replace(at, 3, "'");
+    text = ReportText::replacingAll(text, "@#@", "'");
     Value drawn = Value::fromJSON(Value::fromJSON("\"" + text + "\"").stringValue());
     EXPECT_EQ(drawn.get("dto").get("message"), Value("O'Neil"));
     Value shown = drawn.get("dto").get("data");

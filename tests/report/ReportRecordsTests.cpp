@@ -15,6 +15,7 @@
 #include "report/model/ReportOperator.h"
 #include "report/model/ReportPieSlices.h"
 #include "report/model/ReportText.h"
+#include "tests/JoinedText.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -22,6 +23,7 @@
 #include <unicode/utf8.h>
 
 using qx::Value;
+using testtext::joinedText;
 
 namespace qx {
 inline void PrintTo(const Value& value, std::ostream* out) { *out << value.toJSON(); }
@@ -547,14 +549,16 @@ TEST_F(ReportRecordsTest, PiesOfManyPointsKeepTheLargestAndPutTheRestTogether)
     // The points' names as the grouped pie lists them, with the rest slice's value.
     auto names = [](const Value& points) {
         std::string text;
-        for (auto& point : points.items())
-            text += (text.empty() ? "" : " ") + point.get("name").stringValue();
+        for (auto& point : points.items()) {
+            text += text.empty() ? "" : " ";
+            text += point.get("name").stringValue();
+        }
         return text;
     };
     auto pie = [](std::vector<Value> values) {
         Value points = Value::array();
         for (size_t i = 0; i < values.size(); ++i)
-            points.append(Value::dictionary({ { "name", "p" + std::to_string(i) }, { "value", values[i] } }));
+            points.append(Value::dictionary({ { "name", joinedText("p", i) }, { "value", values[i] } }));
         return points;
     };
     struct Case {
@@ -608,7 +612,7 @@ TEST_F(ReportRecordsTest, OnlyPiesOfTheDataOrTheTemplateAreGrouped)
 {
     Value points = Value::array();
     for (int i = 0; i < 12; ++i)
-        points.append(Value::dictionary({ { "name", "p" + std::to_string(i) }, { "value", i } }));
+        points.append(Value::dictionary({ { "name", joinedText("p", i) }, { "value", i } }));
     auto graph = [&](Value id, Value type) {
         Value graph = Value::dictionary({ { "graphId", id }, { "name", "g" }, { "data", points } });
         if (!type.isNone())

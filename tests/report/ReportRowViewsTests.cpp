@@ -27,11 +27,13 @@
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
+#include "tests/JoinedText.h"
 
 #include <gtest/gtest.h>
 
 using qx::Rect;
 using qx::Value;
+using testtext::joinedText;
 
 namespace {
 
@@ -284,8 +286,8 @@ TEST_F(ReportViewsTest, RowLinesCentreUpToThreeAndStackTheRestUnderThePicture)
     Value columns = Value::array();
     Value values = Value::dictionary();
     for (int i = 0; i < 5; ++i) {
-        std::string key = "F" + std::to_string(i);
-        columns.append(column(("c" + std::to_string(i)).c_str(), ("列" + std::to_string(i)).c_str(), key.c_str()));
+        std::string key = joinedText("F", i);
+        columns.append(column(joinedText("c", i).c_str(), joinedText("列", i).c_str(), key.c_str()));
         values.set(key, "值" + std::to_string(i));
     }
     auto view = QXReportCellContentView::create();

@@ -9,6 +9,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
+#include "tests/JoinedText.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,13 @@
 #include <thread>
 
 using namespace qx;
+using testtext::joinedText;
 
 namespace {
 
 std::string quoted(const std::filesystem::path& path)
 {
-    return "'" + path.string() + "'";
+    return joinedText("'", path.string(), "'");
 }
 
 class QXBPMLogonWalkTest : public testing::Test {

@@ -3,8 +3,10 @@
 #include "form/model/QXSubFormCellModel.h"
 #include "platform/base/Date.h"
 #include "platform/base/NotificationCenter.h"
+#include "tests/JoinedText.h"
 
 using qx::Value;
+using testtext::joinedText;
 
 class QXAppearanceRuleTest : public RuleTest {
 protected:
@@ -13,7 +15,7 @@ protected:
     {
         controller = form.add("C", { { "DataType", numeric ? 1 : 0 } });
         for (int mode = 1; mode <= 4; ++mode) {
-            std::string id = "M" + std::to_string(mode);
+            std::string id = joinedText("M", mode);
             auto field = form.add(id, { { "PassiveAppearanceMode", std::to_string(mode) }, { "PassiveAppearanceController", "C" },
                                           { "PassiveAppearanceRule", rule }, { "GroupName", "组" + std::to_string(mode) } });
             field->setMyR(readRight);
@@ -63,7 +65,7 @@ TEST_F(QXAppearanceRuleTest, ModeThatIsNoWholeNumberLeavesTheAppearanceAlone)
     } cases[] = { { Value("hide"), true }, { Value("0x"), true }, { Value(""), true }, { Value("0"), false }, { Value(int64_t(0)), false } };
     for (auto& c : cases) {
         SCOPED_TRACE(c.mode.description());
-        auto field = form.add("F" + c.mode.description(), { { "PassiveAppearanceMode", c.mode } });
+        auto field = form.add(joinedText("F", c.mode.description()), { { "PassiveAppearanceMode", c.mode } });
         field->setIsHidde(true);
         field->checkAppearance();
         EXPECT_EQ(field->isHidde(), c.hidden);
@@ -114,7 +116,7 @@ TEST_F(QXAppearanceRuleTest, ComputedKindsAreLockedAfterTheInitialAppearance)
 {
     auto c = form.add("C");
     for (int code : { 2, 3, 13, 14 }) {
-        auto field = form.add("K" + std::to_string(code), { { "PassiveValueType", code }, { "PassiveAppearanceMode", "1" },
+        auto field = form.add(joinedText("K", code), { { "PassiveValueType", code }, { "PassiveAppearanceMode", "1" },
                                                           { "PassiveAppearanceController", "C" }, { "PassiveAppearanceRule", "==\"x\"" } });
         form.wire();
         c->setValue("x");

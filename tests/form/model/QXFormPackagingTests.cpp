@@ -15,6 +15,7 @@
 #include "platform/runtime/HookRegistry.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/Screen.h"
+#include "tests/JoinedText.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <thread>
 
 using qx::Value;
+using testtext::joinedText;
 
 // Templates handed in by the caller: packaged without any request or file access.
 class QXFormPackagingTest : public ::testing::Test {
@@ -155,7 +157,7 @@ TEST_F(QXFormPackagingTest, TwentyFirstLineAddsSixtyAndDeletingGivesItBack)
     std::vector<std::shared_ptr<QXSubFormCellModel>> created;
     std::vector<double> heights { items->height() };
     for (int i = 0; i < 21; ++i) {
-        Value record = Value::dictionary({ { "Id", "n" + std::to_string(i) }, { "OrderIndex", i }, { "Action", "create" } });
+        Value record = Value::dictionary({ { "Id", joinedText("n", i) }, { "OrderIndex", i }, { "Action", "create" } });
         auto line = QXSubFormCellModel::create(record, Value(), items, false, false);
         line->changeSubFormAction(0);
         created.push_back(line);
@@ -208,7 +210,7 @@ TEST_F(QXFormPackagingTest, ListValuesLoadFromACellAndAreReplacedByLaterLists)
 
     Value stored = Value::array();
     for (int i = 0; i < 25; ++i)
-        stored.append(Value::dictionary({ { "Id", "s" + std::to_string(i) }, { "name", "货品" + std::to_string(i) } }));
+        stored.append(Value::dictionary({ { "Id", joinedText("s", i) }, { "name", joinedText("货品", i) } }));
     items->setListFieldCellValue(stored, Value::array());
     auto lines = items->subFormLines();
     ASSERT_EQ(lines.size(), 25u);
@@ -764,7 +766,7 @@ TEST_F(QXFormPackagingTest, AColumnsResultsMarkTheLinesTheyChangeAndStoreThemAsU
                 continue;
             size_t found = sent.count();
             for (size_t s = 0; s < sent.count(); ++s) {
-                if (sent.at(s).get("Id") == Value("s" + std::to_string(i)))
+                if (sent.at(s).get("Id") == Value(joinedText("s", i)))
                     found = s;
             }
             if (changes) {
@@ -908,7 +910,7 @@ protected:
     {
         Value fields = Value::array();
         for (int i = 0; i < fieldCount; ++i) {
-            Value dic = field(("f" + std::to_string(i)).c_str(), ("字段" + std::to_string(i)).c_str(), Value("组" + std::to_string(i / 20)));
+            Value dic = field(joinedText("f", i).c_str(), joinedText("字段", i).c_str(), Value(joinedText("组", i / 20)));
             if (i % 3 == 1) {
                 // A formula over the field before it: its observers are registered while it is built.
                 dic.set("PassiveValueType", 2);
@@ -922,7 +924,7 @@ protected:
         Value sub = Value::array({ Value::dictionary({ { "Id", "sub" }, { "fields", Value::array({ field("name", "品名"), field("qty", "数量") }) } }) });
         Value controlNames = Value::dictionary();
         for (int i = 0; i < fieldCount; ++i)
-            controlNames.set("字段" + std::to_string(i), "f" + std::to_string(i));
+            controlNames.set(joinedText("字段", i), joinedText("f", i));
         return QXBaseModel::modelWithDicData<QXFormTemplateModel>(Value::dictionary({ { "Id", "big" }, { "name", "大表单" }, { "fields", fields },
             { "subEntityForm", sub }, { "controlNameHash", controlNames.toJSON() } }));
     }

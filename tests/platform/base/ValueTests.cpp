@@ -1,9 +1,11 @@
 #include "platform/base/JSONReader.h"
 #include "platform/base/Value.h"
+#include "tests/JoinedText.h"
 
 #include <gtest/gtest.h>
 
 using qx::Value;
+using testtext::joinedText;
 
 TEST(Value, ContainersAreSharedByCopyAndSeparatedByCopy)
 {
@@ -173,16 +175,16 @@ TEST(Value, DictionaryLookupsHoldAtEverySize)
     for (int size = 0; size <= 30; ++size) {
         Value map = Value::dictionary();
         for (int i = 0; i < size; ++i)
-            map.set("k" + std::to_string(i), i);
+            map.set(joinedText("k", i), i);
         for (int i = 0; i < size; i += 3)
-            map.remove("k" + std::to_string(i));
+            map.remove(joinedText("k", i));
         Value copies[] = { map, map.copy(), map.deepCopy() };
         for (Value& copy : copies) {
             for (int i = 0; i < size; ++i) {
                 bool removed = i % 3 == 0;
-                EXPECT_EQ(copy.contains("k" + std::to_string(i)), !removed) << size << " " << i;
+                EXPECT_EQ(copy.contains(joinedText("k", i)), !removed) << size << " " << i;
                 if (!removed) {
-                    EXPECT_EQ(copy.get("k" + std::to_string(i)).asInteger(), i) << size;
+                    EXPECT_EQ(copy.get(joinedText("k", i)).asInteger(), i) << size;
                 }
             }
             copy.set("added", 1);
@@ -203,7 +205,7 @@ TEST(Value, FindingFromAHintGivesWhatGetGivesAndMovesTheHint)
     for (int size : { 5, 20 }) {
         Value record = Value::dictionary();
         for (int i = 0; i < size; ++i)
-            record.set("k" + std::to_string(i), i * 10);
+            record.set(joinedText("k", i), i * 10);
         struct Case {
             std::string key;
             size_t hint;
@@ -242,8 +244,8 @@ TEST(Value, SettingFromAHintWritesWhatSetWritesAndMovesTheHint)
             Value record = Value::dictionary();
             Value plain = Value::dictionary();
             for (int i = 0; i < size; ++i) {
-                record.set("k" + std::to_string(i), i);
-                plain.set("k" + std::to_string(i), i);
+                record.set(joinedText("k", i), i);
+                plain.set(joinedText("k", i), i);
             }
             size_t hint = c.hint;
             record.set(c.key, c.value, hint);

@@ -295,7 +295,9 @@ std::vector<std::uint8_t> withOrientation(const std::vector<std::uint8_t>& jpeg,
               static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0 };
     std::vector<std::uint8_t> segment = { 0xFF, 0xE1, 0, static_cast<std::uint8_t>(2 + 6 + tiff.size()), 'E', 'x', 'i', 'f', 0, 0 };
     segment.insert(segment.end(), tiff.begin(), tiff.end());
-    std::vector<std::uint8_t> result(jpeg.begin(), jpeg.begin() + 2);
+    std::vector<std::uint8_t> result;
+    result.reserve(jpeg.size() + segment.size());
+    result.assign(jpeg.begin(), jpeg.begin() + 2);
     result.insert(result.end(), segment.begin(), segment.end());
     result.insert(result.end(), jpeg.begin() + 2, jpeg.end());
     return result;
@@ -774,6 +776,7 @@ std::vector<std::uint8_t> paletteBMP(std::uint16_t depth, std::uint32_t usedColo
     put(28, depth, 2);
     put(30, compression, 4);
     put(46, usedColours, 4);
+    bmp.reserve(54 + 4 * tableColours + 4);
     for (std::size_t i = 0; i < tableColours; ++i)
         bmp.insert(bmp.end(), { 0, 0, 0xFF, 0 }); // red
     bmp.insert(bmp.end(), { 0, 0, 0, 0 }); // the one pixel, index 0, padded to four bytes

@@ -6,12 +6,14 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "tests/JoinedText.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 using namespace qx;
+using testtext::joinedText;
 
 namespace {
 
@@ -47,7 +49,7 @@ public:
     }
     std::string tableViewTitleForDeleteConfirmationButton(TableView&, const IndexPath&) override { return "取消关注"; }
 
-    static std::string name(const IndexPath& path) { return "(" + std::to_string(path.section) + "," + std::to_string(path.row) + ")"; }
+    static std::string name(const IndexPath& path) { return joinedText("(", path.section, ",", path.row, ")"); }
 
     std::vector<std::vector<std::string>> sections;
     std::string log;

@@ -99,8 +99,11 @@ protected:
     {
         std::string script(function);
         script += '(';
-        for (size_t i = 0; i < arguments.size(); ++i)
-            script += (i ? "," : "") + arguments[i].toJSON();
+        for (size_t i = 0; i < arguments.size(); ++i) {
+            if (i)
+                script += ',';
+            script += arguments[i].toJSON();
+        }
         script += ')';
         return evaluate(script);
     }

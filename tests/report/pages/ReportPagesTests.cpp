@@ -8,10 +8,12 @@
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportPageGroups.h"
 #include "tests/platform/web/WebPageTestSupport.h"
+#include "tests/JoinedText.h"
 
 #include <cstdlib>
 
 using qx::Value;
+using testtext::joinedText;
 
 namespace {
 
@@ -365,11 +367,11 @@ TEST_F(ReportPagesTest, GridDrawsTwoThousandRowsOfThirtyColumns)
     Value columns = Value::array();
     Value rows = Value::array();
     for (int c = 0; c < 30; ++c)
-        columns.append(Value::dictionary({ { "Header", "列" + std::to_string(c) }, { "FieldMap", "F" + std::to_string(c) } }));
+        columns.append(Value::dictionary({ { "Header", joinedText("列", c) }, { "FieldMap", joinedText("F", c) } }));
     for (int r = 0; r < 2000; ++r) {
         Value row = Value::dictionary();
         for (int c = 0; c < 30; ++c)
-            row.set("F" + std::to_string(c), "r" + std::to_string(r) + "c" + std::to_string(c));
+            row.set(joinedText("F", c), joinedText("r", r, "c", c));
         rows.append(row);
     }
     Value tpl = Value::dictionary({ { "columns", columns } });
@@ -523,7 +525,7 @@ TEST_F(ReportPagesTest, ChartDrawsWhatItCanOfEmptyHugeAndNonNumericGraphs)
 
     Value many = Value::array();
     for (int i = 0; i < 10000; ++i)
-        many.append(Value::dictionary({ { "name", "p" + std::to_string(i) }, { "value", i % 97 } }));
+        many.append(Value::dictionary({ { "name", joinedText("p", i) }, { "value", i % 97 } }));
     Value big = Value::array({ Value::dictionary({ { "graphId", "big" }, { "name", "big" }, { "type", "line" }, { "data", many } }) });
     EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(big), tpl)), "success");
     EXPECT_EQ(state("chartState").get("points").integerValue(), 10000);
@@ -581,7 +583,7 @@ TEST_F(ReportPagesTest, ChartDrawsTheLineOfFewAndOfThousandsOfPoints)
         SCOPED_TRACE(count);
         Value points = Value::array();
         for (int i = 0; i < count; ++i)
-            points.append(Value::dictionary({ { "name", "p" + std::to_string(i) }, { "value", (i * 37) % 1000 } }));
+            points.append(Value::dictionary({ { "name", joinedText("p", i) }, { "value", (i * 37) % 1000 } }));
         Value graphs = Value::array({ Value::dictionary({ { "graphId", "l" }, { "name", "l" }, { "type", "line" }, { "data", points } }) });
         ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()))), "success");
         // The pixels in the line's colour, within a step of antialiasing.
@@ -608,7 +610,7 @@ TEST_F(ReportPagesTest, ChartFillsThousandsOfBarsOnThePixelsTheLibraryDraws)
     Value points = Value::array();
     for (int i = 0; i < 3000; ++i) {
         Value value = i % 11 == 0 ? Value("无") : Value(static_cast<int64_t>((i * 37) % 1000 - (i % 3 == 0 ? 600 : 0)));
-        points.append(Value::dictionary({ { "name", "p" + std::to_string(i) }, { "value", value } }));
+        points.append(Value::dictionary({ { "name", joinedText("p", i) }, { "value", value } }));
     }
     Value graphs = Value::array({ Value::dictionary({ { "graphId", "bars" }, { "name", "bars" }, { "type", "bar" }, { "data", points } }) });
     ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()))), "success");
@@ -655,7 +657,7 @@ TEST_F(ReportPagesTest, ChartDrawsWhatTheLibraryDrawsAnewFromTheValues)
             Value points = Value::array();
             for (int i = 0; i < count; ++i) {
                 Value value = i % 5 == 3 ? Value("无") : Value(static_cast<int64_t>((i * 37) % 1000 - (i % 3 == 0 ? 600 : 0)));
-                Value name = i % 4 == 1 ? Value("同名") : i % 6 == 2 ? Value("") : Value("p" + std::to_string(i));
+                Value name = i % 4 == 1 ? Value("同名") : i % 6 == 2 ? Value("") : Value(joinedText("p", i));
                 points.append(Value::dictionary({ { "name", name }, { "value", value } }));
             }
             Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "g" }, { "type", kind }, { "data", points } }) });
@@ -686,7 +688,7 @@ TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
         SCOPED_TRACE(std::string(drawn.kind) + " " + std::to_string(drawn.points));
         Value points = Value::array();
         for (int i = 0; i < drawn.points; ++i)
-            points.append(Value::dictionary({ { "name", i % 3 ? "p" + std::to_string(i) : "第" + std::to_string(i) + "项" }, { "value", (i * 37) % 1000 - 100 } }));
+            points.append(Value::dictionary({ { "name", i % 3 ? joinedText("p", i) : joinedText("第", i, "项") }, { "value", (i * 37) % 1000 - 100 } }));
         Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "销售额" }, { "type", drawn.kind },
             { "data", std::string(drawn.kind) == "pie" ? slices : points } }) });
         std::string draw = ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()));
@@ -816,7 +818,7 @@ TEST_F(ReportPagesTest, ChartDrawsTheLibrarysOwnLabels)
         Value points = Value::array();
         for (int i = 0; i < values.count; ++i) {
             double value = values.low + (values.high - values.low) * ((i * 37) % 101) / 100.0;
-            points.append(Value::dictionary({ { "name", i % 3 ? "p" + std::to_string(i) : "第" + std::to_string(i) + "项" }, { "value", value } }));
+            points.append(Value::dictionary({ { "name", i % 3 ? joinedText("p", i) : joinedText("第", i, "项") }, { "value", value } }));
         }
         Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "销售额" }, { "type", values.kind }, { "data", points } }) });
         ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()))), "success");
