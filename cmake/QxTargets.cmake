@@ -1,11 +1,15 @@
 # Helpers that give every folder the same shape: one static library per source folder and one
 # GoogleTest executable per test folder, all with the project's warnings and sanitizers.
 
-# The fuzz build uses clang, whose warnings stop it as g++'s stop the other trees.
-set(QX_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
+# Whether a warning stops the build is CMAKE_COMPILE_WARNING_AS_ERROR: on in the developers' trees
+# (the debug and tsan presets, scripts/fuzz) and in the release tree as CI builds it, off where a user
+# builds the app (the release preset, scripts/run), since a compiler the project was not built with may
+# warn where ours did not, and the user would then have no app. `cmake --preset debug
+# --compile-no-warning-as-error` is the escape in a developer's tree, until it is configured again.
+set(QX_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 # g++ 12 at -O3 reports overlapping copies inside std::string's own code that its inlining makes up
 # where a text is put before a temporary string ("x" + f()) or replaced in place; the sources build
-# such strings by appending instead, so the release tree stops on its warnings as the debug tree does.
+# such strings by appending instead, so the release tree as CI builds it stops on no warning.
 
 # Stops the configuration when a named dependency is no target. A project library (qx_...) or an
 # imported package (Name::...) that does not exist is a mistake: a folder that names the library of
