@@ -33,6 +33,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
 #include "tools/ToolSession.h"
+#include "tools/ToolWait.h"
 #include "tools/WorkflowInstanceFinder.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFDataProcessor.h"
@@ -131,12 +132,6 @@ std::string text(const Value& value)
     return value.isNoneOrNull() ? std::string() : qx::terminalText(value.stringValue());
 }
 
-// Runs the main loop until the completion has come; false when it never did.
-bool await(bool& done, double seconds = 60)
-{
-    return qx::RunLoop::main().runUntil([&] { return done; }, seconds);
-}
-
 void printRow(const QXWFListCellModel& item)
 {
     std::cout << text(item.Id()) << " | " << text(item.title()) << " | " << workflowStatusText(item.status()) << " | "
@@ -176,18 +171,16 @@ public:
     }
 
 private:
-    // Runs one processor operation to its completion.
+    // Runs one processor operation to its completion. One that does not end in time is given up:
+    // what it does later reaches nothing.
     template<typename Start>
     bool call(Start start, const char* what)
     {
-        bool done = false;
         std::optional<QXOutcome> ended;
-        start([&](const QXOutcome& outcome) {
-            ended = outcome;
-            done = true;
-        });
-        if (!await(done)) {
-            std::cerr << what << ": no answer\n";
+        qxtools::ToolWait operation;
+        start(operation.completion([&ended](const QXOutcome& outcome) { ended = outcome; }));
+        if (!operation.wait(qxtools::ToolWait::operationSeconds)) {
+            std::cerr << what << ": no answer within " << qxtools::ToolWait::operationSeconds << " s\n";
             return false;
         }
         if (!ended->success())
@@ -313,12 +306,9 @@ private:
     int act(QXWFDataProcessor& processor, const std::shared_ptr<QXWFListCellModel>& item)
     {
         auto code = *workflowActionCodeFromText(m_options.code);
-        bool done = false;
         QXOutcome outcome = QXOutcome::failed();
-        auto block = [&](const QXOutcome& ended) {
-            outcome = ended;
-            done = true;
-        };
+        qxtools::ToolWait action;
+        auto block = action.completion([&outcome](const QXOutcome& ended) { outcome = ended; });
         switch (code) {
         case WorkflowActionCode::Save:
             processor.saveWFWithStatus(QXWFDataProcessor::SaveMode::Save, false, false, block);
@@ -338,8 +328,10 @@ private:
             processor.updateWFStatusWithActionResult(m_options.code, m_options.memo, Value(actorList()), block);
             break;
         }
-        if (!await(done)) {
-            std::cerr << "no answer\n";
+        if (!action.wait(qxtools::ToolWait::operationSeconds)) {
+            // The action went out: the server may have carried it out all the same.
+            std::cerr << "no answer within " << qxtools::ToolWait::operationSeconds
+                      << " s: the action may have been carried out; open the instance to see where it stands\n";
             return 1;
         }
         if (!outcome.success()) {
