@@ -4,8 +4,8 @@
 //   qxbpm-comment --server URL --tenant T --user U --password P --instance WF_INSTANCE_ID [--tpl WF_TPL_ID] COMMAND
 //
 //   list              the thread's messages as the cache and a poll give them: time, sender, kind,
-//                     and the text or the file (a picture's size, a voice's length and the local
-//                     WAV it was fetched to)
+//                     and the text or the file (a picture's size, a voice's length and the size of
+//                     the WAV it was turned into)
 //   send TEXT         sends a text message
 //   send-image FILE   sends a picture (JPEG or PNG)
 //   send-voice FILE   sends a voice message from a WAV of 8 kHz mono 16-bit samples
@@ -223,7 +223,9 @@ private:
         if (message.messageType() == MessageType::Image)
             return std::to_string(file.pixelWidth) + "x" + std::to_string(file.pixelHeight) + " picture";
         auto size = qx::FileSystem::fileSize(file.path).value_or(0);
-        return std::to_string(message.recordDuration()) + " s voice, " + std::to_string(size) + " bytes of WAV at " + file.path;
+        // The WAV lies in the run's private folder, which is gone when the tool ends: its size is
+        // told, not its path.
+        return std::to_string(message.recordDuration()) + " s voice, " + std::to_string(size) + " bytes of WAV";
     }
 
     int list()
