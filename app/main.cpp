@@ -94,8 +94,10 @@ void printUsage(std::ostream& out)
            "             [--webkit] [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
            "             [--album DIR] [--location LAT,LON|fail] [--sound-server] [--microphone FILE.wav]\n"
            "             [--clock-start \"YYYY-MM-DD HH:MM:SS\"] [--screen WIDTHxHEIGHT]\n"
-           "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
-           "                   defaults are kept in a folder Library beside it\n"
+           "  --documents DIR  the Documents folder (default: Documents in the user's data folder);\n"
+           "                   the user defaults, automatic log-on among them, are kept beside it in\n"
+           "                   DIR.Library (Library beside a folder named Documents), so that a new\n"
+           "                   folder starts afresh and leaves every other as it was\n"
            "  --server URL     the built-in default server a new user logs on to\n"
            "  --headless       run without a display; without a script the program waits until\n"
            "                   Ctrl+C or a termination signal ends it\n"
@@ -116,7 +118,8 @@ void printUsage(std::ostream& out)
            "  --camera PATH    the picture file, or folder of pictures, that the camera sees; the\n"
            "                   empty path: no camera. Without it the device has no camera\n"
            "  --album DIR      the folder of pictures that stands in for the photo album; camera\n"
-           "                   shots are saved into it (default: a folder Album beside Documents)\n"
+           "                   shots are saved into it (default: DIR.Album beside the Documents\n"
+           "                   folder DIR, Album beside a folder named Documents)\n"
            "  --sound-server   headless runs also record from and play through the desktop's sound\n"
            "                   server, as the window does (a walk without one shows what the user\n"
            "                   is told); a --microphone after it still names what is heard\n"
@@ -279,7 +282,17 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
     return true;
 }
 
-// The sandbox: Documents as given, or in the user's data folder, and Library beside it.
+// The folder of the kind named (Library, Album) that belongs to a Documents folder, beside it: the
+// plain name beside a folder named Documents, as in the user's data folder; otherwise the name after
+// the Documents folder's own ("a.Library" beside "a"), so that folders side by side each have their
+// own defaults, automatic log-on among them, and none starts from what another left.
+std::filesystem::path besideDocuments(const std::filesystem::path& documents, const std::string& kind)
+{
+    std::string name = documents.filename().string();
+    return documents.parent_path() / (name == "Documents" ? kind : name + "." + kind);
+}
+
+// The sandbox: Documents as given, or in the user's data folder, and its Library beside it.
 bool prepareFolders(const Arguments& arguments)
 {
     std::filesystem::path documents;
@@ -295,7 +308,7 @@ bool prepareFolders(const Arguments& arguments)
     documents = documents.lexically_normal();
     if (documents.has_filename() == false)
         documents = documents.parent_path();
-    std::filesystem::path library = documents.parent_path() / "Library";
+    std::filesystem::path library = besideDocuments(documents, "Library");
     std::string error;
     if (!FileSystem::createDirectories(documents.string(), &error) || !FileSystem::createDirectories(library.string(), &error)) {
         std::cerr << "qxbpm: cannot create the folders: " << error << "\n";
@@ -303,7 +316,7 @@ bool prepareFolders(const Arguments& arguments)
     }
     // Without --album the app keeps its own album beside Documents, where camera shots are saved.
     if (PhotoAlbum::shared().folder().empty()) {
-        std::filesystem::path album = documents.parent_path() / "Album";
+        std::filesystem::path album = besideDocuments(documents, "Album");
         // Without one, a camera shot still reaches the upload through the app's caches.
         if (!FileSystem::createDirectories(album.string(), &error) || !PhotoAlbum::shared().setFolder(album.string()))
             std::cerr << "qxbpm: cannot create the album folder: " << error << "\n";
