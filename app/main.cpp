@@ -23,6 +23,7 @@
 #include "platform/host/GtkHost.h"
 #endif
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -30,11 +31,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <iomanip>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -144,6 +145,37 @@ void printUsage(std::ostream& out)
         << ScriptRunner::commandSummary();
 }
 
+// A local time written as YYYY-MM-DD HH:MM:SS and nothing else: a date without its time, text after
+// it, a day the month does not have (which mktime would move into the next month) or an hour, minute
+// or second out of range is none.
+std::optional<std::time_t> readClockStart(const std::string& text)
+{
+    static constexpr std::string_view shape = "DDDD-DD-DD DD:DD:DD";
+    if (text.size() != shape.size())
+        return std::nullopt;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        bool digit = std::isdigit(static_cast<unsigned char>(text[i]));
+        if (shape[i] == 'D' ? !digit : text[i] != shape[i])
+            return std::nullopt;
+    }
+    auto number = [&text](size_t at, size_t length) { return std::stoi(text.substr(at, length)); };
+    std::tm local {};
+    local.tm_year = number(0, 4) - 1900;
+    local.tm_mon = number(5, 2) - 1;
+    local.tm_mday = number(8, 2);
+    local.tm_hour = number(11, 2);
+    local.tm_min = number(14, 2);
+    local.tm_sec = number(17, 2);
+    if (local.tm_hour > 23 || local.tm_min > 59 || local.tm_sec > 59)
+        return std::nullopt;
+    std::tm written = local;
+    local.tm_isdst = -1;
+    std::time_t start = std::mktime(&local);
+    if (start == std::time_t(-1) || local.tm_year != written.tm_year || local.tm_mon != written.tm_mon || local.tm_mday != written.tm_mday)
+        return std::nullopt;
+    return start;
+}
+
 bool parseArguments(int argc, char** argv, Arguments& arguments)
 {
     for (int i = 1; i < argc; ++i) {
@@ -227,20 +259,12 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             std::string text;
             if (!value(text))
                 return false;
-            std::tm local {};
-            std::istringstream reader(text);
-            reader >> std::get_time(&local, "%Y-%m-%d %H:%M:%S");
-            // The time is the whole value: text after it ("18:00:00 tomorrow") is refused, as is a
-            // day the month does not have, which mktime would move into the next month.
-            bool whole = !reader.fail() && reader.peek() == std::char_traits<char>::eof();
-            std::tm written = local;
-            local.tm_isdst = -1;
-            std::time_t start = whole ? std::mktime(&local) : std::time_t(-1);
-            if (!whole || local.tm_year != written.tm_year || local.tm_mon != written.tm_mon || local.tm_mday != written.tm_mday) {
+            auto start = readClockStart(text);
+            if (!start) {
                 std::cerr << "qxbpm: --clock-start needs a time as YYYY-MM-DD HH:MM:SS\n";
                 return false;
             }
-            arguments.clockStart = static_cast<double>(start);
+            arguments.clockStart = static_cast<double>(*start);
         } else if (argument == "--screen") {
             std::string text;
             if (!value(text))

@@ -153,8 +153,10 @@ TEST(ToolCommandLine, EachProgramAnswersALineItCannotReadWithItsUsageOnStandardE
         { QX_BENCH_START_FIXTURE, " --no-such-flag", "qx_bench_start_fixture: unknown option --no-such-flag\nusage: qx_bench_start_fixture " },
         // An argument that starts with "--" and a letter is an option, never a formula.
         { QXBPM_FORMULA_PROGRAM, " --no-such-option", "usage: qxbpm-formula " },
-        // A time with text after it, or a day its month does not have, is no time.
+        // A time with text after it, a day without its time, or a day or hour that does not exist, is no time.
         { QXBPM_PROGRAM, " --headless --clock-start '2026-03-10 18:00:00 tomorrow'", "qxbpm: --clock-start needs a time as YYYY-MM-DD HH:MM:SS\n" },
+        { QXBPM_PROGRAM, " --headless --clock-start 2026-03-10", "qxbpm: --clock-start needs a time as YYYY-MM-DD HH:MM:SS\n" },
+        { QXBPM_PROGRAM, " --headless --clock-start '2026-03-10 25:00:00'", "qxbpm: --clock-start " },
         { QXBPM_PROGRAM, " --headless --clock-start '2026-03-10 18:00:00x'", "qxbpm: --clock-start " },
         { QXBPM_PROGRAM, " --headless --clock-start '2026-02-30 18:00:00'", "qxbpm: --clock-start " },
         { QXBPM_PREDRAW_PROGRAM, " /nowhere 2.5 /nowhere/stamp picture.svg", "usage: qxbpm-predraw " },
