@@ -321,4 +321,20 @@ TEST(ToolCommandLine, EveryProgramAnswersHelpWithItsUsageOnStandardOutputAndStat
     }
 }
 
+// A benchmark program says first how the code it measures was built: the benchmark library's own
+// context warns "Library was built as DEBUG" from a release tree too, since Debian builds the library
+// without NDEBUG, and that warning is not about the project's code.
+TEST(ToolCommandLine, ABenchmarkProgramSaysHowTheCodeItMeasuresWasBuilt)
+{
+    ASSERT_FALSE(std::string(QX_BENCH_START_FIXTURE).empty()) << "this build made no benchmark start fixture";
+    auto run = runCommand(std::string("(ASAN_OPTIONS=detect_leaks=0 '") + QX_BENCH_START_FIXTURE + "' --benchmark_min_time=0.001 2>&1 >/dev/null)");
+    EXPECT_EQ(run.status, 0) << run.output;
+#ifdef NDEBUG
+    const char* built = "qx_bench_start_fixture: the code measured is built with NDEBUG";
+#else
+    const char* built = "qx_bench_start_fixture: the code measured is built without NDEBUG";
+#endif
+    EXPECT_EQ(run.output.rfind(built, 0), 0u) << run.output;
+}
+
 } // namespace
