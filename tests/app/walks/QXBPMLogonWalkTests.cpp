@@ -80,6 +80,19 @@ protected:
 
     std::vector<devserver::LoggedRequest> logOns() const { return server.requestsForAction("logOn"); }
 
+    // A restart in the Documents folder of the demonstration user, remembered with automatic log-on,
+    // logs on by itself, without the guide and without a field being touched.
+    void expectRestartLogsOnByItself()
+    {
+        server.clearRequests();
+        auto restart = walk("restart.txt");
+        ASSERT_EQ(restart.status, 0) << restart.output;
+        expectSnapshots({ "auto-launch.png", "auto-tabs.png" });
+        ASSERT_EQ(logOns().size(), 1u);
+        EXPECT_EQ(logOns()[0].field("userName"), "zhangwei");
+        EXPECT_EQ(logOns()[0].field("password"), "qx2026");
+    }
+
     devserver::DevServer server;
     std::filesystem::path m_folder;
 };
@@ -111,14 +124,7 @@ TEST_F(QXBPMLogonWalkTest, FirstStartGuideLogOnThenAutomaticLogOnAfterARestartAn
     EXPECT_EQ(record["urlMap"]["currentUrlDic"], server0);
     EXPECT_EQ(record["urlMap"]["urlDicList"], Value::array({ server0 }));
 
-    // The restart logs on by itself, without the guide and without a field being touched.
-    server.clearRequests();
-    auto restart = walk("restart.txt");
-    ASSERT_EQ(restart.status, 0) << restart.output;
-    expectSnapshots({ "auto-launch.png", "auto-tabs.png" });
-    ASSERT_EQ(logOns().size(), 1u);
-    EXPECT_EQ(logOns()[0].field("userName"), "zhangwei");
-    EXPECT_EQ(logOns()[0].field("password"), "qx2026");
+    ASSERT_NO_FATAL_FAILURE(expectRestartLogsOnByItself());
 
     // Logged on once more, the user's password is changed elsewhere while the server holds back one
     // of the requests that follow the log-on; its answer logs the user out. The answer is held until
@@ -163,12 +169,7 @@ TEST_F(QXBPMLogonWalkTest, ANewDocumentsFolderBesideAnotherStartsAfreshAndLeaves
     EXPECT_TRUE(std::filesystem::is_directory(m_folder / "Beside.Album"));
 
     // The first folder's user still logs on by himself.
-    server.clearRequests();
-    auto restart = walk("restart.txt");
-    ASSERT_EQ(restart.status, 0) << restart.output;
-    expectSnapshots({ "auto-launch.png", "auto-tabs.png" });
-    ASSERT_EQ(logOns().size(), 1u);
-    EXPECT_EQ(logOns()[0].field("userName"), "zhangwei");
+    ASSERT_NO_FATAL_FAILURE(expectRestartLogsOnByItself());
 }
 
 TEST_F(QXBPMLogonWalkTest, ThreeWrongPasswordsBringUpTheCaptchaThatTheNextLogOnCarries)
