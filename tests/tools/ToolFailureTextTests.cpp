@@ -55,6 +55,8 @@ TEST(ToolFailureText, EachToolSaysWhetherTheServerAnsweredSomethingElseOrCouldNo
             std::string("the report could not be loaded: ") + unreadable + " (HTTP status 502)" },
         { "workflow action", QXBPM_WORKFLOW_PROGRAM, " act wfi-expense-2 3 --memo m", "saveAndUpdateWFStatus", 200,
             std::string("answer: ") + unreadable },
+        // An instance printed without its history is no success.
+        { "workflow history", QXBPM_WORKFLOW_PROGRAM, " open wfi-expense-2", "getWFRunResult", 200, std::string("history failed: ") + unreadable },
         { "form load", QXBPM_FORM_PROGRAM, " --tpl tpl-controls", "getFormTemplate", 502,
             std::string("the form could not be loaded: ") + unreadable + " (HTTP status 502)" },
         { "form list", QXBPM_FORM_PROGRAM, " --tpl tpl-controls --list", "getListFormData", 200,

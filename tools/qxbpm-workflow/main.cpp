@@ -163,10 +163,8 @@ public:
         auto processor = open(item);
         if (!processor)
             return 1;
-        if (m_options.command == "open") {
-            printInstance(*processor, *item);
-            return 0;
-        }
+        if (m_options.command == "open")
+            return printInstance(*processor, *item) ? 0 : 1;
         return act(*processor, item);
     }
 
@@ -241,7 +239,8 @@ private:
         return processor;
     }
 
-    void printInstance(QXWFDataProcessor& processor, const QXWFListCellModel& item)
+    // Prints the instance; false when its history could not be read, which is then said last.
+    bool printInstance(QXWFDataProcessor& processor, const QXWFListCellModel& item)
     {
         std::cout << "instance: " << text(item.Id()) << " | " << text(item.title()) << " | " << text(item.WFTplName()) << "\n";
         std::cout << "status: " << workflowStatusText(item.status()) << " | node: " << text(item.currentNodeName()) << " | actors: "
@@ -261,14 +260,15 @@ private:
                       << rights->control().integerValue() << " veto " << rights->veto().integerValue()
                       << (rights == processor.currentNodeRoleActionModel() ? " (current)" : "") << "\n";
         }
-        if (call([&](auto block) { processor.getWFRunResultWithFinishedBlock(block); }, "history")) {
-            for (auto& row : processor.wfRunHistory().items()) {
-                QXWFRunHistoryEntry entry(row);
-                std::cout << "step: " << oneLine(entry.timeLabelText()) << " | " << qx::terminalText(entry.nodeName()) << " | "
-                          << qx::terminalText(entry.actorName()) << " | " << entry.actionResult() << " | "
-                          << qx::terminalText(entry.actionMemo()) << "\n";
-            }
+        if (!call([&](auto block) { processor.getWFRunResultWithFinishedBlock(block); }, "history"))
+            return false;
+        for (auto& row : processor.wfRunHistory().items()) {
+            QXWFRunHistoryEntry entry(row);
+            std::cout << "step: " << oneLine(entry.timeLabelText()) << " | " << qx::terminalText(entry.nodeName()) << " | "
+                      << qx::terminalText(entry.actorName()) << " | " << entry.actionResult() << " | "
+                      << qx::terminalText(entry.actionMemo()) << "\n";
         }
+        return true;
     }
 
     std::string actorList() const
