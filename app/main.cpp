@@ -23,6 +23,7 @@
 #include "platform/host/GtkHost.h"
 #endif
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -30,11 +31,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <iomanip>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -94,8 +95,10 @@ void printUsage(std::ostream& out)
            "             [--webkit] [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
            "             [--album DIR] [--location LAT,LON|fail] [--sound-server] [--microphone FILE.wav]\n"
            "             [--clock-start \"YYYY-MM-DD HH:MM:SS\"] [--screen WIDTHxHEIGHT]\n"
-           "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
-           "                   defaults are kept in a folder Library beside it\n"
+           "  --documents DIR  the Documents folder (default: Documents in the user's data folder);\n"
+           "                   the user defaults, automatic log-on among them, are kept beside it in\n"
+           "                   DIR.Library (Library beside a folder named Documents), so that a new\n"
+           "                   folder starts afresh and leaves every other as it was\n"
            "  --server URL     the built-in default server a new user logs on to\n"
            "  --headless       run without a display; without a script the program waits until\n"
            "                   Ctrl+C or a termination signal ends it\n"
@@ -116,7 +119,8 @@ void printUsage(std::ostream& out)
            "  --camera PATH    the picture file, or folder of pictures, that the camera sees; the\n"
            "                   empty path: no camera. Without it the device has no camera\n"
            "  --album DIR      the folder of pictures that stands in for the photo album; camera\n"
-           "                   shots are saved into it (default: a folder Album beside Documents)\n"
+           "                   shots are saved into it (default: DIR.Album beside the Documents\n"
+           "                   folder DIR, Album beside a folder named Documents)\n"
            "  --sound-server   headless runs also record from and play through the desktop's sound\n"
            "                   server, as the window does (a walk without one shows what the user\n"
            "                   is told); a --microphone after it still names what is heard\n"
@@ -139,6 +143,37 @@ void printUsage(std::ostream& out)
            "\n"
            "Script commands, one a line (texts in double quotes):\n"
         << ScriptRunner::commandSummary();
+}
+
+// A local time written as YYYY-MM-DD HH:MM:SS and nothing else: a date without its time, text after
+// it, a day the month does not have (which mktime would move into the next month) or an hour, minute
+// or second out of range is none.
+std::optional<std::time_t> readClockStart(const std::string& text)
+{
+    static constexpr std::string_view shape = "DDDD-DD-DD DD:DD:DD";
+    if (text.size() != shape.size())
+        return std::nullopt;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        bool digit = std::isdigit(static_cast<unsigned char>(text[i]));
+        if (shape[i] == 'D' ? !digit : text[i] != shape[i])
+            return std::nullopt;
+    }
+    auto number = [&text](size_t at, size_t length) { return std::stoi(text.substr(at, length)); };
+    std::tm local {};
+    local.tm_year = number(0, 4) - 1900;
+    local.tm_mon = number(5, 2) - 1;
+    local.tm_mday = number(8, 2);
+    local.tm_hour = number(11, 2);
+    local.tm_min = number(14, 2);
+    local.tm_sec = number(17, 2);
+    if (local.tm_hour > 23 || local.tm_min > 59 || local.tm_sec > 59)
+        return std::nullopt;
+    std::tm written = local;
+    local.tm_isdst = -1;
+    std::time_t start = std::mktime(&local);
+    if (start == std::time_t(-1) || local.tm_year != written.tm_year || local.tm_mon != written.tm_mon || local.tm_mday != written.tm_mday)
+        return std::nullopt;
+    return start;
 }
 
 bool parseArguments(int argc, char** argv, Arguments& arguments)
@@ -224,20 +259,12 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             std::string text;
             if (!value(text))
                 return false;
-            std::tm local {};
-            std::istringstream reader(text);
-            reader >> std::get_time(&local, "%Y-%m-%d %H:%M:%S");
-            // The time is the whole value: text after it ("18:00:00 tomorrow") is refused, as is a
-            // day the month does not have, which mktime would move into the next month.
-            bool whole = !reader.fail() && reader.peek() == std::char_traits<char>::eof();
-            std::tm written = local;
-            local.tm_isdst = -1;
-            std::time_t start = whole ? std::mktime(&local) : std::time_t(-1);
-            if (!whole || local.tm_year != written.tm_year || local.tm_mon != written.tm_mon || local.tm_mday != written.tm_mday) {
+            auto start = readClockStart(text);
+            if (!start) {
                 std::cerr << "qxbpm: --clock-start needs a time as YYYY-MM-DD HH:MM:SS\n";
                 return false;
             }
-            arguments.clockStart = static_cast<double>(start);
+            arguments.clockStart = static_cast<double>(*start);
         } else if (argument == "--screen") {
             std::string text;
             if (!value(text))
@@ -279,7 +306,17 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
     return true;
 }
 
-// The sandbox: Documents as given, or in the user's data folder, and Library beside it.
+// The folder of the kind named (Library, Album) that belongs to a Documents folder, beside it: the
+// plain name beside a folder named Documents, as in the user's data folder; otherwise the name after
+// the Documents folder's own ("a.Library" beside "a"), so that folders side by side each have their
+// own defaults, automatic log-on among them, and none starts from what another left.
+std::filesystem::path besideDocuments(const std::filesystem::path& documents, const std::string& kind)
+{
+    std::string name = documents.filename().string();
+    return documents.parent_path() / (name == "Documents" ? kind : name + "." + kind);
+}
+
+// The sandbox: Documents as given, or in the user's data folder, and its Library beside it.
 bool prepareFolders(const Arguments& arguments)
 {
     std::filesystem::path documents;
@@ -295,7 +332,7 @@ bool prepareFolders(const Arguments& arguments)
     documents = documents.lexically_normal();
     if (documents.has_filename() == false)
         documents = documents.parent_path();
-    std::filesystem::path library = documents.parent_path() / "Library";
+    std::filesystem::path library = besideDocuments(documents, "Library");
     std::string error;
     if (!FileSystem::createDirectories(documents.string(), &error) || !FileSystem::createDirectories(library.string(), &error)) {
         std::cerr << "qxbpm: cannot create the folders: " << error << "\n";
@@ -303,7 +340,7 @@ bool prepareFolders(const Arguments& arguments)
     }
     // Without --album the app keeps its own album beside Documents, where camera shots are saved.
     if (PhotoAlbum::shared().folder().empty()) {
-        std::filesystem::path album = documents.parent_path() / "Album";
+        std::filesystem::path album = besideDocuments(documents, "Album");
         // Without one, a camera shot still reaches the upload through the app's caches.
         if (!FileSystem::createDirectories(album.string(), &error) || !PhotoAlbum::shared().setFolder(album.string()))
             std::cerr << "qxbpm: cannot create the album folder: " << error << "\n";

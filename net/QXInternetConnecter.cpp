@@ -118,7 +118,7 @@ Callbacks storedCallbacks(const Request& request)
 
 // Tells the caller of a request that the sender gave it up. The record goes with it, so that a
 // request is given up at most once.
-void giveUp(const Request& request, const QXOutcome& outcome = QXOutcome::transportFailed())
+void giveUp(const Request& request, const QXOutcome& outcome)
 {
     GiveUpBlock block = userInfoCopy<GiveUpBlock>(request, giveUpKey);
     request->setUserInfo({});
@@ -218,7 +218,7 @@ void endRelogonWithoutSuccess()
     auto held = std::move(s.relogonRequestQueue);
     s.relogonRequestQueue.clear();
     for (auto& request : held)
-        giveUp(request);
+        giveUp(request, QXOutcome::transportFailed(QXOutcome::Transport::SessionEnded));
 }
 
 void replayHeldRequests()
@@ -244,7 +244,7 @@ void replayHeldRequests()
 // user is told and brought back to the log-on screen.
 void endSessionThatCannotBeRenewed(const Request& request)
 {
-    giveUp(request);
+    giveUp(request, QXOutcome::transportFailed(QXOutcome::Transport::SessionEnded));
     if (isSessionUserActive()) {
         QXSessionState::shared().endSession([] { QXServerNotices::alertWithTitle(QXInternetConnecter::sessionExpiredMessage); });
         return;
@@ -585,7 +585,7 @@ void QXInternetConnecter::startAsynchronousForRequest(const Request& request)
             // The refused requests still end: each caller hears of it through its failure path.
             for (auto& request : waiting) {
                 request->cancel();
-                giveUp(request);
+                giveUp(request, QXOutcome::transportFailed(QXOutcome::Transport::Cancelled));
             }
         });
 }
@@ -656,7 +656,7 @@ void QXInternetConnecter::getNetDataFaildWithErrorMessage(const Value& message, 
         if (message.stringValue() == sessionExpiredMessage && (action == "logOff" || action == "terminalUnRegister")) {
             // The requests of a log-out meet a session that is over already: logging on again would
             // only start it anew after the user has logged out.
-            giveUp(faildRequest);
+            giveUp(faildRequest, QXOutcome::transportFailed(QXOutcome::Transport::SessionEnded));
             return;
         }
         if (message.stringValue() == sessionExpiredMessage && !isRelogon && userInfoCopy<bool>(faildRequest, replayFlagKey)) {
@@ -675,7 +675,7 @@ void QXInternetConnecter::getNetDataFaildWithErrorMessage(const Value& message, 
             // The caller was not told the message (the alert below tells the user), but it still
             // hears that its request ended, so a save's completion runs.
             if (!isRelogon)
-                giveUp(faildRequest);
+                giveUp(faildRequest, QXOutcome::transportFailed(QXOutcome::Transport::SessionEnded));
             QXSessionState::shared().endSession([] { QXServerNotices::alertWithTitle("登录密码已被修改"); });
         }
         if (isRelogon)
@@ -839,10 +839,10 @@ void QXInternetConnecter::endHeldRequests()
     s.pendingRequestQueue.clear();
     for (auto& request : waiting) {
         request->cancel();
-        giveUp(request);
+        giveUp(request, QXOutcome::transportFailed(QXOutcome::Transport::Cancelled));
     }
     for (auto& request : held)
-        giveUp(request);
+        giveUp(request, QXOutcome::transportFailed(QXOutcome::Transport::Cancelled));
 }
 
 void QXInternetConnecter::cancelAllRequests()

@@ -19,6 +19,8 @@ std::string QXOutcome::failureText() const
             return "the connection broke during the server's answer";
         case Transport::Cancelled:
             return "the request was given up before its answer came";
+        case Transport::SessionEnded:
+            return "the session had ended and could not be renewed";
         case Transport::NotReached:
         case Transport::Unknown:
             break;

@@ -50,6 +50,9 @@ public:
         AnswerCutShort,
         // The request was given up before its answer came.
         Cancelled,
+        // The session had ended ("请登录") and could not be renewed: logging on again failed, the
+        // server took the log-on but not the session, or the password had been changed elsewhere.
+        SessionEnded,
     };
     static QXOutcome transportFailed(Transport how = Transport::Unknown) { return QXOutcome(Kind::TransportFailed, qx::Value(), 0, how); }
     // A change went out and its answer never came back: the server may have stored it.

@@ -13,6 +13,7 @@
 #include "tools/ToolCommandLine.h"
 #include "tools/ToolFolderLock.h"
 #include "tools/ToolSandbox.h"
+#include "tools/ToolWait.h"
 
 #include <functional>
 #include <iostream>
@@ -27,28 +28,21 @@ namespace qxtools {
 // folders) and is active, and the state is handed back; otherwise the reason is printed and nothing
 // is. The reason is the last line printed: a log-on that failed on the way is told to the user
 // after its caller has heard of it ("网络访问好像出了点问题！"), which says nothing of the cause.
-inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double seconds = 120)
+inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double seconds = ToolWait::requestSeconds)
 {
     auto session = std::make_shared<QXSessionState>();
     QXSessionState::install(session);
     session->setBaseUrl(options.server);
-    // Shared with the callbacks: an answer that comes after the wait has ended finds it still there.
-    struct Progress {
-        bool done { false };
-        bool loggedOn { false };
-        std::string failure;
-    };
-    auto progress = std::make_shared<Progress>();
+    bool loggedOn = false;
+    std::string failure;
+    ToolWait logOnWait;
     qx::Value params = qx::Value::dictionary({ { "action", "logOn" }, { "tenantName", options.tenant }, { "userName", options.user },
         { "password", options.password } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::logonEndpoint(options.server), params,
-        [progress, session, options](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
-            if (progress->done)
-                return;
-            progress->done = true;
+        logOnWait.completion([&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (!outcome.success()) {
-                progress->failure = logOnFailureText(outcome);
+                failure = logOnFailureText(outcome);
                 return;
             }
             const auto& envelope = answer.envelope;
@@ -65,16 +59,15 @@ inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double
             current->setTenantId(envelope->data().get("tenant").get("Id"));
             session->currentUserNamesChanged();
             session->setUserActive(true);
-            progress->loggedOn = true;
-        });
-    if (!qx::RunLoop::main().runUntil([progress] { return progress->done; }, seconds)) {
-        progress->done = true;
+            loggedOn = true;
+        }));
+    if (!logOnWait.wait(seconds)) {
         std::cerr << "log-on timed out\n";
         return nullptr;
     }
-    if (!progress->loggedOn)
-        std::cerr << qx::terminalText(progress->failure) << "\n";
-    return progress->loggedOn ? session : nullptr;
+    if (!loggedOn)
+        std::cerr << qx::terminalText(failure) << "\n";
+    return loggedOn ? session : nullptr;
 }
 
 // How a session request ended, and the data of its answer when it succeeded.
@@ -86,27 +79,18 @@ struct RequestedData {
 // Sends a session request and waits for its answer. A request that failed, was refused or got no
 // answer within `seconds` says so in its outcome, so that a caller never takes a failed request for
 // an empty answer.
-inline RequestedData requestData(const qx::Value& params, double seconds = 60)
+inline RequestedData requestData(const qx::Value& params, double seconds = ToolWait::requestSeconds)
 {
-    struct Answer {
-        bool done { false };
-        RequestedData requested;
-    };
-    // Shared with the callbacks: an answer that comes after the wait has ended finds it still there.
-    auto answer = std::make_shared<Answer>();
-    QXInternetConnecter::requestWithBaseUrl(
-        QXInternetConnecter::sessionDataEndpoint(), params,
-        [answer](const QXEnvelopeAnswer& reply, const QXOutcome& outcome) {
-            if (answer->done)
-                return;
-            answer->requested.outcome = outcome;
+    RequestedData requested;
+    ToolWait answered;
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
+        answered.completion([&requested](const QXEnvelopeAnswer& reply, const QXOutcome& outcome) {
+            requested.outcome = outcome;
             if (outcome.success())
-                answer->requested.data = reply.envelope->data();
-            answer->done = true;
-        });
-    qx::RunLoop::main().runUntil([answer] { return answer->done; }, seconds);
-    answer->done = true;
-    return answer->requested;
+                requested.data = reply.envelope->data();
+        }));
+    answered.wait(seconds);
+    return requested;
 }
 
 // How a tool that logs on starts and ends.

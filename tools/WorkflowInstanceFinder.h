@@ -11,6 +11,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
 #include "tools/ToolSession.h"
+#include "tools/ToolWait.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFListCellModel.h"
 
@@ -82,16 +83,15 @@ public:
         auto processor = QXWFDataProcessor::create();
         processor->setWFTplId(tplId);
         for (bool first = true;; first = false) {
-            // Shared with the block: an answer that comes after the wait has ended finds it still there.
-            auto ended = std::make_shared<std::optional<QXOutcome>>();
-            auto block = [ended](const QXOutcome& outcome) { *ended = outcome; };
+            QXOutcome outcome = QXOutcome::transportFailed(QXOutcome::Transport::NoAnswerInTime);
+            ToolWait page;
+            auto block = page.completion([&outcome](const QXOutcome& ended) { outcome = ended; });
             int64_t before = processor->listDataCount();
             if (first)
                 processor->loadWFInstanceListDataWithFinishedBlock(block);
             else
                 processor->appendWFInstanceListDataWithFinishedBlock(block);
-            qx::RunLoop::main().runUntil([ended] { return ended->has_value(); }, 60);
-            QXOutcome outcome = ended->value_or(QXOutcome::transportFailed(QXOutcome::Transport::NoAnswerInTime));
+            page.wait(ToolWait::operationSeconds);
             if (!outcome.success())
                 return failed("the instances of template " + tplId + " could not be listed", outcome);
             for (auto& item : processor->listModelArray()) {

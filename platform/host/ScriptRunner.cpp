@@ -354,9 +354,7 @@ namespace {
             command.text = args[0].text;
             return std::nullopt;
         }
-        return "unknown command " + quote(command.name)
-            + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, analytics, "
-              "app, location, push, token, expect, absent, waitfor, waitgone, waitstill, waitdrawn)";
+        return "unknown command " + quote(command.name) + " (the commands: " + ScriptRunner::commandNames() + ")";
     }
 
     // A part of the screen shows a drawing when at least this share of its samples is not white: a
@@ -662,6 +660,22 @@ std::string ScriptRunner::commandSummary()
            "  push \"{...}\"               deliver a remote notification with the JSON payload\n"
            "  token HEX                 deliver the push service's device token\n"
            "  # ...                     a comment\n";
+}
+
+// The commands of the summary, in its order, separated by ", ": a line of the summary that names a
+// command starts with two spaces and the command, so that the list never leaves one out.
+std::string ScriptRunner::commandNames()
+{
+    std::string names;
+    std::istringstream lines(commandSummary());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] == ' ' || line[2] == '#')
+            continue;
+        std::string name = line.substr(2, line.find(' ', 2) - 2);
+        if ((", " + names + ",").find(", " + name + ",") == std::string::npos)
+            names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
 }
 
 ScriptRunner::Result ScriptRunner::runFile(const std::filesystem::path& path)

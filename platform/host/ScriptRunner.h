@@ -79,6 +79,8 @@ public:
 
     // The commands a script may use, one a line with what each does, for a program's help text.
     static std::string commandSummary();
+    // The names of those commands, separated by ", ", as an unknown command's error lists them.
+    static std::string commandNames();
 
     // Relative snapshot names are taken from this folder; the current folder when not set. A failed
     // look at the screen leaves its picture here, and nowhere when not set.

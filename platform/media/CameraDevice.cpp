@@ -15,6 +15,9 @@ CameraDevice& CameraDevice::shared()
 
 namespace {
 
+// A picture file by its name, as the files of a folder are taken: a sound or a text named on the
+// command line is no camera. (A picture's name on bytes that do not decode is taken: the camera
+// then sees nothing and its screen says so.)
 bool isCameraPictureFile(const std::filesystem::path& path)
 {
     std::string extension = path.extension().string();
@@ -35,7 +38,7 @@ bool CameraDevice::setSource(const std::string& path)
                     files.push_back(entry.path().string());
             }
             std::sort(files.begin(), files.end());
-        } else if (std::filesystem::is_regular_file(path, error))
+        } else if (std::filesystem::is_regular_file(path, error) && isCameraPictureFile(path))
             files.push_back(path);
         else
             return false;

@@ -15,8 +15,9 @@ class CameraDevice {
 public:
     static CameraDevice& shared();
 
-    // A picture file or a folder of pictures; the empty text takes the source away. Answers NO,
-    // keeping no source, when the path is neither.
+    // A picture file (named .png, .jpg, .jpeg, .bmp or .gif) or a folder, whose picture files it
+    // sees; the empty text takes the source away. Answers NO, keeping the source it had, when the
+    // path is neither.
     bool setSource(const std::string& path);
     std::string source() const;
     bool hasSource() const;

@@ -79,13 +79,14 @@ TEST_F(QXBPMScriptedRunTest, TheWebEngineOptionWithoutADisplaySaysWhatItNeeds)
 
 // The camera's pictures: a folder of pictures or a picture file gives the device a camera, the empty
 // path leaves it without one (so that it can take back scripts/run's demonstration pictures), and a
-// folder holding no picture is refused at start, naming it, instead of giving a camera that sees
-// nothing.
+// folder holding no picture, or a file that is no picture (a sound), is refused at start, naming it,
+// instead of giving a camera that sees nothing.
 TEST_F(QXBPMScriptedRunTest, TheCameraTakesAPictureFolderOrNothingAndRefusesAFolderWithoutPictures)
 {
     std::filesystem::create_directories(m_folder / "pictures");
     std::filesystem::create_directories(m_folder / "empty");
     ASSERT_TRUE(qx::Image::solidColor(qx::Color::whiteColor(), { 32, 24 }).writePNG(m_folder / "pictures" / "shot.png"));
+    qx::FileSystem::writeAtomically((m_folder / "sound.wav").string(), std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
     qx::FileSystem::writeAtomically((m_folder / "walk.txt").string(), "wait 1\n");
     struct Case {
         const char* camera;
@@ -97,6 +98,7 @@ TEST_F(QXBPMScriptedRunTest, TheCameraTakesAPictureFolderOrNothingAndRefusesAFol
         { "--camera pictures --camera ''", 0, nullptr },
         { "--camera empty", 2, "qxbpm: empty holds no picture file" },
         { "--camera missing", 2, "qxbpm: missing is neither a picture file nor a folder" },
+        { "--camera sound.wav", 2, "qxbpm: sound.wav is neither a picture file nor a folder" },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.camera);

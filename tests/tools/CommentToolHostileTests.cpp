@@ -72,8 +72,10 @@ TEST(CommentToolHostilePeers, UnknownTypesBadVoicesAndHugeOrControlTextsAreListe
     EXPECT_EQ(line("| type 99"), "") << list.output;
     EXPECT_NE(line("| video | (file not available)"), "") << list.output;
     // Only the real AMR, named in capitals, is a voice; its WAV holds each frame's 320 bytes.
-    std::string wav = "| voice | 2 s voice, " + std::to_string(48 + amrFrames * 320) + " bytes of WAV at ";
+    std::string wav = "| voice | 2 s voice, " + std::to_string(48 + amrFrames * 320) + " bytes of WAV";
     EXPECT_NE(line(wav), "") << list.output;
+    // The WAV lies in the run's private folder, gone once the tool has ended: no path is printed.
+    EXPECT_TRUE(line(wav).ends_with(wav)) << line(wav);
     size_t failedVoices = 0;
     for (auto& candidate : lines)
         failedVoices += candidate.find("| voice | (file not available)") != std::string::npos;

@@ -7,11 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -153,8 +159,10 @@ TEST(ToolCommandLine, EachProgramAnswersALineItCannotReadWithItsUsageOnStandardE
         { QX_BENCH_START_FIXTURE, " --no-such-flag", "qx_bench_start_fixture: unknown option --no-such-flag\nusage: qx_bench_start_fixture " },
         // An argument that starts with "--" and a letter is an option, never a formula.
         { QXBPM_FORMULA_PROGRAM, " --no-such-option", "usage: qxbpm-formula " },
-        // A time with text after it, or a day its month does not have, is no time.
+        // A time with text after it, a day without its time, or a day or hour that does not exist, is no time.
         { QXBPM_PROGRAM, " --headless --clock-start '2026-03-10 18:00:00 tomorrow'", "qxbpm: --clock-start needs a time as YYYY-MM-DD HH:MM:SS\n" },
+        { QXBPM_PROGRAM, " --headless --clock-start 2026-03-10", "qxbpm: --clock-start needs a time as YYYY-MM-DD HH:MM:SS\n" },
+        { QXBPM_PROGRAM, " --headless --clock-start '2026-03-10 25:00:00'", "qxbpm: --clock-start " },
         { QXBPM_PROGRAM, " --headless --clock-start '2026-03-10 18:00:00x'", "qxbpm: --clock-start " },
         { QXBPM_PROGRAM, " --headless --clock-start '2026-02-30 18:00:00'", "qxbpm: --clock-start " },
         { QXBPM_PREDRAW_PROGRAM, " /nowhere 2.5 /nowhere/stamp picture.svg", "usage: qxbpm-predraw " },
@@ -316,6 +324,119 @@ TEST(ToolCommandLine, EveryProgramAnswersHelpWithItsUsageOnStandardOutputAndStat
         EXPECT_EQ(run.output.rfind(std::string("usage: ") + c.name + " ", 0), 0u) << run.output;
         std::string folder = c.program.substr(0, c.program.rfind('/') + 1);
         EXPECT_EQ(run.output.find(folder), std::string::npos) << run.output;
+    }
+}
+
+// A benchmark program says first how the code it measures was built: the benchmark library's own
+// context warns "Library was built as DEBUG" from a release tree too, since Debian builds the library
+// without NDEBUG, and that warning is not about the project's code.
+TEST(ToolCommandLine, ABenchmarkProgramSaysHowTheCodeItMeasuresWasBuilt)
+{
+    ASSERT_FALSE(std::string(QX_BENCH_START_FIXTURE).empty()) << "this build made no benchmark start fixture";
+    auto run = runCommand(std::string("(ASAN_OPTIONS=detect_leaks=0 '") + QX_BENCH_START_FIXTURE + "' --benchmark_min_time=0.001 2>&1 >/dev/null)");
+    EXPECT_EQ(run.status, 0) << run.output;
+#ifdef NDEBUG
+    const char* built = "qx_bench_start_fixture: the code measured is built with NDEBUG";
+#else
+    const char* built = "qx_bench_start_fixture: the code measured is built without NDEBUG";
+#endif
+    EXPECT_EQ(run.output.rfind(built, 0), 0u) << run.output;
+}
+
+// The options a text names: "--" and a letter, with the letters, digits and dashes after them.
+std::set<std::string> optionsNamed(const std::string& text)
+{
+    std::set<std::string> options;
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        bool startsWord = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '-');
+        if (!startsWord || at + 2 >= text.size() || !std::islower(static_cast<unsigned char>(text[at + 2])))
+            continue;
+        size_t end = at + 2;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+            ++end;
+        options.insert(text.substr(at, end - at));
+    }
+    return options;
+}
+
+// The fenced blocks of the project's READMEs (README.md and those of its folders) that give a
+// program's options: a block whose first word, after "usage: ", is the program or a path to it.
+std::vector<std::pair<std::string, std::string>> readmeOptionBlocks(const std::string& program)
+{
+    namespace fs = std::filesystem;
+    fs::path source = std::getenv("QX_SOURCE_DIR") ? std::getenv("QX_SOURCE_DIR") : "";
+    std::vector<fs::path> readmes { source / "README.md" };
+    for (auto& entry : fs::directory_iterator(source)) {
+        if (entry.is_directory() && fs::exists(entry.path() / "README.md"))
+            readmes.push_back(entry.path() / "README.md");
+    }
+    std::vector<std::pair<std::string, std::string>> blocks;
+    for (auto& readme : readmes) {
+        std::ifstream file(readme);
+        std::string line;
+        while (std::getline(file, line)) {
+            if (line.rfind("```", 0) != 0)
+                continue;
+            std::string block;
+            while (std::getline(file, line) && line.rfind("```", 0) != 0)
+                block += line + "\n";
+            std::string first = block.substr(0, block.find('\n'));
+            if (first.rfind("usage: ", 0) == 0)
+                first = first.substr(7);
+            first = first.substr(0, first.find(' '));
+            if (fs::path(first).filename() == program)
+                blocks.emplace_back(fs::relative(readme, source).string(), block);
+        }
+    }
+    return blocks;
+}
+
+// A user reads a README before the program: each program's options stand there as its --help gives
+// them, none left out and none that it does not take. (qxbpm's --server and --window, the download
+// tool's --field and the report tool's --condition, among others, were named nowhere.)
+TEST(ToolCommandLine, TheReadmesListEveryProgramsOptionsAsHelpGivesThem)
+{
+    const std::pair<const char*, std::string> programs[] = {
+        { "qxbpm", QXBPM_PROGRAM },
+        { "qxbpm-comment", QXBPM_COMMENT_PROGRAM },
+        { "qxbpm-download", QXBPM_DOWNLOAD_PROGRAM },
+        { "qxbpm-form", QXBPM_FORM_PROGRAM },
+        { "qxbpm-report", QXBPM_REPORT_PROGRAM },
+        { "qxbpm-workflow", QXBPM_WORKFLOW_PROGRAM },
+        { "qxbpm-tool", QXBPM_TOOL_PROGRAM },
+        { "qxbpm-formula", QXBPM_FORMULA_PROGRAM },
+        { "qxbpm-devserver", QXBPM_DEVSERVER_PROGRAM },
+        { "qxbpm-devserver-load", QXBPM_DEVSERVER_LOAD_PROGRAM },
+        { "qxbpm-devserver-voice", QXBPM_DEVSERVER_VOICE_PROGRAM },
+        { "qxbpm-weak-captures", QXBPM_WEAK_CAPTURES_PROGRAM },
+        { "qxbpm-layers", QXBPM_LAYERS_PROGRAM },
+        { "qxbpm-gallery", QXBPM_GALLERY_PROGRAM },
+        { "qxbpm-predraw", QXBPM_PREDRAW_PROGRAM },
+        { "qxbpm-camera-pictures", QXBPM_CAMERA_PICTURES_PROGRAM },
+    };
+    auto listed = [](const std::set<std::string>& options) {
+        std::string text;
+        for (auto& option : options)
+            text += " " + option;
+        return text.empty() ? std::string(" (none)") : text;
+    };
+    for (auto& [name, program] : programs) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(program.empty()) << "this build made no " << name;
+        auto help = runCommand("(ASAN_OPTIONS=detect_leaks=0 '" + program + "' --help 2>/dev/null)");
+        ASSERT_EQ(help.status, 0) << help.output;
+        auto given = optionsNamed(help.output);
+        auto blocks = readmeOptionBlocks(name);
+        EXPECT_FALSE(blocks.empty()) << "no README gives the options of " << name << " in a block that starts with its usage";
+        for (auto& [readme, block] : blocks) {
+            auto named = optionsNamed(block);
+            std::set<std::string> missing;
+            std::set<std::string> extra;
+            std::set_difference(given.begin(), given.end(), named.begin(), named.end(), std::inserter(missing, missing.end()));
+            std::set_difference(named.begin(), named.end(), given.begin(), given.end(), std::inserter(extra, extra.end()));
+            EXPECT_TRUE(missing.empty()) << readme << " leaves out" << listed(missing) << " of " << name;
+            EXPECT_TRUE(extra.empty()) << readme << " names" << listed(extra) << ", which " << name << " --help does not give";
+        }
     }
 }
 

@@ -55,6 +55,8 @@ TEST(ToolFailureText, EachToolSaysWhetherTheServerAnsweredSomethingElseOrCouldNo
             std::string("the report could not be loaded: ") + unreadable + " (HTTP status 502)" },
         { "workflow action", QXBPM_WORKFLOW_PROGRAM, " act wfi-expense-2 3 --memo m", "saveAndUpdateWFStatus", 200,
             std::string("answer: ") + unreadable },
+        // An instance printed without its history is no success.
+        { "workflow history", QXBPM_WORKFLOW_PROGRAM, " open wfi-expense-2", "getWFRunResult", 200, std::string("history failed: ") + unreadable },
         { "form load", QXBPM_FORM_PROGRAM, " --tpl tpl-controls", "getFormTemplate", 502,
             std::string("the form could not be loaded: ") + unreadable + " (HTTP status 502)" },
         { "form list", QXBPM_FORM_PROGRAM, " --tpl tpl-controls --list", "getListFormData", 200,
@@ -273,12 +275,45 @@ TEST(ToolFailureText, EachWayWithoutAnAnswerSaysWhatHappened)
     using Transport = QXOutcome::Transport;
     std::set<std::string> texts;
     for (auto how : { Transport::NotReached, Transport::ClosedWithoutAnswer, Transport::NoAnswerInTime, Transport::AnswerTooSlow,
-             Transport::AnswerCutShort, Transport::Cancelled }) {
+             Transport::AnswerCutShort, Transport::Cancelled, Transport::SessionEnded }) {
         std::string text = qxtools::failureText(QXOutcome::transportFailed(how));
         EXPECT_EQ(text == unreachable, how == Transport::NotReached) << text;
         texts.insert(text);
     }
-    EXPECT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts.size(), 7u);
+}
+
+// A session that the server ends and will not take up again after a new log-on (it takes the log-on
+// and answers every action "请登录") ends each tool with that cause on its last line, after the
+// sender's own notice: it said the server could not be reached.
+TEST(ToolFailureText, ASessionThatCannotBeRenewedIsToldAsThat)
+{
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    server.setFault(devserver::FaultKind::SessionRefused);
+    std::string logOn = std::string(" --server ") + server.baseUrl() + " --tenant " + devserver::DevServer::demoTenant + " --user "
+        + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword;
+    const std::string ended = "the session had ended and could not be renewed";
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string arguments;
+        std::string lastLine;
+    } cases[] = {
+        { "workflow list", QXBPM_WORKFLOW_PROGRAM, " list 83968ca8-1c62-56a9-bbc3-855097c98400", "list failed: " + ended },
+        { "report", QXBPM_REPORT_PROGRAM, " --tpl c4eb10b9-6fa3-5682-b908-e72ffa171f82", "the report could not be loaded: " + ended },
+        { "form list", QXBPM_FORM_PROGRAM, " --tpl tpl-controls --list", "the form's instances could not be listed: " + ended },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = runCommand("ASAN_OPTIONS=detect_leaks=0 '" + c.program + "'" + logOn + c.arguments);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("alert: 请登录\n"), std::string::npos) << run.output;
+        EXPECT_TRUE(run.output.ends_with(c.lastLine + "\n")) << run.output;
+        EXPECT_EQ(run.output.find(unreachable), std::string::npos) << run.output;
+    }
+    server.stop();
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 //   qxbpm-comment --server URL --tenant T --user U --password P --instance WF_INSTANCE_ID [--tpl WF_TPL_ID] COMMAND
 //
 //   list              the thread's messages as the cache and a poll give them: time, sender, kind,
-//                     and the text or the file (a picture's size, a voice's length and the local
-//                     WAV it was fetched to)
+//                     and the text or the file (a picture's size, a voice's length and the size of
+//                     the WAV it was turned into)
 //   send TEXT         sends a text message
 //   send-image FILE   sends a picture (JPEG or PNG)
 //   send-voice FILE   sends a voice message from a WAV of 8 kHz mono 16-bit samples
@@ -31,6 +31,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
 #include "tools/ToolSession.h"
+#include "tools/ToolWait.h"
 #include "tools/WorkflowInstanceFinder.h"
 #include "workflow/QXWFListCellModel.h"
 
@@ -151,12 +152,12 @@ public:
         }
         // A configuration that could not be read is told as that, never as one the server lacks.
         QXDataService::createClientConfigCache();
-        // Shared with the block: an answer that comes after the wait has ended finds it still there.
-        auto configRead = std::make_shared<std::optional<QXOutcome>>();
-        QXDataService::getClientConfigWithFunctionName(QXCommentThread::configName, [configRead](const QXOutcome& outcome) { *configRead = outcome; });
-        await([configRead] { return configRead->has_value(); });
+        QXOutcome configOutcome = QXOutcome::transportFailed(QXOutcome::Transport::NoAnswerInTime);
+        qxtools::ToolWait configRead;
+        QXDataService::getClientConfigWithFunctionName(QXCommentThread::configName,
+            configRead.completion([&configOutcome](const QXOutcome& outcome) { configOutcome = outcome; }));
+        configRead.wait(qxtools::ToolWait::operationSeconds);
         settle();
-        QXOutcome configOutcome = configRead->value_or(QXOutcome::transportFailed(QXOutcome::Transport::NoAnswerInTime));
         if (!configOutcome.success()) {
             std::cerr << "the comment configuration could not be read: " << qx::terminalText(qxtools::failureText(configOutcome)) << "\n";
             return 1;
@@ -164,19 +165,18 @@ public:
 
         m_stack = std::make_unique<QXCoreDataStack>();
         m_thread = QXCommentThread::create(Value(tpl), Value(m_options.instance), m_stack->managedObjectContext());
+        // The thread keeps its blocks: they hear it only while this function waits for them.
         bool polled = false;
         QXOutcome pollOutcome = QXOutcome::succeeded();
-        m_thread->setPollFinishedBlock([&](const QXOutcome& outcome, size_t) {
+        qxtools::ToolWait poll;
+        m_thread->setPollFinishedBlock(poll.completion([&](const QXOutcome& outcome, size_t) {
             polled = true;
             pollOutcome = outcome;
-        });
-        bool started = false;
+        }));
         QXCommentThread::StartOutcome outcome {};
-        m_thread->start([&](QXCommentThread::StartOutcome result) {
-            started = true;
-            outcome = result;
-        });
-        if (!await([&] { return started; }) || outcome != QXCommentThread::StartOutcome::Running) {
+        qxtools::ToolWait start;
+        m_thread->start(start.completion([&outcome](QXCommentThread::StartOutcome result) { outcome = result; }));
+        if (!start.wait(qxtools::ToolWait::operationSeconds) || outcome != QXCommentThread::StartOutcome::Running) {
             std::cerr << (outcome == QXCommentThread::StartOutcome::NotConfigured ? QXCommentThread::notConfiguredMessage : QXCommentThread::formLoadFailedTitle)
                       << "\n";
             return 1;
@@ -188,11 +188,11 @@ public:
             return 1;
         }
         // The first poll runs at once, or on the next idle second.
-        if (!await([&] {
+        if (!poll.waitUntil([&] {
                 if (!polled && qx::HTTPClient::shared().operationCount() == 0)
                     m_thread->poll();
                 return polled;
-            })) {
+            }, qxtools::ToolWait::operationSeconds)) {
             std::cerr << "the thread's report did not answer\n";
             return 1;
         }
@@ -211,20 +211,21 @@ private:
     // Fetches a message's file, so that the list shows what the thread would.
     std::string fileOf(CommentChatMessage& message)
     {
-        bool done = false;
         bool ok = false;
         CommentChatMessage::File file;
-        message.getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& got, const QXOutcome& outcome) {
+        qxtools::ToolWait fetched;
+        message.getFileForWidth(0, nullptr, fetched.completion([&](const CommentChatMessage::File& got, const QXOutcome& outcome) {
             file = got;
             ok = outcome.success();
-            done = true;
-        });
-        if (!await([&] { return done; }, 30) || !ok)
+        }));
+        if (!fetched.wait(qxtools::ToolWait::requestSeconds) || !ok)
             return "(file not available)";
         if (message.messageType() == MessageType::Image)
             return std::to_string(file.pixelWidth) + "x" + std::to_string(file.pixelHeight) + " picture";
         auto size = qx::FileSystem::fileSize(file.path).value_or(0);
-        return std::to_string(message.recordDuration()) + " s voice, " + std::to_string(size) + " bytes of WAV at " + file.path;
+        // The WAV lies in the run's private folder, which is gone when the tool ends: its size is
+        // told, not its path.
+        return std::to_string(message.recordDuration()) + " s voice, " + std::to_string(size) + " bytes of WAV";
     }
 
     int list()
@@ -242,10 +243,11 @@ private:
     {
         std::shared_ptr<QXSendingConmmentMessage> sent;
         std::shared_ptr<QXSendingConmmentMessage> message;
-        m_thread->setSendingFinishedBlock([&](const std::shared_ptr<QXSendingConmmentMessage>& finished) {
+        qxtools::ToolWait sending;
+        m_thread->setSendingFinishedBlock(sending.completion([&](const std::shared_ptr<QXSendingConmmentMessage>& finished) {
             if (finished == message)
                 sent = finished;
-        });
+        }));
         std::string error;
         if (m_options.command == "send")
             message = m_thread->sendTextMessage(m_options.argument, &error);
@@ -261,8 +263,9 @@ private:
             std::cerr << error << "\n";
             return 1;
         }
-        if (!await([&] { return sent != nullptr; }, 120)) {
-            std::cerr << "the message got no answer\n";
+        if (!sending.waitUntil([&] { return sent != nullptr; }, qxtools::ToolWait::operationSeconds)) {
+            std::cerr << "the message got no answer within " << qxtools::ToolWait::operationSeconds << " s: it may have been stored; list the thread to see whether it is there "
+                         "before sending it again\n";
             return 1;
         }
         settle();

@@ -136,10 +136,11 @@ int run(const Options& options, QXSessionState& session)
     std::vector<std::shared_ptr<QXAttachmentsModel>> attachments;
     bool listed = false;
     std::string failure;
+    qxtools::ToolWait listing;
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", options.form }, { "instanceId", options.instance }, { "conditionField", options.field } }),
-        [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        listing.completion([&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (!outcome.success()) {
                 failure = "the attachments could not be listed: " + qxtools::failureText(outcome);
                 return;
@@ -158,8 +159,8 @@ int run(const Options& options, QXSessionState& session)
                 }
             }
             listed = true;
-        });
-    qx::RunLoop::main().runUntil([&] { return listed || !failure.empty(); }, 120);
+        }));
+    listing.wait(qxtools::ToolWait::requestSeconds);
     if (!listed) {
         std::cerr << qx::terminalText(failure.empty() ? std::string("the attachments could not be listed: no answer came") : failure) << "\n";
         return 1;

@@ -31,6 +31,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
 #include "tools/ToolSession.h"
+#include "tools/ToolWait.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -131,6 +132,9 @@ int run(const Options& options)
     bool loaded = false;
     // What ended the run, printed last, after the notices the sender shows of the same failure.
     std::string failure;
+    // Every completion of the run writes into this function's locals: none runs once the run has
+    // given up on them.
+    qxtools::ToolWait answers;
     auto finish = [&](int code) {
         status = code;
         finished = true;
@@ -154,24 +158,23 @@ int run(const Options& options)
             finish(0);
             return;
         }
-        processor->saveFormDataWithStatus(options.submit ? QXSaveMode::Submit : QXSaveMode::Save, false, [&](const QXOutcome& outcome, const Value& answer) {
+        processor->saveFormDataWithStatus(options.submit ? QXSaveMode::Submit : QXSaveMode::Save, false, answers.completion([&](const QXOutcome& outcome, const Value& answer) {
             if (outcome.isStoppedByCheck())
                 std::cout << "not saved: a required field is empty\n";
             else
                 std::cout << (outcome.success() ? "saved: " + oneLine(answer) : "save failed: " + oneLine(Value(qxtools::failureText(outcome)))) << "\n";
             finish(outcome.success() ? 0 : 1);
-        });
+        }));
     };
 
     installFormModelRecordFactories();
     if (!options.list) {
         // Product definitions first, as the app loads them at log-on: they give fields their product
-        // roles, so a form printed without them would not be the form the app shows. Shared with the
-        // callback: an answer that comes after the wait has ended finds it still there.
-        auto products = std::make_shared<std::optional<QXOutcome>>();
-        QXDataService::getProductsInfo([products](const QXOutcome& outcome) { *products = outcome; });
-        qx::RunLoop::main().runUntil([&] { return products->has_value(); }, 120);
-        QXOutcome outcome = products->value_or(QXOutcome::transportFailed(QXOutcome::Transport::NoAnswerInTime));
+        // roles, so a form printed without them would not be the form the app shows.
+        QXOutcome outcome = QXOutcome::transportFailed(QXOutcome::Transport::NoAnswerInTime);
+        qxtools::ToolWait products;
+        QXDataService::getProductsInfo(products.completion([&outcome](const QXOutcome& read) { outcome = read; }));
+        products.wait(qxtools::ToolWait::operationSeconds);
         if (!outcome.success()) {
             // The sender's own notice comes first: the last line says what ended the run.
             qx::RunLoop::main().runUntilIdle();
@@ -181,7 +184,7 @@ int run(const Options& options)
     }
     processor->setFormTplId(options.tpl);
     if (options.list) {
-        processor->instanceList().loadFormInstanceListDataWithFinishedBlock([&](const QXOutcome& outcome) {
+        processor->instanceList().loadFormInstanceListDataWithFinishedBlock(answers.completion([&](const QXOutcome& outcome) {
             if (!outcome.success()) {
                 failure = "the form's instances could not be listed: " + qxtools::failureText(outcome);
                 finish(1);
@@ -192,7 +195,7 @@ int run(const Options& options)
                 std::cout << oneLine(row.get("Id")) << "\t" << oneLine(title) << "\n";
             }
             finish(0);
-        });
+        }));
     } else if (!options.instance.empty()) {
         processor->setFormInstanceId(options.instance);
     }
@@ -201,22 +204,22 @@ int run(const Options& options)
     rights->setFormU(true);
     processor->setObjRoleActionModel(rights);
     if (!options.list) {
-        processor->loadFormDataWithFinishedBlock([&](const QXOutcome& outcome) {
+        processor->loadFormDataWithFinishedBlock(answers.completion([&](const QXOutcome& outcome) {
             if (!outcome.success()) {
                 failure = "the form could not be loaded: " + qxtools::failureText(outcome);
                 finish(1);
                 return;
             }
             loaded = true;
-        });
+        }));
     }
-    qx::RunLoop::main().runUntil([&] { return finished || loaded; }, 120);
+    answers.waitUntil([&] { return finished || loaded; }, qxtools::ToolWait::operationSeconds);
     if (loaded && !finished) {
         // The defaults of a new form send to their dependants: those rules settle first.
         QXRuleQueue::shared().waitUntilIdle(60);
         storeAndSave();
     }
-    qx::RunLoop::main().runUntil([&] { return finished; }, 120);
+    answers.waitUntil([&] { return finished; }, qxtools::ToolWait::operationSeconds);
     // The attachment lists of a stored instance and the folder clearing after a save arrive after the
     // completion: the form is printed once they are in.
     qx::RunLoop::main().runUntil([] { return qx::HTTPClient::shared().operationCount() == 0; }, 30);
@@ -225,7 +228,8 @@ int run(const Options& options)
         printForm(*processor);
     std::cout.flush();
     if (!finished)
-        failure = loaded ? "the form's rules or its save did not end within two minutes" : "the form got no answer within two minutes";
+        failure = std::string(loaded ? "the form's rules or its save did not end" : "the form got no answer") + " within "
+            + std::to_string(static_cast<int>(qxtools::ToolWait::operationSeconds)) + " s";
     if (!failure.empty())
         std::cerr << qx::terminalText(failure) << "\n";
     return finished ? status : 1;

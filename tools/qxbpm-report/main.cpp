@@ -20,6 +20,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
 #include "tools/ToolSession.h"
+#include "tools/ToolWait.h"
 #include "report/model/QXReportColumnCellModel.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportFieldModel.h"
@@ -200,17 +201,14 @@ int run(const Options& options)
     };
 
     size_t firstRow = 0;
+    // One step at a time; a step given up reaches nothing when it ends later.
     auto step = [&](auto action) {
         if (finished)
             return;
-        bool done = false;
-        action([&](const QXOutcome& outcome) {
-            last = outcome;
-            done = true;
-        });
-        qx::RunLoop::main().runUntil([&] { return done || finished; }, 120);
-        if (!done && !finished) {
-            std::cerr << "no answer\n";
+        qxtools::ToolWait step;
+        action(step.completion([&last](const QXOutcome& outcome) { last = outcome; }));
+        if (!step.wait(qxtools::ToolWait::operationSeconds)) {
+            std::cerr << "no answer within " << qxtools::ToolWait::operationSeconds << " s\n";
             finish(1);
         }
     };

@@ -33,6 +33,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
 #include "tools/ToolSession.h"
+#include "tools/ToolWait.h"
 #include "tools/WorkflowInstanceFinder.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFDataProcessor.h"
@@ -131,12 +132,6 @@ std::string text(const Value& value)
     return value.isNoneOrNull() ? std::string() : qx::terminalText(value.stringValue());
 }
 
-// Runs the main loop until the completion has come; false when it never did.
-bool await(bool& done, double seconds = 60)
-{
-    return qx::RunLoop::main().runUntil([&] { return done; }, seconds);
-}
-
 void printRow(const QXWFListCellModel& item)
 {
     std::cout << text(item.Id()) << " | " << text(item.title()) << " | " << workflowStatusText(item.status()) << " | "
@@ -168,26 +163,22 @@ public:
         auto processor = open(item);
         if (!processor)
             return 1;
-        if (m_options.command == "open") {
-            printInstance(*processor, *item);
-            return 0;
-        }
+        if (m_options.command == "open")
+            return printInstance(*processor, *item) ? 0 : 1;
         return act(*processor, item);
     }
 
 private:
-    // Runs one processor operation to its completion.
+    // Runs one processor operation to its completion. One that does not end in time is given up:
+    // what it does later reaches nothing.
     template<typename Start>
     bool call(Start start, const char* what)
     {
-        bool done = false;
         std::optional<QXOutcome> ended;
-        start([&](const QXOutcome& outcome) {
-            ended = outcome;
-            done = true;
-        });
-        if (!await(done)) {
-            std::cerr << what << ": no answer\n";
+        qxtools::ToolWait operation;
+        start(operation.completion([&ended](const QXOutcome& outcome) { ended = outcome; }));
+        if (!operation.wait(qxtools::ToolWait::operationSeconds)) {
+            std::cerr << what << ": no answer within " << qxtools::ToolWait::operationSeconds << " s\n";
             return false;
         }
         if (!ended->success())
@@ -248,7 +239,8 @@ private:
         return processor;
     }
 
-    void printInstance(QXWFDataProcessor& processor, const QXWFListCellModel& item)
+    // Prints the instance; false when its history could not be read, which is then said last.
+    bool printInstance(QXWFDataProcessor& processor, const QXWFListCellModel& item)
     {
         std::cout << "instance: " << text(item.Id()) << " | " << text(item.title()) << " | " << text(item.WFTplName()) << "\n";
         std::cout << "status: " << workflowStatusText(item.status()) << " | node: " << text(item.currentNodeName()) << " | actors: "
@@ -268,14 +260,15 @@ private:
                       << rights->control().integerValue() << " veto " << rights->veto().integerValue()
                       << (rights == processor.currentNodeRoleActionModel() ? " (current)" : "") << "\n";
         }
-        if (call([&](auto block) { processor.getWFRunResultWithFinishedBlock(block); }, "history")) {
-            for (auto& row : processor.wfRunHistory().items()) {
-                QXWFRunHistoryEntry entry(row);
-                std::cout << "step: " << oneLine(entry.timeLabelText()) << " | " << qx::terminalText(entry.nodeName()) << " | "
-                          << qx::terminalText(entry.actorName()) << " | " << entry.actionResult() << " | "
-                          << qx::terminalText(entry.actionMemo()) << "\n";
-            }
+        if (!call([&](auto block) { processor.getWFRunResultWithFinishedBlock(block); }, "history"))
+            return false;
+        for (auto& row : processor.wfRunHistory().items()) {
+            QXWFRunHistoryEntry entry(row);
+            std::cout << "step: " << oneLine(entry.timeLabelText()) << " | " << qx::terminalText(entry.nodeName()) << " | "
+                      << qx::terminalText(entry.actorName()) << " | " << entry.actionResult() << " | "
+                      << qx::terminalText(entry.actionMemo()) << "\n";
         }
+        return true;
     }
 
     std::string actorList() const
@@ -313,12 +306,9 @@ private:
     int act(QXWFDataProcessor& processor, const std::shared_ptr<QXWFListCellModel>& item)
     {
         auto code = *workflowActionCodeFromText(m_options.code);
-        bool done = false;
         QXOutcome outcome = QXOutcome::failed();
-        auto block = [&](const QXOutcome& ended) {
-            outcome = ended;
-            done = true;
-        };
+        qxtools::ToolWait action;
+        auto block = action.completion([&outcome](const QXOutcome& ended) { outcome = ended; });
         switch (code) {
         case WorkflowActionCode::Save:
             processor.saveWFWithStatus(QXWFDataProcessor::SaveMode::Save, false, false, block);
@@ -338,8 +328,10 @@ private:
             processor.updateWFStatusWithActionResult(m_options.code, m_options.memo, Value(actorList()), block);
             break;
         }
-        if (!await(done)) {
-            std::cerr << "no answer\n";
+        if (!action.wait(qxtools::ToolWait::operationSeconds)) {
+            // The action went out: the server may have carried it out all the same.
+            std::cerr << "no answer within " << qxtools::ToolWait::operationSeconds
+                      << " s: the action may have been carried out; open the instance to see where it stands\n";
             return 1;
         }
         if (!outcome.success()) {

@@ -41,15 +41,16 @@ protected:
 
     void TearDown() override { server.stop(); }
 
-    // Runs one walk of this folder in the sandbox, "{port}" in it standing for the server's port.
-    RunResult walk(const std::string& name)
+    // Runs one walk of this folder in the sandbox with the Documents folder named, "{port}" in it
+    // standing for the server's port.
+    RunResult walk(const std::string& name, const std::string& documents = "Documents")
     {
         auto written = walktest::writeScript(m_folder, { "app/walks/" + name }, name, { { "{port}", std::to_string(server.port()) } });
         EXPECT_TRUE(written);
         if (!written)
             return {};
         // The log-on walks check the program's teardown too: its leaks are reported.
-        return walktest::runProgram(m_folder, server.baseUrl(), { .arguments = "--real-clock", .script = name, .reportLeaks = true });
+        return walktest::runProgram(m_folder, server.baseUrl(), { .arguments = "--real-clock", .script = name, .documents = documents, .reportLeaks = true });
     }
 
     // The remembered-users file as the development tool decodes it.
@@ -80,6 +81,19 @@ protected:
     }
 
     std::vector<devserver::LoggedRequest> logOns() const { return server.requestsForAction("logOn"); }
+
+    // A restart in the Documents folder of the demonstration user, remembered with automatic log-on,
+    // logs on by itself, without the guide and without a field being touched.
+    void expectRestartLogsOnByItself()
+    {
+        server.clearRequests();
+        auto restart = walk("restart.txt");
+        ASSERT_EQ(restart.status, 0) << restart.output;
+        expectSnapshots({ "auto-launch.png", "auto-tabs.png" });
+        ASSERT_EQ(logOns().size(), 1u);
+        EXPECT_EQ(logOns()[0].field("userName"), "zhangwei");
+        EXPECT_EQ(logOns()[0].field("password"), "qx2026");
+    }
 
     devserver::DevServer server;
     std::filesystem::path m_folder;
@@ -112,14 +126,7 @@ TEST_F(QXBPMLogonWalkTest, FirstStartGuideLogOnThenAutomaticLogOnAfterARestartAn
     EXPECT_EQ(record["urlMap"]["currentUrlDic"], server0);
     EXPECT_EQ(record["urlMap"]["urlDicList"], Value::array({ server0 }));
 
-    // The restart logs on by itself, without the guide and without a field being touched.
-    server.clearRequests();
-    auto restart = walk("restart.txt");
-    ASSERT_EQ(restart.status, 0) << restart.output;
-    expectSnapshots({ "auto-launch.png", "auto-tabs.png" });
-    ASSERT_EQ(logOns().size(), 1u);
-    EXPECT_EQ(logOns()[0].field("userName"), "zhangwei");
-    EXPECT_EQ(logOns()[0].field("password"), "qx2026");
+    ASSERT_NO_FATAL_FAILURE(expectRestartLogsOnByItself());
 
     // Logged on once more, the user's password is changed elsewhere while the server holds back one
     // of the requests that follow the log-on; its answer logs the user out. The answer is held until
@@ -144,6 +151,27 @@ TEST_F(QXBPMLogonWalkTest, FirstStartGuideLogOnThenAutomaticLogOnAfterARestartAn
     EXPECT_TRUE(changed);
     ASSERT_EQ(logOut.status, 0) << logOut.output;
     expectSnapshots({ "before-log-out.png", "logged-out.png", "logon-again.png" });
+}
+
+// A Documents folder that is not in use yet starts afresh beside another, and leaves the other as it
+// was: each has its own Library, and so its own user defaults. (They shared the Library beside them:
+// the new folder found automatic log-on on without a remembered user and turned it off, and the
+// first no longer logged on by itself.)
+TEST_F(QXBPMLogonWalkTest, ANewDocumentsFolderBesideAnotherStartsAfreshAndLeavesTheOtherAsItWas)
+{
+    auto first = walk("first-start.txt");
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_EQ(logOns().size(), 1u);
+
+    auto beside = walk("fresh-beside.txt", "Beside");
+    ASSERT_EQ(beside.status, 0) << beside.output;
+    expectSnapshots({ "fresh-launch.png", "fresh-guide-1.png", "fresh-logon.png" });
+    EXPECT_EQ(logOns().size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder / "Beside.Library"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder / "Beside.Album"));
+
+    // The first folder's user still logs on by himself.
+    ASSERT_NO_FATAL_FAILURE(expectRestartLogsOnByItself());
 }
 
 TEST_F(QXBPMLogonWalkTest, ThreeWrongPasswordsBringUpTheCaptchaThatTheNextLogOnCarries)

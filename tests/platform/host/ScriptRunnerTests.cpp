@@ -218,6 +218,24 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedByLineBeforeAnythingRuns)
     }
 }
 
+// An unknown command's error names every command the runner knows, so that the writer of a script
+// finds the one meant (it left out "opened"). Each name is a command: a line of it alone is never
+// unknown.
+TEST_F(ScriptRunnerTest, AnUnknownCommandIsToldEveryCommand)
+{
+    auto result = run("tapp");
+    ASSERT_FALSE(result.succeeded);
+    size_t listed = result.error.find("(the commands: ");
+    ASSERT_NE(listed, std::string::npos) << result.error;
+    std::string names = ", " + result.error.substr(listed + 15, result.error.rfind(')') - listed - 15) + ",";
+    for (const char* name : { "tap", "longpress", "drag", "swipe", "fill", "type", "key", "keyboard", "wait", "waitfor", "waitgone",
+             "waitstill", "waitdrawn", "expect", "absent", "snapshot", "dump", "analytics", "opened", "app", "location", "push", "token" }) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(names.find(std::string(", ") + name + ","), std::string::npos) << result.error;
+        EXPECT_EQ(run(name).error.find("unknown command"), std::string::npos);
+    }
+}
+
 TEST_F(ScriptRunnerTest, CommandsThatFindNothingStopTheScriptAtTheirLine)
 {
     struct Case {
