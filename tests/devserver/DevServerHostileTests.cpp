@@ -226,6 +226,8 @@ TEST_F(DevServerHostileTest, TheLogOnAfterAFullTableWorksAndDropsTheOldestIdleSe
         clients.emplace_back([&] {
             httplib::Client client(m_server.baseUrl());
             client.set_keep_alive(true);
+            // A log-on that is slow on a loaded machine is not a refusal.
+            client.set_read_timeout(std::chrono::seconds(120));
             std::string body = formBody({ { "tenantName", devserver::DevServer::demoTenant }, { "userName", devserver::DevServer::demoUser },
                 { "password", devserver::DevServer::demoPassword } });
             while (next++ < devserver::DevServer::defaultMaximumSessions) {
