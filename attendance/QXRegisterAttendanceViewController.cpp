@@ -385,8 +385,10 @@ void QXRegisterAttendanceViewController::lookUpOpenRecord()
                 return;
             self.m_lookupInFlight = false;
             // Rows the client cannot read say nothing of an open record: the row stays undecided
-            // rather than offer a second check-in.
-            bool readable = outcome.success() && self.m_state.lookupAnswered(answer.envelope->data());
+            // rather than offer a second check-in. Nor, after an action whose outcome is unknown,
+            // does a list answered as null: no rows to show is no proof that none are there.
+            bool unproven = self.m_unknownAction && answer.listAnsweredNull;
+            bool readable = outcome.success() && !unproven && self.m_state.lookupAnswered(answer.envelope->data());
             if (!readable) {
                 if (self.m_unknownAction) {
                     // On the next turn: the sender tells of a failure after its caller has heard it,

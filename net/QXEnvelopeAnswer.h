@@ -12,4 +12,8 @@ class QXNetDataModel;
 struct QXEnvelopeAnswer {
     const std::shared_ptr<QXNetDataModel>& envelope;
     const std::string& bytes;
+    // A list whose data came as null, or was left out: the envelope holds the empty list in its
+    // place, which a screen shows as no rows. As proof that the server holds no such row (a record
+    // a lost save may have made) it proves nothing.
+    bool listAnsweredNull { false };
 };

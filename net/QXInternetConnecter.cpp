@@ -615,8 +615,10 @@ void QXInternetConnecter::request(const Request& request, const AnswerBlock& don
         Value params = userInfoCopy<Value>(request, "params");
         std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
         AnswerData expected = expectedAnswerData(action);
-        // A list answered as null, or left out, has no rows: every caller reads it as the empty list.
-        if (expected == AnswerData::List && envelope->data().isNoneOrNull())
+        // A list answered as null, or left out, has no rows: every caller reads it as the empty list,
+        // and one that looks for a record it may not take as proof of absence is told.
+        bool listAnsweredNull = expected == AnswerData::List && envelope->data().isNoneOrNull();
+        if (listAnsweredNull)
             envelope->setData(Value::array());
         if (!holdsExpectedData(expected, envelope->data())) {
             // A list that is not a list (a text, a number, a dictionary) is no empty list: the caller
@@ -630,7 +632,7 @@ void QXInternetConnecter::request(const Request& request, const AnswerBlock& don
         if (done) {
             // A caller's fault must not stop the sender or the requests after this one.
             try {
-                done({ envelope, request->responseData() }, QXOutcome::succeeded());
+                done({ envelope, request->responseData(), listAnsweredNull }, QXOutcome::succeeded());
             } catch (...) {
                 qx::Log::caughtException("a request's completion");
             }

@@ -9,6 +9,7 @@
 #include "net/QXUserModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UUID.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
 #include "workflow/QXWFDataInstanceModel.h"
@@ -135,13 +136,14 @@ void QXWFDataProcessor::saveWFWithStatus(SaveMode mode, bool isImportant, bool i
                     return;
                 }
                 switch (result.finding) {
-                case QXLostSaveLookup::Finding::LookupFailed:
-                    // Nothing is sent while it cannot be told whether the instance exists; the next
-                    // write looks again.
-                    if (finished)
-                        finished(result.outcome);
-                    return;
                 case QXLostSaveLookup::Finding::CannotTell:
+                    if (result.toldBySender()) {
+                        // A question did not get through, and the sender has said so: nothing is
+                        // sent, and the next write looks again.
+                        if (finished)
+                            finished(result.outcome);
+                        return;
+                    }
                     QXLostSaveLookup::askBeforeSendingAgain(lost.mode, mode, qx::weakOrNull(self, [mode, isImportant, isUrgent, finished](const std::shared_ptr<QXWFDataProcessor>& self, bool sendAgain) {
                         if (!self || !sendAgain) {
                             // The user looks first; the next write looks for the instance again.
@@ -205,7 +207,7 @@ void QXWFDataProcessor::saveWFWithStatus(SaveMode mode, bool isImportant, bool i
     if (isNewInstance) {
         auto form = m_mainFormDataInstance ? m_mainFormDataInstance->objFormData() : nullptr;
         lost = QXLostSave { mode, m_modifiedFormData.toJSON(), form ? form->lostSaveValues(m_modifiedFormData) : std::vector<QXLostSave::SentValue> {}, title,
-            m_startedInstanceIds, std::chrono::steady_clock::now() };
+            m_startedInstanceIds, qx::Clock::current().sinceBoot() };
         if (m_haveLoadList) {
             for (auto& item : listModelArray())
                 lost->knownIds.push_back(item->Id().stringValue());
@@ -295,7 +297,7 @@ QXLostSaveLookup::ReadValues QXWFDataProcessor::mainFormValuesForLookup()
                 }
                 if (!QXCommonUtil::checkNotNull(recordId)) {
                     // An instance without a main form record holds none of the values sent.
-                    done(QXOutcome::succeeded(), Value::dictionary());
+                    done(QXOutcome::succeeded(), Value::null());
                     return;
                 }
                 form->readRecordValues(recordId, done);

@@ -12,6 +12,7 @@
 #include "net/QXRoleActionModel.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
 
@@ -111,13 +112,14 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
                 return;
             }
             switch (result.finding) {
-            case QXLostSaveLookup::Finding::LookupFailed:
-                // Nothing is sent while it cannot be told whether the record exists; the next save
-                // looks again.
-                if (finished)
-                    finished(result.outcome, Value());
-                return;
             case QXLostSaveLookup::Finding::CannotTell:
+                if (result.toldBySender()) {
+                    // A question did not get through, and the sender has said so: nothing is sent,
+                    // and the next save looks again.
+                    if (finished)
+                        finished(result.outcome, Value());
+                    return;
+                }
                 QXLostSaveLookup::askBeforeSendingAgain(lost.mode, mode, qx::weakOrNull(self, [mode, refreshWhenSaveDone, formData, finished](const std::shared_ptr<QXFormDataProcessor>& self, bool sendAgain) {
                     if (!self || !sendAgain) {
                         // The user looks first; the next save looks for the record again.
@@ -178,7 +180,7 @@ void QXFormDataProcessor::sendSave(SaveMode mode, bool refreshWhenSaveDone, cons
     // this processor stored before are not it.
     std::optional<QXLostSave> lost;
     if (isNewRecord) {
-        lost = QXLostSave { mode, formData.toJSON(), lostSaveValues(formData), std::nullopt, m_storedRecordIds, std::chrono::steady_clock::now() };
+        lost = QXLostSave { mode, formData.toJSON(), lostSaveValues(formData), std::nullopt, m_storedRecordIds, qx::Clock::current().sinceBoot() };
         for (auto& row : m_instanceList.listModelArray().items()) {
             if (row.isDictionary())
                 lost->knownIds.push_back(row.get("Id").stringValue());

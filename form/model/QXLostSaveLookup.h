@@ -14,21 +14,25 @@
 // whose answer was lost: the form's record (QXFormDataProcessor) and the workflow's instance
 // (QXWFDataProcessor) are looked for by the same rule, each reading its own list and records.
 //
-// The rule. The server's clock is read ("getServerTime") and the time the device's monotonic clock
-// counted since the request went out is taken from it: the server's clock stood at least there when
-// the request went out (it read its whole seconds before it answered, and it answered before the
-// answer arrived), so a record whose CreateTime, in whole seconds, lies a margin below that moment
-// existed before the request and is never taken for it, whatever screen the save came from. Nor is a
-// record known to have existed before (the list loaded before the save, the same processor's earlier
-// saves), another user's, or, for a workflow, one of another title. Every other record among the
-// newest is read and compared with what was sent, value by value (QXLostSave::Kind): the one record
-// that holds it all is the lost save's. None means the server did not store it, when the newest
-// records reach back to the ones that existed before (else a record made since may lie beyond
-// them). Where two hold it, or the one that does has no CreateTime that can be read, it cannot be
-// told which record, if any, the lost save made: the step does not guess, and the user is asked.
-// What the rule cannot tell on its own: a record of the user holding the same values, made
-// elsewhere within the second or two before the request went out, while the lost save was not
-// stored (lines the save created tell even those apart).
+// The rule has three findings, and takes no lack of evidence for an answer either way.
+// - Stored: exactly one record holds what was sent, and that record was made after the request went
+//   out, by this user (and, for a workflow, under the title sent), every value sent compared as a
+//   value of its field's type; and the request carried values to compare (a save of nothing, or of
+//   pictures alone, matches every record, so no record can be told to be its).
+// - NotStored: the rows read reach back past the request, and every record among them that may be
+//   the lost save's was compared and differs.
+// - CannotTell, otherwise: two records hold it, a value or a CreateTime could not be read, the
+//   records made since may lie beyond the rows read, the list came as null, the server refused a
+//   question. The caller tells the user that the earlier save may have been stored before it sends
+//   anything again (askBeforeSendingAgain).
+// When the request went out is set on the server's clock: the server's time is read
+// ("getServerTime") as its records' CreateTime is read, and the time the device's boot clock
+// counted since the request went out (sleep included) is taken from it. A record more than
+// recordClockSpreadSeconds below that existed before the request; one less far below may have been
+// made after it, by a server whose records are stamped by another clock than the one it answers
+// the time with, and is compared but never taken for the lost save. Nor are records known to have
+// existed before (the list loaded before the save, the same processor's earlier saves) or another
+// user's ever candidates.
 class QXLostSaveLookup {
 public:
     // One of the newest records as the list gives it: newest first.
@@ -44,40 +48,42 @@ public:
         std::vector<Row> rows;
         // Fewer rows came than were asked for: there are no older ones.
         bool wholeList { false };
+        // The list came as null (or left out): no rows to show, but no proof that none are there.
+        bool answeredNull { false };
     };
     using RowsDone = std::function<void(const QXOutcome&, const Rows&)>;
     using ReadRows = std::function<void(RowsDone)>;
-    // A record's values by field id.
+    // A record's values by field id. A field the dictionary leaves out could not be read; a null in
+    // place of the dictionary says the record holds no values at all (a workflow instance without a
+    // main form record).
     using ValuesDone = std::function<void(const QXOutcome&, const qx::Value& valuesByFieldId)>;
     using ReadValues = std::function<void(const qx::Value& recordId, ValuesDone)>;
 
     enum class Finding {
-        // No record holds what was sent: the server did not store it, and a new one may be sent.
-        NotStored,
-        // recordId holds it.
+        // recordId holds what was sent: the server stored the lost save.
         Stored,
-        // It cannot be told: several records hold it, the one that does may have existed before,
-        // records made since may lie beyond the newest, or the server refused a question.
+        // The server did not store it, and the record may be sent as new.
+        NotStored,
+        // It cannot be told; nothing may be sent before the user has been told.
         CannotTell,
-        // A question did not reach the server or its answer could not be read; the sender has told
-        // the user (outcome) and nothing is known.
-        LookupFailed,
     };
     struct Result {
         Finding finding { Finding::CannotTell };
         qx::Value recordId;
-        QXOutcome outcome { QXOutcome::failed() };
+        // CannotTell because a question did not reach the server or its answer could not be read:
+        // that outcome, of which the sender has told the user (the save ends with it, and the next
+        // save looks again). Success otherwise.
+        QXOutcome outcome { QXOutcome::succeeded() };
+        bool toldBySender() const { return outcome.shownBySender(); }
     };
     using Done = std::function<void(const Result&)>;
 
     // How many rows the step reads.
     static constexpr int64_t rowsAsked = 15;
-    // What the records' CreateTime may lie below the server's reading of its clock without the
-    // record having been made after it: the time and the records may be stamped by different
-    // machines of the server.
-    static constexpr double clockMarginSeconds = 2;
-    // The question asked where it cannot be told.
-    static constexpr const char* askTitle = "温馨提示";
+    // How far below the server's reading of its clock a record's CreateTime may lie and the record
+    // still have been made after it: the time and the records may be stamped by different machines
+    // of the server, whose clocks differ.
+    static constexpr double recordClockSpreadSeconds = 300;
 
     QXLostSaveLookup() = delete;
 
@@ -95,17 +101,37 @@ public:
     // order, newest first, and the count asked for are added) and reads them as rows.
     static void readNewestRows(qx::Value listParams, RowKeys, RowsDone);
 
-    // Where it cannot be told: the user is asked before anything is sent again, told that the earlier
-    // save may have been stored and to look at the list first. The answer is true when the user
+    // Where it cannot be told: the user is asked before anything is sent again, under the sender's
+    // title for a result it does not know ("提交结果未知，请刷新后确认"), told that the earlier save may
+    // have been stored and to look at the list first. The answer is true when the user
     // chose to send again (the busy notice of `mode` then shows again), false otherwise.
     static void askBeforeSendingAgain(QXSaveMode lostMode, QXSaveMode mode, std::function<void(bool sendAgain)>);
 
-    // Whether a record made at that CreateTime existed before a request that went out when the
-    // server's clock read at least `requestEarliest` (seconds since 1970).
-    static bool existedBefore(double createTime, double requestEarliest) { return createTime + 1 + clockMarginSeconds <= requestEarliest; }
+    // When a record was made, from its CreateTime, against a request that went out when the server's
+    // clock read at least `requestEarliest` (seconds since 1970).
+    enum class Made {
+        Before,
+        // Within recordClockSpreadSeconds below: before or after, as the server's clocks stand.
+        MaybeBefore,
+        After,
+        // The CreateTime cannot be read.
+        Unknown,
+    };
+    static Made made(const qx::Value& createTime, double requestEarliest);
     // The moment a CreateTime, a server time or a date field's value writes, read in the device's
-    // zone as the server's time is: "yyyy/MM/dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss" or a day alone.
+    // zone as the server's time is: "yyyy/MM/dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss", a day alone, or
+    // the ISO form ("2026-12-01T08:30:00", with fractions of a second and a zone or not).
     static std::optional<double> moment(const qx::Value&);
-    // Whether a value the record holds is the value sent, compared as the kind says.
-    static bool holds(const QXLostSave::SentValue&, const qx::Value& stored);
+    // Whether a value the record holds is the value sent, compared as the kind says. A value that
+    // cannot be read as its kind, an absent one, or a number the server may have rounded to fewer
+    // places is Unknown, never a difference.
+    enum class Match {
+        Same,
+        Differs,
+        Unknown,
+    };
+    static Match compare(const QXLostSave::SentValue&, const qx::Value& stored);
+    // Whether a sent value can tell records apart: an empty value, a picture or attachment field,
+    // a list field that created no line cannot.
+    static bool tellsRecordsApart(const QXLostSave::SentValue&);
 };

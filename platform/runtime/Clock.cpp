@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <time.h>
 
 namespace qx {
 
@@ -51,6 +52,13 @@ double SystemClock::now() const
     return std::chrono::duration<double>(since).count() + m_offset;
 }
 
+double Clock::sinceBoot() const
+{
+    timespec time {};
+    clock_gettime(CLOCK_BOOTTIME, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
 double VirtualClock::now() const
 {
     return m_now.load();
@@ -59,6 +67,16 @@ double VirtualClock::now() const
 void VirtualClock::setNow(double value)
 {
     m_now.store(value);
+}
+
+double VirtualClock::sinceBoot() const
+{
+    return Clock::sinceBoot() + m_timeAsleep.load();
+}
+
+void VirtualClock::sleepFor(double seconds)
+{
+    m_timeAsleep.store(m_timeAsleep.load() + seconds);
 }
 
 } // namespace qx

@@ -15,6 +15,10 @@ public:
     // Seconds since 1970-01-01 00:00:00 UTC.
     virtual double now() const = 0;
     virtual bool isVirtual() const { return false; }
+    // Seconds on the boot clock, which counts on while the device sleeps and never moves with the
+    // date setting: for the time between two moments that is set against another machine's clock.
+    // A steady clock stops while the device sleeps, and now() moves with the date setting.
+    virtual double sinceBoot() const;
 
     // The clock in force. Replacing it is for start-up and tests, before timers are scheduled.
     static Clock& current();
@@ -51,9 +55,15 @@ public:
     double now() const override;
     bool isVirtual() const override { return true; }
     void setNow(double);
+    // The boot clock goes on in real time, as the servers a test talks to do, and jumps by the
+    // time a test lets the device sleep.
+    double sinceBoot() const override;
+    // The device sleeps that long at once: sinceBoot() jumps by it, now() stays where it is.
+    void sleepFor(double seconds);
 
 private:
     std::atomic<double> m_now;
+    std::atomic<double> m_timeAsleep { 0 };
 };
 
 } // namespace qx

@@ -512,15 +512,22 @@ TEST_F(AttendanceScreenTest, ARowThatNeedsTheOpenRecordStaysOffUntilTheLookUpAns
 // tap. An action that the state read again shows stored is told as stored ("签到成功", "签退成功")
 // without the sender's "提交结果未知", and the screen closes as after any success; one that it shows
 // not stored leaves the sender's notice as the message and the button as it was; a state that cannot
-// be read is said in one alert, the button off and the reason on the map.
+// be read is said in one alert, the button off and the reason on the map. A state answered as a null
+// list is such a state: no rows there is no proof that the check-in was not stored, and a button
+// offering 签到 again would make a second open check-in.
 TEST_F(AttendanceScreenTest, AnActionWhoseAnswerGoesAstrayIsToldAsTheServerHoldsIt)
 {
     LocationDevice::shared().setCoordinate(office);
+    enum class StateRead {
+        Answers,
+        Fails,
+        AnswersNull,
+    };
     struct Case {
         const char* name;
         bool checkOut;
         devserver::FaultKind fault;
-        bool readFails;
+        StateRead read;
         // What the user is told: the sender's notices, the screen's alerts, the checkmark.
         std::vector<std::string> notices;
         std::vector<std::string> screenAlerts;
@@ -532,15 +539,18 @@ TEST_F(AttendanceScreenTest, AnActionWhoseAnswerGoesAstrayIsToldAsTheServerHolds
         // The user's open records on the server afterwards.
         size_t openRecords;
     } cases[] = {
-        { "a check-in answered with an error page", false, devserver::FaultKind::ServerError, false, { "服务器错误，HTTP状态码：500" }, {}, "", "签到", true,
+        { "a check-in answered with an error page", false, devserver::FaultKind::ServerError, StateRead::Answers, { "服务器错误，HTTP状态码：500" }, {}, "", "签到", true,
             "", false, 0 },
-        { "a check-in dropped before it was stored", false, devserver::FaultKind::DropConnection, false, { QXInternetConnecter::unknownOutcomeTitle }, {}, "",
+        { "a check-in dropped before it was stored", false, devserver::FaultKind::DropConnection, StateRead::Answers, { QXInternetConnecter::unknownOutcomeTitle }, {}, "",
             "签到", true, "", false, 0 },
-        { "a check-in stored, its answer lost", false, devserver::FaultKind::DropAfterStoring, false, {}, {}, "签到成功", "签退", false, "", true, 1 },
-        { "a check-out stored, its answer lost", true, devserver::FaultKind::DropAfterStoring, false, {}, {}, "签退成功", "签到", false, "", true, 0 },
-        { "a check-out dropped before it was stored", true, devserver::FaultKind::DropConnection, false, { QXInternetConnecter::unknownOutcomeTitle }, {}, "",
+        { "a check-in stored, its answer lost", false, devserver::FaultKind::DropAfterStoring, StateRead::Answers, {}, {}, "签到成功", "签退", false, "", true, 1 },
+        { "a check-out stored, its answer lost", true, devserver::FaultKind::DropAfterStoring, StateRead::Answers, {}, {}, "签退成功", "签到", false, "", true, 0 },
+        { "a check-out dropped before it was stored", true, devserver::FaultKind::DropConnection, StateRead::Answers, { QXInternetConnecter::unknownOutcomeTitle }, {}, "",
             "签退", true, "", false, 1 },
-        { "a check-in stored whose state cannot be read", false, devserver::FaultKind::DropAfterStoring, true, {},
+        { "a check-in stored whose state cannot be read", false, devserver::FaultKind::DropAfterStoring, StateRead::Fails, {},
+            { std::string(QXInternetConnecter::unknownOutcomeTitle) + "|签到状态读取失败，无法确认这次签到是否已保存" }, "", "签到", false,
+            "*签到状态读取失败，暂不能签到", false, 1 },
+        { "a check-in stored whose state is answered as a null list", false, devserver::FaultKind::DropAfterStoring, StateRead::AnswersNull, {},
             { std::string(QXInternetConnecter::unknownOutcomeTitle) + "|签到状态读取失败，无法确认这次签到是否已保存" }, "", "签到", false,
             "*签到状态读取失败，暂不能签到", false, 1 },
     };
@@ -549,8 +559,10 @@ TEST_F(AttendanceScreenTest, AnActionWhoseAnswerGoesAstrayIsToldAsTheServerHolds
         auto screen = openWithNextAction(c.checkOut ? "签退" : "签到");
         ASSERT_TRUE(screen);
         server.setFault(c.fault, { "saveFormData", 1 });
-        if (c.readFails)
+        if (c.read == StateRead::Fails)
             server.setFault(devserver::FaultKind::ServerError, { "getListFormData", 1 });
+        if (c.read == StateRead::AnswersNull)
+            server.setCannedAnswer({ "getListFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":true,"message":"","data":null}})", {} });
         shown.alerts.clear();
         shown.checkmarks.clear();
         size_t lookUps = server.requestsForAction("getListFormData").size();
@@ -571,6 +583,7 @@ TEST_F(AttendanceScreenTest, AnActionWhoseAnswerGoesAstrayIsToldAsTheServerHolds
         pass(QXRegisterAttendanceViewController::closeDelayAfterDone);
         EXPECT_EQ(m_root->presentedViewController() == nullptr, c.closes);
         server.clearFaults();
+        server.clearCannedAnswers();
         closeEverything();
         EXPECT_EQ(openRecordCount(), c.openRecords);
     }

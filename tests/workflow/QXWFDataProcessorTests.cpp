@@ -372,7 +372,8 @@ TEST_F(WorkflowServerTest, AWriteAfterANewInstancesLostAnswerStartsTheInstanceOn
 // A new leave request whose start lost its answer, after another of the same title started just
 // before: the instances are told apart by their main form's values, not taken for each other by
 // their title. Two of the same values started in one second cannot be told apart: nothing is sent
-// unless the user, asked, chooses to send again.
+// unless the user, asked, chooses to send again. An instance the list shows under another title
+// than the one the request carried is not the request's, whatever its values.
 TEST_F(WorkflowServerTest, ALostStartsLookupTellsRequestsOfOneTitleApartByTheirValues)
 {
     using Mode = QXWFDataProcessor::SaveMode;
@@ -384,11 +385,14 @@ TEST_F(WorkflowServerTest, ALostStartsLookupTellsRequestsOfOneTitleApartByTheirV
         size_t writesSent;
         size_t instances;
         bool asked;
+        // The list shows the earlier instance under this title instead of the one it was sent.
+        const char* earlierListedAs;
     };
     const Case cases[] = {
-        { "5 days not started, after 2 days", "2", devserver::FaultKind::DropConnection, false, 2, 2, false },
-        { "5 days started, after 2 days", "2", devserver::FaultKind::DropAfterStoring, false, 1, 2, false },
-        { "5 days started, after 5 days in the same second", "5", devserver::FaultKind::DropAfterStoring, true, 1, 2, true },
+        { "5 days not started, after 2 days", "2", devserver::FaultKind::DropConnection, false, 2, 2, false, nullptr },
+        { "5 days started, after 2 days", "2", devserver::FaultKind::DropAfterStoring, false, 1, 2, false, nullptr },
+        { "5 days started, after 5 days in the same second", "5", devserver::FaultKind::DropAfterStoring, true, 1, 2, true, nullptr },
+        { "5 days not started, after 5 days listed under another title", "5", devserver::FaultKind::DropConnection, true, 2, 2, false, "另一份年假申请" },
     };
     logOnAs("liuyang");
     auto start = [&](const std::string& title, const char* days, Completion& done) {
@@ -418,6 +422,25 @@ TEST_F(WorkflowServerTest, ALostStartsLookupTellsRequestsOfOneTitleApartByTheirV
         ASSERT_FALSE(lost.success);
         ASSERT_TRUE(processor->awaitsLostInstance());
         server.clearFaults();
+        if (c.earlierListedAs) {
+            std::optional<Value> rows;
+            QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(server.baseUrl()),
+                Value::dictionary({ { "action", "getListWorkflowData" }, { "wfTplId", leaveTpl }, { "queryKey", "" }, { "sort", "CreateTime" }, { "dir", "DESC" },
+                    { "start", "0" }, { "limit", "15" } }),
+                [&](const QXEnvelopeAnswer& answer, const QXOutcome&) { rows = answer.envelope->data(); });
+            ASSERT_TRUE(waitFor([&] { return rows.has_value(); }));
+            bool renamed = false;
+            // Rows are shared containers: a copy changes the answer.
+            for (Value row : rows->items()) {
+                if (row.get("Id") == earlier->wfInstanceId()) {
+                    row.set("title", c.earlierListedAs);
+                    renamed = true;
+                }
+            }
+            ASSERT_TRUE(renamed);
+            std::string body = Value::dictionary({ { "dto", Value::dictionary({ { "success", true }, { "message", "" }, { "data", *rows } }) } }).toJSON();
+            server.setCannedAnswer({ "getListWorkflowData", 1, 200, "application/json; charset=utf-8", body, {} });
+        }
 
         shown = {};
         Completion retried;
@@ -439,6 +462,7 @@ TEST_F(WorkflowServerTest, ALostStartsLookupTellsRequestsOfOneTitleApartByTheirV
             titled += row->title() == Value(title) ? 1 : 0;
         EXPECT_EQ(titled, c.instances);
         server.setServerTime(std::nullopt);
+        server.clearCannedAnswers();
     }
 }
 

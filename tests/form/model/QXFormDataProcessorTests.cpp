@@ -835,6 +835,253 @@ TEST_F(QXFormDataProcessorServerTest, ALostSavesLookupNeverTakesAnEarlierRecordF
     }
 }
 
+// What became of a new record's save whose answer was lost is told by evidence alone: the record is
+// taken as stored only when exactly one record made since the save went out, by this user, holds
+// every value sent, and taken as not stored only when every record that may be it was compared and
+// differs. Anything else (a save that carried nothing to compare, a value or a time that cannot be
+// read, a null list, a server whose clocks differ) is told to the user before anything is sent again.
+// Each case runs a thousand seconds after the one before on the server's clock, so that records of
+// the earlier cases are plainly older.
+TEST_F(QXFormDataProcessorServerTest, ALostSavesLookupTakesNoLackOfEvidenceForAnAnswer)
+{
+    enum class Fill {
+        // A title, a code, an amount of 100.5 and the day 2026-12-01.
+        Values,
+        Nothing,
+        PicturesOnly,
+    };
+    enum class Meanwhile {
+        Nothing,
+        // The user saves another record of the form elsewhere, with a title of its own.
+        UserSavesAnother,
+        // The same processor stored a record of the same values before the lost save.
+        SameProcessorStoredTheValues,
+        // Another user saved a record of the same values since.
+        OtherUserSavesTheValues,
+        // Fifteen records of other users were made since: the rows read reach no older one.
+        FifteenNewerRowsOfOthers,
+        // The device sleeps ten minutes while the server's clock goes on.
+        DeviceSleeps,
+        // The server's records are stamped five seconds behind the time it answers.
+        ClocksApart,
+    };
+    enum class Answer {
+        AsStored,
+        // The record's day as "2026-12-01T00:00:00".
+        DayInIsoForm,
+        // The record's amount as 1.005E2, and as "101", rounded to no places.
+        AmountWithExponent,
+        AmountRounded,
+        // The newest rows as null.
+        NullList,
+    };
+    struct Case {
+        const char* name;
+        Fill fill;
+        devserver::FaultKind fault;
+        Meanwhile meanwhile;
+        Answer answer;
+        // Asked, the user answers 取消.
+        bool asked;
+        // The saves of this form's record, and the records they made (another's record aside).
+        size_t savesSent;
+        size_t recordsMade;
+    };
+    using Fault = devserver::FaultKind;
+    const Case cases[] = {
+        { "nothing filled, not stored, nothing made since", Fill::Nothing, Fault::DropConnection, Meanwhile::Nothing, Answer::AsStored, false, 2, 1 },
+        { "nothing filled, not stored, the user saved another record since", Fill::Nothing, Fault::DropConnection, Meanwhile::UserSavesAnother,
+            Answer::AsStored, true, 1, 0 },
+        { "pictures only, not stored, the user saved another record since", Fill::PicturesOnly, Fault::DropConnection, Meanwhile::UserSavesAnother,
+            Answer::AsStored, true, 1, 0 },
+        { "values, not stored, the user saved another record since", Fill::Values, Fault::DropConnection, Meanwhile::UserSavesAnother, Answer::AsStored,
+            false, 2, 1 },
+        { "the day answered in the ISO form, stored", Fill::Values, Fault::DropAfterStoring, Meanwhile::Nothing, Answer::DayInIsoForm, false, 1, 1 },
+        { "the amount written with an exponent, stored", Fill::Values, Fault::DropAfterStoring, Meanwhile::Nothing, Answer::AmountWithExponent, false, 1,
+            1 },
+        { "the amount rounded by the server, stored", Fill::Values, Fault::DropAfterStoring, Meanwhile::Nothing, Answer::AmountRounded, true, 1, 1 },
+        { "the device slept ten minutes, stored", Fill::Values, Fault::DropAfterStoring, Meanwhile::DeviceSleeps, Answer::AsStored, false, 1, 1 },
+        { "the server's clocks apart, stored", Fill::Values, Fault::DropAfterStoring, Meanwhile::ClocksApart, Answer::AsStored, true, 1, 1 },
+        { "the newest rows answered as null, stored", Fill::Values, Fault::DropAfterStoring, Meanwhile::Nothing, Answer::NullList, true, 1, 1 },
+        { "a record the processor stored before, not stored", Fill::Values, Fault::DropConnection, Meanwhile::SameProcessorStoredTheValues,
+            Answer::AsStored, false, 2, 2 },
+        { "another user's record of the values, not stored", Fill::Values, Fault::DropConnection, Meanwhile::OtherUserSavesTheValues, Answer::AsStored,
+            false, 2, 1 },
+        { "fifteen newer rows of others, not stored", Fill::Values, Fault::DropConnection, Meanwhile::FifteenNewerRowsOfOthers, Answer::AsStored, true,
+            1, 0 },
+    };
+    auto fill = [&](const std::shared_ptr<QXFormDataProcessor>& processor, Fill how, const std::string& title) {
+        switch (how) {
+        case Fill::Values:
+            field(processor, "f-title")->setValue(title);
+            field(processor, "f-code")->setValue("QX0300");
+            field(processor, "f-amount")->setValue("100.5");
+            field(processor, "f-date")->setValue("2026-12-01");
+            break;
+        case Fill::Nothing:
+            break;
+        case Fill::PicturesOnly:
+            field(processor, "f-photo")->setIsModify(true);
+            break;
+        }
+    };
+    auto newForm = [&](Fill how, const std::string& title) {
+        auto processor = load("tpl-controls");
+        fill(processor, how, title);
+        return processor;
+    };
+    auto recordCount = [&] {
+        std::optional<size_t> total;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
+            Value::dictionary({ { "action", "getListFormData" }, { "formTplId", "tpl-controls" }, { "queryKey", "" }, { "sort", "CreateTime" }, { "dir", "DESC" } }),
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) { total = outcome.success() ? answer.envelope->data().count() : 9999; });
+        EXPECT_TRUE(waitFor([&] { return total.has_value(); }));
+        return total.value_or(9999);
+    };
+    auto envelope = [](const Value& data) {
+        return Value::dictionary({ { "dto", Value::dictionary({ { "success", true }, { "message", "" }, { "data", data } }) } }).toJSON();
+    };
+    // The newest rows as the look-up asks for them, changed as the case needs and answered once.
+    auto answerRows = [&](const std::function<void(Value& rows)>& change) {
+        std::optional<Value> rows;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
+            Value::dictionary({ { "action", "getListFormData" }, { "formTplId", "tpl-controls" }, { "queryKey", "" }, { "sort", "CreateTime" }, { "dir", "DESC" },
+                { "start", "0" }, { "limit", "15" } }),
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome&) { rows = answer.envelope->data(); });
+        ASSERT_TRUE(waitFor([&] { return rows.has_value(); }));
+        change(*rows);
+        server.setCannedAnswer({ "getListFormData", 1, 200, "application/json; charset=utf-8", envelope(*rows), {} });
+    };
+    // The newest record's values, one of them written another way, answered once.
+    auto answerNewestValue = [&](const char* fieldName, const Value& written) {
+        Value recordId;
+        answerRows([&](Value& rows) { recordId = rows.at(0).get("Id"); });
+        server.clearCannedAnswers();
+        std::optional<Value> cells;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
+            Value::dictionary({ { "action", "getFormData" }, { "formTplId", "tpl-controls" }, { "formInstanceId", recordId } }),
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome&) { cells = answer.envelope->data(); });
+        ASSERT_TRUE(waitFor([&] { return cells.has_value(); }));
+        bool changed = false;
+        // Cells are shared containers: a copy changes the answer.
+        for (Value cell : cells->items()) {
+            if (cell.get("fieldName") == Value(fieldName)) {
+                cell.set("value", written);
+                changed = true;
+            }
+        }
+        ASSERT_TRUE(changed) << fieldName;
+        server.setCannedAnswer({ "getFormData", 1, 200, "application/json; charset=utf-8", envelope(*cells), {} });
+    };
+    auto& clock = dynamic_cast<qx::VirtualClock&>(qx::Clock::current());
+    const std::time_t start = std::time(nullptr);
+    int number = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++number;
+        std::string title = "查找丢失应答的记录" + std::to_string(number);
+        std::time_t caseTime = start + 1000 * number;
+        server.setServerTime(devserver::DevServer::clockText(caseTime));
+        size_t before = recordCount();
+
+        auto processor = newForm(c.fill, title);
+        if (c.meanwhile == Meanwhile::SameProcessorStoredTheValues) {
+            ASSERT_TRUE(save(processor, QXSaveMode::Save));
+            Completion loaded;
+            processor->loadFormDataWithFinishedBlock(loaded.block());
+            ASSERT_TRUE(waitFor([&] { return loaded.called; }));
+            settle();
+            fill(processor, c.fill, title);
+        }
+        server.setFault(c.fault, { "saveFormData", 1 });
+        server.clearRequests();
+        Completion lost;
+        processor->saveFormDataWithStatus(QXSaveMode::Save, false, lost.block());
+        ASSERT_TRUE(waitFor([&] { return lost.called; }, 120));
+        settle();
+        ASSERT_FALSE(lost.success);
+        ASSERT_TRUE(processor->awaitsLostRecord());
+        server.clearFaults();
+
+        Value otherRecord;
+        switch (c.meanwhile) {
+        case Meanwhile::UserSavesAnother:
+            ASSERT_TRUE(save(newForm(Fill::Values, title + "之外的记录"), QXSaveMode::Save, false, &otherRecord));
+            break;
+        case Meanwhile::OtherUserSavesTheValues:
+            ASSERT_TRUE(save(newForm(c.fill, title), QXSaveMode::Save, false, &otherRecord));
+            answerRows([&](Value& rows) {
+                for (Value row : rows.items()) {
+                    if (row.get("Id") == otherRecord)
+                        row.set("Creator", "u-someone-else");
+                }
+            });
+            break;
+        case Meanwhile::FifteenNewerRowsOfOthers:
+            answerRows([&](Value& rows) {
+                Value newer = Value::array();
+                for (int row = 0; row < 15; ++row) {
+                    newer.append(Value::dictionary({ { "Id", "newer-" + std::to_string(row) }, { "Creator", "u-someone-else" },
+                        { "CreateTime", devserver::DevServer::clockText(caseTime) }, { "Title", "别人的记录" } }));
+                }
+                rows = newer;
+            });
+            break;
+        case Meanwhile::DeviceSleeps:
+            clock.sleepFor(600);
+            server.setServerTime(devserver::DevServer::clockText(caseTime + 600));
+            break;
+        case Meanwhile::ClocksApart:
+            server.setServerTime(devserver::DevServer::clockText(caseTime + 5));
+            break;
+        case Meanwhile::Nothing:
+        case Meanwhile::SameProcessorStoredTheValues:
+            break;
+        }
+        switch (c.answer) {
+        case Answer::DayInIsoForm:
+            answerNewestValue("VisitDate", Value("2026-12-01T00:00:00"));
+            break;
+        case Answer::AmountWithExponent:
+            answerNewestValue("Amount", Value("1.005E2"));
+            break;
+        case Answer::AmountRounded:
+            answerNewestValue("Amount", Value("101"));
+            break;
+        case Answer::NullList:
+            server.setCannedAnswer({ "getListFormData", 1, 200, "application/json; charset=utf-8", envelope(Value::null()), {} });
+            break;
+        case Answer::AsStored:
+            break;
+        }
+
+        shown = {};
+        Completion retried;
+        Value answer;
+        processor->saveFormDataWithStatus(QXSaveMode::Save, false, retried.block());
+        ASSERT_TRUE(waitFor([&] { return retried.called || !shown.openQuestions.empty(); }));
+        if (c.asked) {
+            EXPECT_EQ(shown.questions, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle }) << "told that the earlier save may be stored";
+            if (!shown.openQuestions.empty())
+                shown.openQuestions.front()(0);
+        } else {
+            EXPECT_TRUE(shown.questions.empty());
+        }
+        ASSERT_TRUE(waitFor([&] { return retried.called; }));
+        settle();
+        server.clearCannedAnswers();
+        EXPECT_TRUE(shown.alerts.empty());
+        EXPECT_EQ(retried.success, !c.asked);
+        size_t madeByOthers = QXCommonUtil::checkNotNull(otherRecord) ? 1 : 0;
+        EXPECT_EQ(server.requestsForAction("saveFormData").size() - madeByOthers, c.savesSent);
+        EXPECT_EQ(recordCount() - before - madeByOthers, c.recordsMade);
+        EXPECT_EQ(processor->awaitsLostRecord(), c.asked) << "the next save looks again";
+        if (QXCommonUtil::checkNotNull(otherRecord)) {
+            EXPECT_NE(processor->formInstanceId(), otherRecord) << "the form never edits another record";
+        }
+    }
+}
+
 // A line created on an open record whose save lost its answer after the server stored it: the
 // read-back finds the line on the server, and the next save sends it as an update of that line
 // instead of creating it a second time.
