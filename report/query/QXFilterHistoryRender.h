@@ -30,7 +30,7 @@ class TableView;
 //     history->setDataProcessor(processor);   // held weakly
 //     history->setCloseBlock([screen](std::function<void()> done) { screen->dismissViewControllerAnimated(true, done); });
 //     history->setFilterDoneBlock([] { /* the processor holds the saved query's first page */ });
-//     history->viewDidAppear();               // reloads; the host calls it each time it shows the list
+//     history->viewDidAppear();               // reloads and reads again; the host calls it on every showing
 //
 // A successful rerun runs the close block (without one, the application's current screen is
 // dismissed), then shows "筛选完成" and calls the filter-done block; a failed one alerts "筛选失败"
