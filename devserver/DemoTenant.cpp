@@ -172,6 +172,11 @@ void DemoTenant::setObjectStorageUploads(bool on)
     m_state->objectStorageUploads = on;
 }
 
+void DemoTenant::setRefusePasswordReuse(bool on)
+{
+    m_state->refusePasswordReuse = on;
+}
+
 void DemoTenant::addCommentMessages(const std::string& objTplId, const std::string& objInstanceId, int count, const std::string& userName)
 {
     if (m_state->comments)

@@ -51,6 +51,8 @@ public:
     Answer storeObjectUpload(const FormFields&, const std::vector<UploadedFile>&);
     // Which ticket "getFileUploadRequest" hands out: object storage, or tokens for the server's handler.
     void setObjectStorageUploads(bool);
+    // Whether "changePassword" refuses a new password equal to the current one.
+    void setRefusePasswordReuse(bool);
     // The comment threads' test hooks (DevServer has them).
     void addCommentMessages(const std::string& objTplId, const std::string& objInstanceId, int count, const std::string& userName);
     void addCommentMessage(const std::string& objTplId, const std::string& objInstanceId, const std::string& userName, int messageType,

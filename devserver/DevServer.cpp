@@ -1441,6 +1441,13 @@ bool DevServer::changePassword(const std::string& userName, const std::string& n
     return m_impl->loadTenant(nullptr) && m_impl->m_tenant->changePassword(userName, newPassword);
 }
 
+void DevServer::setRefusePasswordReuse(bool refuse)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    if (m_impl->loadTenant(nullptr))
+        m_impl->m_tenant->setRefusePasswordReuse(refuse);
+}
+
 void DevServer::setDownloadRateLimit(std::optional<uint64_t> bytesPerSecond)
 {
     std::lock_guard lock(m_impl->m_mutex);

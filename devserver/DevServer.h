@@ -36,6 +36,10 @@ public:
     // The server's own messages, which the client's localized texts for these cases must equal.
     static constexpr const char* sessionExpiredMessage = "请登录";
     static constexpr const char* passwordErrorMessage = "用户名或密码错误！";
+    // "changePassword" refused: the current password sent is not the user's.
+    static constexpr const char* currentPasswordErrorMessage = "当前密码不正确！";
+    // "changePassword" refused while the reuse rule is on: the new password is the current one.
+    static constexpr const char* passwordReuseMessage = "新密码不能与当前密码相同！";
     static constexpr const char* checkCodeErrorMessage = "验证码错误！";
 
     static constexpr const char* sessionCookieName = "QXBPMSession";
@@ -104,6 +108,9 @@ public:
     // answered with the wrong-password message and only the new password logs on. False when the
     // tenant has no such user.
     bool changePassword(const std::string& userName, const std::string& newPassword);
+    // While on, "changePassword" refuses a new password equal to the current one with
+    // passwordReuseMessage, once the current password has been found right, and changes nothing.
+    void setRefusePasswordReuse(bool);
     // While on, every log-on needs the captcha text, not only after repeated password failures.
     void setRequireCaptcha(bool);
     // Every captcha image shows this text instead of a random one, so that a scripted walk, which

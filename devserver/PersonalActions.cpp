@@ -4,6 +4,7 @@
 
 #include "devserver/ActionAreas.h"
 #include "devserver/ActionTable.h"
+#include "devserver/DevServer.h"
 #include "devserver/Envelope.h"
 #include "devserver/TenantState.h"
 
@@ -112,7 +113,7 @@ void registerPersonalActions(ActionTable& table)
     });
 
     // The next log-on needs the new password; the session that changed it stays usable until then.
-    table.add("changePassword", [](const Fields& fields, Json& user, const std::string&, TenantState&) {
+    table.add("changePassword", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
         std::string missing;
         std::string current = requiredField(fields, "currentPassword", missing);
         std::string next = requiredField(fields, "newPassword", missing);
@@ -120,9 +121,11 @@ void registerPersonalActions(ActionTable& table)
         if (!missing.empty())
             return failure("缺少参数：" + missing);
         if (current != textOf(user, "Password"))
-            return failure("当前密码不正确！");
+            return failure(DevServer::currentPasswordErrorMessage);
         if (next.empty() || next != repeated)
             return failure("两次输入的新密码不一致！");
+        if (tenant.refusePasswordReuse && next == current)
+            return failure(DevServer::passwordReuseMessage);
         user["Password"] = next;
         return success();
     });

@@ -50,6 +50,8 @@ struct TenantData {
     // signature (with the key prefix and policy they were made for), and the file parts of the
     // request being answered, which the server sets around each action.
     bool objectStorageUploads { false };
+    // "changePassword" refuses a new password equal to the current one (DevServer::setRefusePasswordReuse).
+    bool refusePasswordReuse { false };
     std::set<std::string> uploadTokens;
     std::map<std::string, Json> objectStorageTickets;
     std::vector<UploadedFile> requestFiles;

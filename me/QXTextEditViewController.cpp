@@ -41,51 +41,41 @@ void endLogOnWithNewPassword(const std::string& next)
     QXSessionState::shared().endSession([] { QXProgressHUD::alertWithTitle(Value(QXTextEditViewController::passwordChangedMessage), Value()); });
 }
 
-// Asks the server to change the password into itself: it succeeds only when the password is the one
-// in force, and changes nothing.
-void askPasswordInForce(const std::string& password, std::function<void(const QXOutcome&)> done)
-{
-    Value params = Value::dictionary({ { "action", "changePassword" }, { "currentPassword", password }, { "newPassword", password }, { "pass2", password } });
-    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
-        [done](const QXEnvelopeAnswer&, const QXOutcome& outcome) { done(outcome); });
-}
-
 enum class PasswordInForce {
     New,
     Old,
     Unknown,
 };
 
-// Which of the two passwords the server takes as the current one. Only an acceptance tells: a server
-// that refuses a password it would not take as a new one (the one in force, say) refuses both, and
-// that is told as not known.
-// What the questions' failures would have the sender say is left out: the caller tells the one
-// message of the tap, "not known" among them.
-void findPasswordInForce(const std::string& current, const std::string& next, std::function<void(PasswordInForce)> done)
+// Asks once whether the new password of a change whose answer was lost is in force, by asking the
+// server to change it into itself, which changes nothing. Only the new password is sent: the one it
+// replaced may no longer be the user's, and a server that counts wrong passwords counts every check
+// that sends it. The server's acceptance says the new one is in force; a refusal that names the
+// current password as wrong says it is not, so the one it was to replace still is. Any other end
+// tells neither (a server that refuses a new password equal to the current one, an error, no answer).
+// What the check's failure would have the sender say is left out: the caller tells the one message
+// of the tap, "not known" among them.
+void findPasswordInForce(const std::string& next, std::function<void(PasswordInForce)> done)
 {
     auto alerts = std::make_shared<QXServerAlertHold>();
-    // On the next turn: the sender tells of a question's failure after the question's block.
-    auto answer = [alerts, done](PasswordInForce inForce) {
-        qx::RunLoop::main().post([alerts, done, inForce] {
-            alerts->takeAlerts();
-            alerts->release();
-            done(inForce);
-        });
-    };
     // On the next turn: after a lost answer the sender cancels every running request once the
     // answer's block has returned.
-    qx::RunLoop::main().post([current, next, answer] {
-        askPasswordInForce(next, [current, answer](const QXOutcome& outcome) {
-            if (outcome.success()) {
-                answer(PasswordInForce::New);
-                return;
-            }
-            if (!outcome.wasRefused()) {
-                answer(PasswordInForce::Unknown);
-                return;
-            }
-            askPasswordInForce(current, [answer](const QXOutcome& outcome) { answer(outcome.success() ? PasswordInForce::Old : PasswordInForce::Unknown); });
-        });
+    qx::RunLoop::main().post([next, alerts, done] {
+        Value params = Value::dictionary({ { "action", "changePassword" }, { "currentPassword", next }, { "newPassword", next }, { "pass2", next } });
+        QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
+            [alerts, done](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+                PasswordInForce inForce = PasswordInForce::Unknown;
+                if (outcome.success())
+                    inForce = PasswordInForce::New;
+                else if (outcome.wasRefused() && outcome.message() == Value(QXTextEditViewController::currentPasswordWrongMessage))
+                    inForce = PasswordInForce::Old;
+                // On the next turn: the sender tells of the check's failure after its block.
+                qx::RunLoop::main().post([alerts, done, inForce] {
+                    alerts->takeAlerts();
+                    alerts->release();
+                    done(inForce);
+                });
+            });
     });
 }
 
@@ -248,43 +238,29 @@ void QXTextEditViewController::changePassword()
         showAlert("两次输入的密码不一致");
         return;
     }
-    if (!m_lostChange) {
-        sendPasswordChange(current, next, repeated);
+    // One change, or the check of a change whose answer was lost, at a time: a ✓ meanwhile sends
+    // nothing, so that no second request names a password the first may have replaced.
+    if (m_passwordRequestUnderWay)
         return;
-    }
-    // The last change lost its answer: nothing is sent again before it is known whether it was made.
-    LostChange lost = *m_lostChange;
-    auto weakSelf = qx::weakFrom(this);
-    findPasswordInForce(lost.current, lost.next, qx::weakOrNull(weakSelf, [lost, current, next, repeated](const std::shared_ptr<QXTextEditViewController>& self, PasswordInForce inForce) {
-        switch (inForce) {
-        case PasswordInForce::New:
-            endLogOnWithNewPassword(lost.next);
-            return;
-        case PasswordInForce::Old:
-            if (self) {
-                self->m_lostChange.reset();
-                self->sendPasswordChange(current, next, repeated);
-            }
-            return;
-        case PasswordInForce::Unknown:
-            QXProgressHUD::alertWithTitle(Value(passwordChangeUnknownTitle), Value(passwordChangeUnknownMessage));
-            return;
-        }
-    }));
+    sendPasswordChange(current, next, repeated);
 }
 
 void QXTextEditViewController::sendPasswordChange(const std::string& current, const std::string& next, const std::string& repeated)
 {
     Value params = Value::dictionary({ { "action", "changePassword" }, { "currentPassword", current }, { "newPassword", next }, { "pass2", repeated } });
     auto weakSelf = qx::weakFrom(this);
+    m_passwordRequestUnderWay = true;
     // Should the answer be lost, the password found in force is the one message of the tap: the
     // sender's "提交结果未知" waits until that is known, and is left out when it is.
     auto alerts = std::make_shared<QXServerAlertHold>();
     // The session ends whether or not the editor is still there when the answer comes.
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakOrNull(weakSelf, [current, next, alerts](const std::shared_ptr<QXTextEditViewController>& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
-            if (!outcome.mayHaveBeenStored())
+        qx::weakOrNull(weakSelf, [next, alerts](const std::shared_ptr<QXTextEditViewController>& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            if (!outcome.mayHaveBeenStored()) {
                 alerts->release();
+                if (self)
+                    self->m_passwordRequestUnderWay = false;
+            }
             if (outcome.success()) {
                 endLogOnWithNewPassword(next);
                 return;
@@ -295,20 +271,19 @@ void QXTextEditViewController::sendPasswordChange(const std::string& current, co
             }
             if (!outcome.mayHaveBeenStored())
                 return;
-            // The server may have made the change: the user learns which password is in force, never
-            // that the one just changed is wrong.
-            if (self)
-                self->m_lostChange = LostChange { current, next };
-            findPasswordInForce(current, next, qx::weakOrNull(self, [next, alerts](const std::shared_ptr<QXTextEditViewController>& self, PasswordInForce inForce) {
+            // The server may have made the change: it is checked once, and the user learns which
+            // password is in force or that it cannot be told, never that the one just changed is
+            // wrong. The next ✓ is a change of its own, sent as typed.
+            findPasswordInForce(next, qx::weakOrNull(self, [next, alerts](const std::shared_ptr<QXTextEditViewController>& self, PasswordInForce inForce) {
                 alerts->takeAlerts();
                 alerts->release();
+                if (self)
+                    self->m_passwordRequestUnderWay = false;
                 switch (inForce) {
                 case PasswordInForce::New:
                     endLogOnWithNewPassword(next);
                     return;
                 case PasswordInForce::Old:
-                    if (self)
-                        self->m_lostChange.reset();
                     QXProgressHUD::alertWithTitle(Value(passwordNotChangedTitle), Value(passwordNotChangedMessage));
                     return;
                 case PasswordInForce::Unknown:

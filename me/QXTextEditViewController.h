@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace qx {
@@ -26,11 +25,12 @@ enum class TextEditType {
 // and 1 hand the text to the done block and close; mode 2 changes the password itself and, once
 // the server accepts it, takes the whole tab bar away with the log-on.
 //
-// A password change whose answer was lost may have been made. The editor then finds out which
-// password is in force by asking the server to change each of the two into itself, which changes
-// nothing: the new one first, then the one it replaced. The one the server accepts as the current
-// password is in force; the user is told which, or, where neither was accepted, that it cannot be
-// told. Until it is known, a second ✓ finds out first and sends nothing else.
+// A password change whose answer was lost may have been made. The editor then checks once whether
+// the new password is in force, by asking the server to change it into itself, which changes nothing;
+// the password it replaced is never sent again. The user is told that the new password is in force
+// (the log-on ends), that the old one still is (the server named the new one a wrong current
+// password), or that it cannot be told. A ✓ while a change or its check is under way sends nothing;
+// after the check, a ✓ sends the change as typed.
 class QXTextEditViewController : public qx::ViewController, public qx::TextFieldDelegate {
 public:
     using EditDoneBlock = std::function<void(const std::string& text)>;
@@ -43,6 +43,8 @@ public:
     // After a lost change: neither password could be confirmed.
     static constexpr const char* passwordChangeUnknownTitle = "无法确认密码是否已修改";
     static constexpr const char* passwordChangeUnknownMessage = "请稍后再试";
+    // The server's refusal of a change whose current password is not the one in force.
+    static constexpr const char* currentPasswordWrongMessage = "当前密码不正确！";
 
     QXTextEditViewController();
     ~QXTextEditViewController() override;
@@ -78,12 +80,8 @@ private:
     void sendPasswordChange(const std::string& current, const std::string& next, const std::string& repeated);
     std::shared_ptr<qx::TextField> passwordField(double y, const char* placeholder, bool last);
 
-    // A change that went out and lost its answer: the password it was to replace and the new one.
-    struct LostChange {
-        std::string current;
-        std::string next;
-    };
-    std::optional<LostChange> m_lostChange;
+    // A change, or the check after its answer was lost, has not ended yet.
+    bool m_passwordRequestUnderWay { false };
 
     std::shared_ptr<qx::TextField> m_textField;
     std::shared_ptr<qx::TextView> m_textView;

@@ -185,6 +185,10 @@ void QXReportDataViewController::viewDidAppear(bool animated)
     if (!m_firstAppearance) {
         dataRender()->viewDidAppear();
         tempFolderDataChange(nullptr);
+        // A query run again from the history (or the saved query deleted there) is another one to
+        // follow: the focus entry shows its state.
+        if (m_focusStateOf != shownQuery())
+            checkIsFocus();
         return;
     }
     m_firstAppearance = false;
@@ -488,9 +492,16 @@ bool QXReportDataViewController::textFieldShouldReturn(TextField& field)
     return true;
 }
 
+std::string QXReportDataViewController::shownQuery()
+{
+    Value id = dataRender()->dataProcessor()->reportInstanceId();
+    return ReportText::isPresent(id) ? id.stringValue() : std::string();
+}
+
 void QXReportDataViewController::setFocused(bool followed)
 {
     auto item = focusMenuItem();
+    m_focusStateOf = shownQuery();
     m_focusTag = followed ? 1 : 0;
     item->title = followed ? "取消关注" : "添加关注";
     item->image = followed ? "icon_menu_focus2" : "icon_menu_focus1";
@@ -505,6 +516,12 @@ void QXReportDataViewController::onFocusChange()
 
 void QXReportDataViewController::changeFollow()
 {
+    // The entry shows the state of a query that no longer stands: it shows that of the query on
+    // screen first, and the user chooses again.
+    if (m_focusStateOf && *m_focusStateOf != shownQuery()) {
+        checkIsFocus();
+        return;
+    }
     auto processor = dataRender()->dataProcessor();
     bool follow = m_focusTag == 0;
     auto done = qx::weakLambda(this, [follow](QXReportDataViewController& self, const QXOutcome& outcome) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,8 @@ private:
     void createUI();
     void addCoverViewWithBackgroundColor(const qx::Color&);
     void setFocused(bool followed);
+    // The saved query the report stands under, "" for none: what a follow names.
+    std::string shownQuery();
     void showGuideIfNeeded();
     void openObjectList(bool forDelete);
     void observe(const char* name, std::function<void(QXReportDataViewController&, const qx::Notification&)>);
@@ -120,6 +123,9 @@ private:
 
     bool m_firstAppearance { true };
     int m_focusTag { 0 };
+    // The query (shownQuery) whose follow state the focus entry shows, once the state is known. A
+    // query run again from the history replaces the one the state was read for.
+    std::optional<std::string> m_focusStateOf;
     std::shared_ptr<QXReportDataRender> m_dataRender;
     std::vector<std::shared_ptr<QXPopMenuItem>> m_menuItems;
     std::shared_ptr<QXPopMenuItem> m_draftMenuItem;

@@ -3,6 +3,7 @@
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXTableRefresh.h"
 #include "net/QXFailureAlert.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/ImageCatalog.h"
@@ -59,6 +60,8 @@ void QXFilterHistoryRender::build()
     m_tableView->registerCell(historyCellIdentifier, [](const std::string& identifier) {
         return std::make_shared<QXFilterHistoryTableViewCell>(TableViewCellStyle::Subtitle, identifier);
     });
+    std::weak_ptr<QXFilterHistoryRender> weakSelf = self;
+    QXTableRefresh::addRefreshHeader(*m_tableView, qx::weakLambda(weakSelf, [](QXFilterHistoryRender& self) { self.readHistory(); }));
     addSubview(m_tableView);
 
     m_bottomActionWindow = std::make_shared<View>();
@@ -74,7 +77,6 @@ void QXFilterHistoryRender::build()
     m_clearButton->setTitle("删除所有查询历史");
     m_clearButton->setTitleColor(QXColorMaker::redFF3B30WithAlpha(1));
     m_clearButton->titleLabel()->setFont(Font::systemFontOfSize(14));
-    std::weak_ptr<QXFilterHistoryRender> weakSelf = self;
     m_clearButton->addTarget(this, "clearFilterHistory:", ControlEventTouchUpInside, qx::weakLambda(weakSelf, [](QXFilterHistoryRender& self, Control& sender) {
         self.clearFilterHistory(static_cast<Button&>(sender));
     }));
@@ -97,6 +99,21 @@ void QXFilterHistoryRender::layoutSubviews()
 void QXFilterHistoryRender::viewDidAppear()
 {
     m_tableView->reloadData();
+    readHistory();
+}
+
+void QXFilterHistoryRender::readHistory()
+{
+    auto processor = m_dataProcessor.lock();
+    if (!processor) {
+        QXTableRefresh::endHeaderRefreshing(*m_tableView);
+        return;
+    }
+    processor->getFilterHistoryListDataWithFinishedBlock(qx::weakLambda(qx::weakFrom(this), [](QXFilterHistoryRender& self, const QXOutcome& outcome) {
+        QXTableRefresh::endHeaderRefreshing(*self.m_tableView);
+        self.m_tableView->reloadData();
+        QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
+    }));
 }
 
 long QXFilterHistoryRender::tableViewNumberOfRowsInSection(TableView&, long)

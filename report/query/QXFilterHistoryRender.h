@@ -20,7 +20,7 @@ class TableView;
 }
 
 // The query history of a report: the queries saved under a title, always as the processor's
-// history list holds them now. A tap on an entry runs that query again; each row deletes its entry;
+// history list holds them now, read again from the server each time the list shows and on a pull. A tap on an entry runs that query again; each row deletes its entry;
 // the floating bar, present while there are entries, deletes them all after a question. An empty
 // history shows the empty picture.
 //
@@ -30,7 +30,7 @@ class TableView;
 //     history->setDataProcessor(processor);   // held weakly
 //     history->setCloseBlock([screen](std::function<void()> done) { screen->dismissViewControllerAnimated(true, done); });
 //     history->setFilterDoneBlock([] { /* the processor holds the saved query's first page */ });
-//     history->viewDidAppear();               // reloads; the host calls it each time it shows the list
+//     history->viewDidAppear();               // reloads and reads again; the host calls it on every showing
 //
 // A successful rerun runs the close block (without one, the application's current screen is
 // dismissed), then shows "筛选完成" and calls the filter-done block; a failed one alerts "筛选失败"
@@ -60,7 +60,10 @@ public:
     const std::shared_ptr<qx::View>& bottomActionWindow() const { return m_bottomActionWindow; }
     const std::shared_ptr<qx::Button>& clearButton() const { return m_clearButton; }
 
+    // Shows the list at once and reads it again from the server, as a pull on the list does: saves
+    // from elsewhere (another screen, another device) show.
     void viewDidAppear() override;
+    void readHistory();
     // Asks before deleting every entry.
     void clearFilterHistory(qx::Button&);
 

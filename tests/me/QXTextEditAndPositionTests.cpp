@@ -20,6 +20,7 @@
 #include "platform/ui/TextField.h"
 #include "foundation/QXCustomNavigationBar.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -246,36 +247,47 @@ TEST_F(EditorAndPositionTest, APasswordChangeIsRememberedWhereThePasswordWas)
     }
 }
 
-// A password change whose answer was lost may have been made. The editor finds out which password
-// the server holds, without ending the session to do so, and tells the user that one: the new one
-// ends the log-on as a change does, the old one is told as unchanged, and where neither can be
-// confirmed it says so, and a second ✓ finds out first instead of sending the change again. The user
-// is never told that the password just changed is wrong. (A second ✓ said "当前密码不正确！" while
-// the server held the new password.)
-TEST_F(EditorAndPositionTest, ALostPasswordChangeTellsWhichPasswordIsInForce)
+// A password change whose answer was lost may have been made. The editor checks once, sending only
+// the new password, whether the server holds it, without ending the session to do so, and tells the
+// user what it found: the new one ends the log-on as a change does, a refusal that names it a wrong
+// current password says the old one still holds, and any other end (the check's answer lost too, a
+// server that refuses a new password equal to the current one) says that it cannot be told. A ✓
+// afterwards is a change of its own, sent as typed, and the server's answer to it is told as it is.
+// The password the change replaced is never sent as the current one by a check. (Each ✓ while the
+// outcome was unknown checked the new password and then the old one, counting a wrong password on
+// the server every time, and a server with the reuse rule refused both checks whatever it held.)
+TEST_F(EditorAndPositionTest, ALostPasswordChangeIsCheckedOnceWithTheNewPassword)
 {
     const std::string changed = std::string(QXTextEditViewController::passwordChangedMessage) + "|";
     const std::string notChanged = std::string(QXTextEditViewController::passwordNotChangedTitle) + "|" + QXTextEditViewController::passwordNotChangedMessage;
     const std::string unknown = std::string(QXTextEditViewController::passwordChangeUnknownTitle) + "|" + QXTextEditViewController::passwordChangeUnknownMessage;
+    const std::string wrongCurrent = std::string(devserver::DevServer::currentPasswordErrorMessage) + "|";
     struct Case {
         const char* name;
-        // The answers lost: the change's, and those of as many checks after it.
+        // The answers lost: the change's, and that of the check after it.
         devserver::FaultKind fault;
         int lostAnswers;
+        // Whether the server refuses a new password equal to the current one.
+        bool reuseRule;
         // The password the server holds after the first ✓, what the user is told then, and whether
-        // the log-on ended; what the second ✓ tells.
+        // the log-on ended; what a second ✓ tells (none: no second ✓) and whether it ended the log-on.
         const char* held;
         std::string told;
         bool ended;
         std::string toldAgain;
+        bool endedAgain;
         // The current passwords the requests sent.
         std::vector<std::string> sentCurrent;
     } cases[] = {
-        { "stored, its answer lost", devserver::FaultKind::DropAfterStoring, 1, "new-2027", changed, true, "", { "qx2026", "new-2027" } },
-        { "dropped before the server saw it; ✓ again", devserver::FaultKind::DropConnection, 1, "qx2026", notChanged, false, changed,
-            { "qx2026", "new-2027", "qx2026", "qx2026" } },
-        { "stored, the check's answer lost too; ✓ again", devserver::FaultKind::DropAfterStoring, 2, "new-2027", unknown, false, changed,
-            { "qx2026", "new-2027", "new-2027" } },
+        { "stored, its answer lost", devserver::FaultKind::DropAfterStoring, 1, false, "new-2027", changed, true, "", false, { "qx2026", "new-2027" } },
+        { "dropped before the server saw it; ✓ again", devserver::FaultKind::DropConnection, 1, false, "qx2026", notChanged, false, changed, true,
+            { "qx2026", "new-2027", "qx2026" } },
+        { "stored, the check's answer lost too; ✓ again", devserver::FaultKind::DropAfterStoring, 2, false, "new-2027", unknown, false, wrongCurrent, false,
+            { "qx2026", "new-2027", "qx2026" } },
+        { "stored, its answer lost, under the reuse rule", devserver::FaultKind::DropAfterStoring, 1, true, "new-2027", unknown, false, "", false,
+            { "qx2026", "new-2027" } },
+        { "dropped before the server saw it, under the reuse rule", devserver::FaultKind::DropConnection, 1, true, "qx2026", notChanged, false, "", false,
+            { "qx2026", "new-2027" } },
     };
     // Whether the server takes the password at a log-on; asked as a log-on of its own, since the
     // session's request with a refused password would end the session.
@@ -287,13 +299,19 @@ TEST_F(EditorAndPositionTest, ALostPasswordChangeTellsWhichPasswordIsInForce)
         EXPECT_TRUE(waitFor([&] { return accepted.has_value(); }));
         return accepted.value_or(false);
     };
+    auto dismissAlerts = [] {
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+    };
     showInStack(std::make_shared<ViewController>());
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, devserver::DevServer::demoPassword));
         logOnUser();
+        server.clearRequests();
         int endedSessions = m_owner->endedSessions;
         shown = {};
+        server.setRefusePasswordReuse(c.reuseRule);
         server.setFault(c.fault, { "changePassword", c.lostAnswers });
         changePassword("new-2027");
         ASSERT_TRUE(waitFor([&] { return !screenAlertTexts().empty(); }));
@@ -303,32 +321,63 @@ TEST_F(EditorAndPositionTest, ALostPasswordChangeTellsWhichPasswordIsInForce)
         EXPECT_EQ(shown.alerts, std::vector<std::string> {});
         EXPECT_EQ(screenAlertTexts(), std::vector<std::string> { c.told });
         EXPECT_EQ(m_owner->endedSessions, endedSessions + (c.ended ? 1 : 0));
+        EXPECT_EQ(server.requestsForAction("changePassword").size(), 2u) << "the change and one check";
         EXPECT_TRUE(logsOnWith(c.held)) << "the server holds " << c.held;
-        if (!c.ended) {
-            for (auto& alert : AlertView::visibleAlerts())
-                alert->dismissWithClickedButtonIndex(0, false);
+        if (c.ended) {
+            EXPECT_EQ(session->currentUser()->password(), Value("new-2027")) << "the session user has the password in force";
+        }
+        if (!c.toldAgain.empty()) {
+            dismissAlerts();
             auto editor = std::dynamic_pointer_cast<QXTextEditViewController>(m_navigation->topViewController());
             ASSERT_TRUE(editor) << "the editor stays with what was typed";
             editor->editDone();
             ASSERT_TRUE(waitFor([&] { return !screenAlertTexts().empty(); }));
             settle();
             EXPECT_EQ(screenAlertTexts(), std::vector<std::string> { c.toldAgain });
-            EXPECT_EQ(m_owner->endedSessions, endedSessions + 1);
+            EXPECT_EQ(m_owner->endedSessions, endedSessions + (c.endedAgain ? 1 : 0));
         }
         std::vector<std::string> sentCurrent;
         for (auto& request : server.requestsForAction("changePassword"))
             sentCurrent.push_back(request.field("currentPassword"));
         EXPECT_EQ(sentCurrent, c.sentCurrent);
-        EXPECT_FALSE(alertTitled("当前密码不正确！"));
-        EXPECT_EQ(session->currentUser()->password(), Value("new-2027")) << "the session user has the password in force";
 
-        for (auto& alert : AlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0, false);
+        dismissAlerts();
         server.clearFaults();
-        EXPECT_TRUE(logsOnWith("new-2027"));
+        server.setRefusePasswordReuse(false);
         m_navigation->popToRootViewControllerAnimated(false);
         settle();
     }
+}
+
+// A ✓ while the change or the check after its lost answer is under way sends nothing: the check goes
+// out once, and what it finds is the one message.
+TEST_F(EditorAndPositionTest, ATapWhileAPasswordChangeOrItsCheckIsUnderWaySendsNothing)
+{
+    showInStack(std::make_shared<ViewController>());
+    logOnUser();
+    server.clearRequests();
+    server.setFault(devserver::FaultKind::Delay, { "changePassword", 2, std::chrono::minutes(10) });
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "changePassword", 1 });
+    changePassword("new-2027");
+    auto editor = std::dynamic_pointer_cast<QXTextEditViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(editor);
+    for (size_t held : { 1u, 2u }) {
+        SCOPED_TRACE(held == 1 ? "the change under way" : "the check under way");
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("changePassword").size() == held; }));
+        editor->editDone();
+        editor->editDone();
+        RunLoop::main().runUntilIdle();
+        EXPECT_EQ(HTTPClient::shared().operationCount(), 1u) << "a ✓ sent a request beside the one under way";
+        server.releaseHeldAnswers();
+    }
+    ASSERT_TRUE(waitFor([&] { return m_owner->endedSessions > 0; }));
+    settle();
+    std::vector<std::string> sentCurrent;
+    for (auto& request : server.requestsForAction("changePassword"))
+        sentCurrent.push_back(request.field("currentPassword"));
+    EXPECT_EQ(sentCurrent, (std::vector<std::string> { "qx2026", "new-2027" }));
+    EXPECT_TRUE(alertTitled(QXTextEditViewController::passwordChangedMessage));
+    EXPECT_EQ(shown.alerts, std::vector<std::string> {});
 }
 
 // Every end of the session that returns to the log-on screen ends the request held for a re-logon

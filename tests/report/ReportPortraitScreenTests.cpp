@@ -7,9 +7,11 @@
 #include "foundation/QXLabel.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXProgressHUDView.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXThinProgressBar.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/QXFailureAlert.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -37,6 +39,7 @@
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportListCellModel.h"
 #include "report/model/QXReportQueryModel.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportOperator.h"
@@ -45,6 +48,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include "tests/report/DemoReports.h"
 
@@ -680,6 +684,155 @@ TEST_F(ReportPortraitScreenTest, TheQueryEntriesOfTheMenuOpenTheSheetAndTheHisto
     EXPECT_EQ(history->dataProcessor(), processor());
     settleAll();
     EXPECT_EQ(server.requestsForAction("doReportQuery").size(), queries) << "opening the history runs nothing";
+}
+
+namespace {
+
+// The followed saved query of the sales report (上海区域业绩) and its conditions.
+constexpr const char* followedQuery = "3de953ab-ff71-584b-adf7-371b5e818df6";
+constexpr const char* followedQueryData = R"([{"Id":"q-region","Operator":"select","DestValue":"中国|上海市"}])";
+
+} // namespace
+
+// The query history shows what the server holds each time it is opened and when it is pulled:
+// queries saved from elsewhere after the report opened are listed. A pull that fails says why and
+// keeps the list. (It showed the list read when the report opened, and had no pull.)
+TEST_F(ReportPortraitScreenTest, TheHistoryShowsWhatTheServerHoldsWhenOpenedAndPulled)
+{
+    present(salesReport);
+    auto elsewhere = QXReportDataProcessor::create();
+    elsewhere->setReportTplId(Value(salesReport));
+    auto saveElsewhere = [&](const char* title, const char* region) {
+        elsewhere->setQueryString(Value(std::string(R"([{"Id":"q-region","Operator":"select","DestValue":")") + region + "\"}]"));
+        std::optional<QXOutcome> saved;
+        elsewhere->realSaveReportDataWithTitle(Value(title), [&](const QXOutcome& outcome) { saved = outcome; });
+        ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+        ASSERT_TRUE(saved->success());
+    };
+    auto listed = [](QXFilterHistoryRender& history) {
+        std::set<std::string> names;
+        long rows = history.tableView()->numberOfRowsInSection(0);
+        for (auto& entry : history.dataSourceArray())
+            names.insert(entry->name().stringValue());
+        EXPECT_EQ(rows, static_cast<long>(names.size())) << "the table shows another list than the processor's";
+        return names;
+    };
+    // What the history held when the report opened.
+    std::set<std::string> before;
+    for (auto& entry : processor()->historyListData())
+        before.insert(entry->name().stringValue());
+    auto with = [&](std::initializer_list<const char*> saved) {
+        auto names = before;
+        names.insert(saved.begin(), saved.end());
+        return names;
+    };
+    saveElsewhere("北京的单", "中国|北京市");
+
+    grid()->menuActionWithTag(QXReportDataRender::ActionQueryHistory);
+    auto history = std::dynamic_pointer_cast<QXFilterHistoryViewController>(screen->presentedViewController());
+    ASSERT_NE(history, nullptr);
+    settleAll();
+    auto render = history->dataRender();
+    ASSERT_TRUE(render);
+    EXPECT_EQ(listed(*render), with({ "北京的单" }));
+
+    saveElsewhere("武汉的单", "中国|湖北省");
+    auto pull = render->tableView()->refreshHeader();
+    ASSERT_TRUE(pull) << "the history has no pull";
+    pull->sendActionsForControlEvents(qx::ControlEventValueChanged);
+    settleAll();
+    EXPECT_EQ(listed(*render), with({ "北京的单", "武汉的单" }));
+    EXPECT_FALSE(pull->isRefreshing());
+
+    server.setCannedAnswer({ "getListReportData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"服务器忙"}})", {} });
+    pull->sendActionsForControlEvents(qx::ControlEventValueChanged);
+    settleAll();
+    EXPECT_EQ(alertTexts(), (std::vector<std::string> { std::string(QXFailureAlert::loadFailedTitle) + "|服务器忙" }));
+    EXPECT_EQ(listed(*render), with({ "北京的单", "武汉的单" }));
+    EXPECT_FALSE(pull->isRefreshing());
+}
+
+// After a saved query is run again from the history, the follow entry of the bar's menu shows the
+// state of that query, and following acts on it; the query followed before stays followed. A tap
+// on an entry that still shows the state of the query before first shows that of the query on
+// screen and changes nothing. (The menu kept 取消关注 of the query before, and its tap checked the
+// rerun query alone and said 已取消关注.)
+TEST_F(ReportPortraitScreenTest, TheFollowEntryActsOnTheQueryRunAgainFromTheHistory)
+{
+    present(salesReport, [](QXReportDataViewController& screen) {
+        screen.setReportInstanceId(Value(followedQuery));
+        screen.setQueryString(Value(followedQueryData));
+    });
+    ASSERT_TRUE(waitFor([&] { return screen->focusMenuItemTag() == 1; })) << "the followed query is not shown as followed";
+    EXPECT_EQ(screen->focusMenuItem()->title, "取消关注");
+
+    // Another query saved elsewhere, run again from the history screen.
+    auto elsewhere = QXReportDataProcessor::create();
+    elsewhere->setReportTplId(Value(salesReport));
+    elsewhere->setQueryString(Value(R"([{"Id":"q-region","Operator":"select","DestValue":"中国|北京市"}])"));
+    std::optional<QXOutcome> saved;
+    elsewhere->realSaveReportDataWithTitle(Value("北京的单"), [&](const QXOutcome& outcome) { saved = outcome; });
+    ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+    const Value rerun = elsewhere->reportInstanceId();
+    ASSERT_TRUE(rerun.isString());
+
+    grid()->menuActionWithTag(QXReportDataRender::ActionQueryHistory);
+    auto history = std::dynamic_pointer_cast<QXFilterHistoryViewController>(screen->presentedViewController());
+    ASSERT_NE(history, nullptr);
+    settleAll();
+    auto render = history->dataRender();
+    auto entries = render->dataSourceArray();
+    auto found = std::find_if(entries.begin(), entries.end(), [&](auto& entry) { return entry->Id() == rerun; });
+    ASSERT_NE(found, entries.end());
+    render->tableViewDidSelectRow(*render->tableView(), qx::IndexPath(static_cast<long>(found - entries.begin()), 0));
+    // The history closes once the query has answered, in an animation on the virtual clock.
+    for (int turn = 0; turn < 30 && screen->presentedViewController(); ++turn)
+        settleAll();
+    ASSERT_FALSE(screen->presentedViewController());
+    ASSERT_EQ(processor()->reportInstanceId(), rerun);
+    ASSERT_TRUE(waitFor([&] { return screen->focusMenuItemTag() == 0; })) << "the entry shows the follow state of the query before";
+    EXPECT_EQ(screen->focusMenuItem()->title, "添加关注");
+
+    auto hudText = [&] {
+        auto hud = QXProgressHUDView::HUDForView(*screen->view());
+        return hud ? hud->labelText() : std::string();
+    };
+    server.clearRequests();
+    screen->focusMenuItem()->action();
+    ASSERT_TRUE(waitFor([&] { return screen->focusMenuItemTag() == 1; }));
+    EXPECT_EQ(hudText(), "已关注");
+    settleAll();
+    ASSERT_EQ(server.requestsForAction("addPositionFocus").size(), 1u);
+    EXPECT_EQ(server.requestsForAction("addPositionFocus")[0].field("instanceId"), rerun.stringValue());
+    EXPECT_TRUE(server.requestsForAction("cancelPositionFocus").empty());
+    auto followed = [&](const char* instance) {
+        auto asker = QXReportDataProcessor::create();
+        asker->setReportTplId(Value(salesReport));
+        asker->setReportInstanceId(Value(instance));
+        std::optional<QXOutcome> checked;
+        asker->checkIsFocusWithGraphId(Value(), [&](const QXOutcome& outcome) { checked = outcome; });
+        EXPECT_TRUE(waitFor([&] { return checked.has_value(); }));
+        return checked && checked->success() && asker->isFocused();
+    };
+    EXPECT_TRUE(followed(followedQuery)) << "the query followed before is no longer followed";
+    EXPECT_TRUE(followed(rerun.stringValue().c_str()));
+
+    // The report as a whole stands again (as when the saved query is deleted in the history), and
+    // 取消关注 is tapped before the screen has shown its state: the tap reads the state and changes
+    // nothing.
+    processor()->setReportInstanceId(Value());
+    server.clearRequests();
+    qx::RunLoop::main().advance(5);
+    settleAll();
+    ASSERT_EQ(hudText(), "") << "the notice of the follow is still up";
+    ASSERT_EQ(screen->focusMenuItemTag(), 1);
+    screen->focusMenuItem()->action();
+    ASSERT_TRUE(waitFor([&] { return screen->focusMenuItemTag() == 0 && !server.requestsForAction("checkIsFocus").empty(); }));
+    EXPECT_EQ(hudText(), "");
+    settleAll();
+    EXPECT_TRUE(server.requestsForAction("cancelPositionFocus").empty());
+    EXPECT_TRUE(server.requestsForAction("addPositionFocus").empty());
+    EXPECT_EQ(screen->focusMenuItem()->title, "添加关注") << "the report as a whole is not followed";
 }
 
 TEST_F(ReportPortraitScreenTest, TheFolderPinsRemovesClearsAndNeverSendsARemovalWithoutAnId)

@@ -7,6 +7,8 @@
 //   followed items list and open with its conditions;
 // - a condition's list arrow lists the values of the form field its template names (the customers),
 //   and a condition whose template names none has no arrow and sends nothing;
+// - a query saved elsewhere is in the query history when it opens, and once run from there the bar's
+//   menu shows and changes the follow state of that query;
 // - a followed saved query that holds a condition its report no longer has opens with the rows of
 //   the conditions the report has, under an alert that names the one left out, which takes its tap.
 // The pictures stay in the build folder's walks/report-*.
@@ -298,6 +300,77 @@ TEST_F(ReportTruthWindowTest, AListArrowListsWhatItsFormFieldHoldsAndOnlyThere)
     EXPECT_TRUE(alertsInSight().empty()) << alertsInSight()[0];
     settle();
     windowPicture().writePNG(pictures(folder) / "no-arrow.png");
+}
+
+// The followed saved query 上海区域业绩 opened from the followed items; a query saved elsewhere
+// afterwards is in the query history when it opens, and once it has run from there the bar's menu
+// offers to follow it (添加关注), which follows it and leaves 上海区域业绩 followed.
+TEST_F(ReportTruthWindowTest, TheHistoryListsAnOutsideSaveAndTheMenuFollowsTheQueryRunFromIt)
+{
+    const std::string folder = "report-history-follow";
+    ASSERT_TRUE(walk(folder, { walktest::logOnSteps, "home/walks/focus-saved-query.txt" }));
+    auto elsewhere = QXReportDataProcessor::create();
+    elsewhere->setReportTplId(Value(salesReportId));
+    elsewhere->setQueryString(Value(R"([{"Id":"q-region","Operator":"select","DestValue":"中国|北京市"}])"));
+    ASSERT_TRUE(finish([&](auto done) { elsewhere->realSaveReportDataWithTitle(Value("北京的单"), done); }));
+    const Value saved = elsewhere->reportInstanceId();
+
+    ASSERT_TRUE(steps(R"(tap 295 42
+waitfor "取消关注" 30
+waitstill 20
+)"));
+    windowPicture().writePNG(pictures(folder) / "1-menu-followed.png");
+    ASSERT_TRUE(steps(R"(tap 160 300
+waitgone "取消关注" 30
+waitstill 20
+tap 275 488
+waitfor "查询历史" 30
+waitstill 20
+tap "查询历史"
+waitfor "北京的单" 30
+waitstill 20
+)"));
+    settle();
+    windowPicture().writePNG(pictures(folder) / "2-history-after-outside-save.png");
+
+    ASSERT_TRUE(steps(R"(tap "北京的单"
+waitgone "北京的单" 30
+waitstill 20
+waitgone "筛选完成" 30
+waitstill 20
+tap 295 42
+waitfor "添加关注" 30
+waitstill 20
+absent "取消关注"
+)"));
+    settle();
+    windowPicture().writePNG(pictures(folder) / "3-menu-after-rerun.png");
+
+    server.clearRequests();
+    ASSERT_TRUE(steps(R"(tap "添加关注"
+waitfor "已关注" 30
+waitstill 20
+)"));
+    ASSERT_EQ(server.requestsForAction("addPositionFocus").size(), 1u);
+    EXPECT_EQ(server.requestsForAction("addPositionFocus")[0].field("instanceId"), saved.stringValue());
+    EXPECT_TRUE(server.requestsForAction("cancelPositionFocus").empty());
+    ASSERT_TRUE(steps(R"(waitgone "已关注" 30
+waitstill 20
+tap 295 42
+waitfor "取消关注" 30
+waitstill 20
+)"));
+    settle();
+    windowPicture().writePNG(pictures(folder) / "4-menu-followed-rerun.png");
+
+    // Both saved queries are followed.
+    for (const std::string& instance : { std::string("3de953ab-ff71-584b-adf7-371b5e818df6"), saved.stringValue() }) {
+        auto asker = QXReportDataProcessor::create();
+        asker->setReportTplId(Value(salesReportId));
+        asker->setReportInstanceId(Value(instance));
+        ASSERT_TRUE(finish([&](auto done) { asker->checkIsFocusWithGraphId(Value(), done); }));
+        EXPECT_TRUE(asker->isFocused()) << instance;
+    }
 }
 
 namespace {
