@@ -155,7 +155,7 @@ TEST(QXCommentWalkTest, ALongTextShowsItsLastLineAndALostSendReadBackIsSent)
     ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "comment/walks/comment-long-lost.txt" }, "walk.txt", { { "{user}", "wangqiang" } }));
     auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* picture : { "1-one-line.png", "2-three-lines.png", "3-five-lines.png", "4-sent-read-back.png" })
+    for (const char* picture : { "1-two-lines.png", "2-three-lines.png", "3-five-lines.png", "4-sent-read-back.png" })
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
     EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u) << "stored once, and not sent again";
     server.stop();
