@@ -16,6 +16,7 @@
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXServerAlertHold.h"
 #include "net/QXServerNotices.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -408,6 +410,7 @@ void QXCommentThread::pollPageFinished(const QXOutcome& outcome)
         // index, so the pages already read are not lost for good.
         m_pollRunning = false;
         m_pollRows = Value::array();
+        settleLostSends(false);
         updateCommentStatus();
         if (m_pollFinishedBlock)
             m_pollFinishedBlock(outcome, 0);
@@ -425,8 +428,9 @@ void QXCommentThread::pollPageFinished(const QXOutcome& outcome)
     Value rows = m_pollRows;
     m_pollRows = Value::array();
     size_t added = storeRows(rows);
-    bool moved = reconcileSendList();
     m_pollRunning = false;
+    settleLostSends(true);
+    bool moved = reconcileSendList();
     if (added > 0 || moved || before != m_dataSourceArray.size())
         listChanged(added > 0);
     updateCommentStatus();
@@ -726,15 +730,85 @@ void QXCommentThread::markFailed(const std::shared_ptr<QXSendingConmmentMessage>
         m_sendingFinishedBlock(message);
 }
 
-void QXCommentThread::markUnknown(const std::shared_ptr<QXSendingConmmentMessage>& message)
+void QXCommentThread::markUnknown(const std::shared_ptr<QXSendingConmmentMessage>& message, std::shared_ptr<QXServerAlertHold> alerts)
 {
     qx::Log::warning("QXCommentThread: the answer to a sent message was lost; it may have been stored");
     message->setStatus(QXSendingConmmentMessage::Status::Unknown);
     message->setFailureReason(QXInternetConnecter::unknownOutcomeTitle);
-    message->setUnknownSincePoll(m_pollsBegun);
+    // Until the thread is read back, no poll finds the message not stored.
+    message->setUnknownSincePoll(std::numeric_limits<uint64_t>::max());
+    m_lostSends.push_back({ message, std::move(alerts), 0 });
     listChanged(false);
-    if (m_sendingFinishedBlock)
-        m_sendingFinishedBlock(message);
+    // On the next turn: the sender cancels every running request after this block.
+    qx::RunLoop::main().post(qx::weakLambda(this, [message](QXCommentThread& self) { self.readBack(message); }));
+}
+
+void QXCommentThread::readBack(const std::shared_ptr<QXSendingConmmentMessage>& message)
+{
+    auto lost = std::find_if(m_lostSends.begin(), m_lostSends.end(), [&](const LostSend& entry) { return entry.message == message; });
+    if (lost == m_lostSends.end())
+        return;
+    // A poll already running may have begun before the message was stored: the one after it reads
+    // it back.
+    bool running = m_pollRunning;
+    uint64_t readBackPoll = m_pollsBegun + 1;
+    if (!running)
+        poll();
+    if (!running && m_pollsBegun != readBackPoll) {
+        // The thread cannot be read back (no report is configured): unknown, as the sender said.
+        auto alerts = std::move(lost->alerts);
+        m_lostSends.erase(lost);
+        message->setUnknownSincePoll(m_pollsBegun);
+        alerts->release();
+        if (m_sendingFinishedBlock)
+            m_sendingFinishedBlock(message);
+        return;
+    }
+    lost->readBackPoll = readBackPoll;
+    // Only a poll after the read-back finds the message not stored: the server may still be storing
+    // it while it is read back.
+    message->setUnknownSincePoll(readBackPoll);
+}
+
+void QXCommentThread::settleLostSends(bool read)
+{
+    std::vector<LostSend> waiting;
+    std::vector<std::shared_ptr<QXSendingConmmentMessage>> told;
+    bool pollAgain = false;
+    for (auto& lost : std::exchange(m_lostSends, {})) {
+        if (read && hasStoredCopy(*lost.message)) {
+            // The thread shows the stored copy: the message was sent, and the sender's "提交结果未知"
+            // is no longer true. Whatever else it said is shown.
+            auto alerts = lost.alerts->takeAlerts();
+            lost.alerts->release();
+            for (auto& alert : alerts) {
+                if (alert.title != QXInternetConnecter::unknownOutcomeTitle)
+                    QXServerNotices::alertWithTitle(alert.title, alert.details);
+            }
+            lost.message->setStatus(QXSendingConmmentMessage::Status::Sent);
+            lost.message->setFailureReason({});
+            told.push_back(lost.message);
+            continue;
+        }
+        if (lost.readBackPoll == 0 || m_pollsBegun < lost.readBackPoll) {
+            // The poll that ended began before the message was stored; the read-back is still to come.
+            pollAgain = pollAgain || lost.readBackPoll != 0;
+            waiting.push_back(std::move(lost));
+            continue;
+        }
+        // Read back without its copy, or the read-back failed: what became of it is unknown, as the
+        // sender said.
+        lost.alerts->release();
+        told.push_back(lost.message);
+    }
+    m_lostSends = std::move(waiting);
+    // On the next turn: the poll that ended is still finishing.
+    if (pollAgain)
+        qx::RunLoop::main().post(qx::weakLambda(this, [](QXCommentThread& self) { self.poll(); }));
+    for (auto& message : told) {
+        if (m_sendingFinishedBlock)
+            m_sendingFinishedBlock(message);
+    }
 }
 
 bool QXCommentThread::hasStoredCopy(const QXSendingConmmentMessage& sent) const
@@ -898,18 +972,22 @@ void QXCommentThread::sendCommentNewMessage(const std::shared_ptr<QXSendingConmm
         if (type == MessageType::Video)
             claim("VideoThumbnail");
     }
-    m_formDataProcessor->saveFormDataWithStatus(QXSaveMode::Submit, false, qx::weakLambda(this, [message](QXCommentThread& self, const QXOutcome& outcome, const Value& extra) {
-        // A save that misses a required field is stopped by the processor after its own alert: such
-        // a message is failed at once rather than left sending for ever.
-        if (outcome.isStoppedByCheck()) {
-            self.markFailed(message, "the storage form refused the save");
-            return;
-        }
+    // Should the answer be lost, the thread reads itself back first: a message it shows stored is
+    // told as sent, and the sender's "提交结果未知" is held until then.
+    auto alerts = std::make_shared<QXServerAlertHold>();
+    m_formDataProcessor->saveFormDataWithStatus(QXSaveMode::Submit, false, qx::weakLambda(this, [message, alerts](QXCommentThread& self, const QXOutcome& outcome, const Value& extra) {
         // Sent, and its answer lost (the connection broke, or the request was given up once sent):
         // the server may have stored it, and sending it again could store it twice. An answer
         // that came, even one that cannot be read, is the server's failure.
         if (outcome.answerWasLost()) {
-            self.markUnknown(message);
+            self.markUnknown(message, alerts);
+            return;
+        }
+        alerts->release();
+        // A save that misses a required field is stopped by the processor after its own alert: such
+        // a message is failed at once rather than left sending for ever.
+        if (outcome.isStoppedByCheck()) {
+            self.markFailed(message, "the storage form refused the save");
             return;
         }
         if (!outcome.success()) {

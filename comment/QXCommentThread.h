@@ -22,6 +22,7 @@ class QXFormFieldCellModel;
 class QXReportDataProcessor;
 class QXReportQueryModel;
 class QXSendingConmmentMessage;
+class QXServerAlertHold;
 namespace qx {
 class ManagedObjectContext;
 }
@@ -188,7 +189,15 @@ private:
     void sendCommentNewMessage(const std::shared_ptr<QXSendingConmmentMessage>&);
     // The request whose `outcome` ended the attempt, where one did, is kept for its cause.
     void markFailed(const std::shared_ptr<QXSendingConmmentMessage>&, const std::string& reason, std::optional<QXOutcome> outcome = std::nullopt);
-    void markUnknown(const std::shared_ptr<QXSendingConmmentMessage>&);
+    // The save's answer was lost: the thread reads itself back before it tells anything, holding
+    // the sender's alerts meanwhile.
+    void markUnknown(const std::shared_ptr<QXSendingConmmentMessage>&, std::shared_ptr<QXServerAlertHold>);
+    // Starts the poll that reads the thread back after a lost send (the next one, when one runs).
+    void readBack(const std::shared_ptr<QXSendingConmmentMessage>&);
+    // A poll has ended (read: it succeeded): each lost send whose copy it brought is told as sent,
+    // and the sender's "提交结果未知" dropped; one whose read-back has ended without its copy is
+    // told as unknown, with what the sender said.
+    void settleLostSends(bool read);
     // Whether a stored message of the list is the copy of the message this user sent.
     bool hasStoredCopy(const QXSendingConmmentMessage&) const;
     void markSent(const std::shared_ptr<QXSendingConmmentMessage>&, const std::string& recordId);
@@ -226,6 +235,16 @@ private:
     qx::Value m_pollRows;
     size_t m_lastPageRowCount { 0 };
     int64_t m_pollPageStart { 0 };
+
+    // Sends whose answer was lost, until the poll that reads the thread back after the loss ends:
+    // the message, the sender's alerts held, and the number of that poll.
+    struct LostSend {
+        std::shared_ptr<QXSendingConmmentMessage> message;
+        std::shared_ptr<QXServerAlertHold> alerts;
+        // None (0) until the read-back is asked for.
+        uint64_t readBackPoll { 0 };
+    };
+    std::vector<LostSend> m_lostSends;
 
     ListChangedBlock m_listChangedBlock;
     PollFinishedBlock m_pollFinishedBlock;

@@ -38,6 +38,18 @@ using namespace qx;
 
 namespace {
 
+// The text field's font.
+Font inputFont()
+{
+    return Font::systemFontOfSize(15);
+}
+
+// One line of the text field's font, taken up to the next whole point.
+double inputLineHeight(double width)
+{
+    return std::ceil(QXCommonUtil::countSizeWithText(Value("一"), { width, 3.4e38 }, inputFont()).height);
+}
+
 constexpr const char* textTooLongTitle = "文本超长";
 
 // The input bar: its controls keep their places against the bar's edges whatever its height.
@@ -254,7 +266,7 @@ void QXCommentViewController::createUI()
         button->addAction(ControlEventTouchUpInside, weakLambda(this, [](QXCommentViewController& screen, Control& sender) { screen.inputTypeChange(static_cast<Button&>(sender)); }));
 
     m_inputTextView = std::make_shared<TextView>();
-    m_inputTextView->setFont(Font::systemFontOfSize(15));
+    m_inputTextView->setFont(inputFont());
     // Two lines of this font fill the field of a two-line bar exactly.
     m_inputTextView->setTextContainerInset({ 2, 5, 2, 5 });
     m_inputTextView->setCornerRadius(5);
@@ -539,9 +551,18 @@ double QXCommentViewController::barHeightForTextHeight(double textHeight, double
     // points on the phone, a little above with the fonts here).
     if (textHeight < 20 || textHeight <= lineHeight)
         return barHeight;
-    if (textHeight > 50)
-        return tallestBarHeight;
+    // At most three whole lines (74 points with the phone's 18-point lines): a longer text scrolls
+    // in the text view, which keeps the line typed on in view.
+    if (textHeight > 2 * lineHeight)
+        return shownLines * lineHeight + 20;
     return textHeight + 20;
+}
+
+double QXCommentViewController::tallestBarHeight()
+{
+    // One character's line is as high at any width.
+    double line = inputLineHeight(1000);
+    return barHeightForTextHeight(shownLines * line, line);
 }
 
 std::string QXCommentViewController::textCutToLimit(const std::string& text, size_t utf16Limit)
@@ -584,10 +605,8 @@ void QXCommentViewController::textViewDidChange()
     if (m_inputBarType == InputBarType::Voice)
         return;
     double width = m_inputTextView->frame().width() - 10;
-    Font font = Font::systemFontOfSize(15);
-    double h = QXCommonUtil::countSizeWithText(Value(m_inputTextView->text()), { width, 3.4e38 }, font).height;
-    double line = QXCommonUtil::countSizeWithText(Value("一"), { width, 3.4e38 }, font).height;
-    double height = barHeightForTextHeight(std::ceil(h), std::ceil(line));
+    double h = QXCommonUtil::countSizeWithText(Value(m_inputTextView->text()), { width, 3.4e38 }, inputFont()).height;
+    double height = barHeightForTextHeight(std::ceil(h), inputLineHeight(width));
     Rect frame = m_inputWindow->frame();
     if (height != frame.height()) {
         m_inputWindow->setFrame({ 0, frame.y() + frame.height() - height, screenWidth(), height });

@@ -56,7 +56,8 @@ public:
 
     static constexpr double panelHeight = 216;
     static constexpr double barHeight = 50;
-    static constexpr double tallestBarHeight = 74;
+    // The most lines of text the bar grows to show.
+    static constexpr int shownLines = 3;
     static constexpr double navigationBarHeight = 64;
     static constexpr double moveSeconds = 0.4;
     static constexpr size_t textLengthLimit = 300;
@@ -97,6 +98,9 @@ public:
     static std::string textCutToLimit(const std::string& text, size_t utf16Limit);
     // The bar's height for a text that needs this height, in a font whose one line is that high.
     static double barHeightForTextHeight(double textHeight, double lineHeight);
+    // The bar's height at three whole lines of the text field's font (74 points with the phone's
+    // 18-point lines), the most it grows to.
+    static double tallestBarHeight();
 
     const std::shared_ptr<qx::TableView>& chatListTableView() const { return m_chatListTableView; }
     const std::shared_ptr<qx::View>& inputWindow() const { return m_inputWindow; }

@@ -111,6 +111,10 @@ public:
     // that succeeded, or a lost one that a later write (a 暂存 among them) found stored. Its
     // initiator can no longer save it. A load of an instance starts afresh.
     bool instanceSubmitted() const { return m_instanceSubmitted; }
+    // The mode of the last save or submission, when its answer was lost and no form of the instance
+    // has been changed since: the forms hold what it sent, which the server may have stored. None
+    // once a later write went out, a write succeeded or an instance was loaded.
+    std::optional<SaveMode> unknownWriteOfShownEdits() const;
     // "saveAndUpdateWFStatus" with the action code as decimal text, the memo and the `actorList` text.
     void updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
         const qx::Value& nextActors, WFActionFinishedBlock);
@@ -236,4 +240,12 @@ private:
     std::optional<SentAction> m_lostAction;
     std::vector<std::string> m_startedInstanceIds;
     bool m_instanceSubmitted { false };
+    // A save or submission whose answer was lost: its mode, and the forms' edits when it ended.
+    struct UnknownWrite {
+        SaveMode mode;
+        uint64_t edits;
+    };
+    std::optional<UnknownWrite> m_unknownWrite;
+    // The changes of the instance's forms so far (QXFormDataProcessor::edits).
+    uint64_t formEdits() const;
 };

@@ -36,6 +36,7 @@ void QXWFDataProcessor::loadWFDataWithFinishedBlock(WFFinishedBlock finished)
     if (m_lostAction && m_lostAction->instanceId != m_wfInstanceId)
         m_lostAction.reset();
     m_instanceSubmitted = false;
+    m_unknownWrite.reset();
     m_dataInstanceDic.clear();
     m_nodeRoleActionDic.clear();
     m_unSetedDataObjectDic = Value::dictionary();

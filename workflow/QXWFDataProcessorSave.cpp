@@ -213,22 +213,46 @@ void QXWFDataProcessor::saveWFWithStatus(SaveMode mode, bool isImportant, bool i
                 lost->knownIds.push_back(item->Id().stringValue());
         }
     }
+    // What became of an earlier write whose answer was lost is no longer the question: this one is.
+    m_unknownWrite.reset();
     sendWriting(params, qx::weakLambda(this, [isSubmit, isNewInstance, finished](QXWFDataProcessor& self, const Value& data) {
         Value savedId = data.isDictionary() ? data.get("wFInstanceId") : Value();
         if (isNewInstance)
             self.rememberStartedInstance(savedId);
         self.endSavedWF(isSubmit, savedId, finished);
     }),
-        qx::weakOrNull(this, [lost, finished](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome& outcome) {
+        qx::weakOrNull(this, [mode, lost, finished](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome& outcome) {
             if (self && lost && outcome.mayHaveBeenStored() && !QXCommonUtil::checkNotNull(self->m_wfInstanceId))
                 self->m_lostInstance = lost;
+            // The instance has been read again by now: from here on a change of a form is an edit
+            // the server does not hold.
+            if (self && outcome.mayHaveBeenStored())
+                self->m_unknownWrite = UnknownWrite { mode, self->formEdits() };
             if (finished)
                 finished(outcome);
         }));
 }
 
+std::optional<QXWFDataProcessor::SaveMode> QXWFDataProcessor::unknownWriteOfShownEdits() const
+{
+    if (!m_unknownWrite || m_unknownWrite->edits != formEdits())
+        return std::nullopt;
+    return m_unknownWrite->mode;
+}
+
+uint64_t QXWFDataProcessor::formEdits() const
+{
+    uint64_t edits = 0;
+    for (auto& model : m_dataInstanceObjs) {
+        if (auto form = model ? model->objFormData() : nullptr)
+            edits += form->edits();
+    }
+    return edits;
+}
+
 void QXWFDataProcessor::endSavedWF(bool isSubmit, const Value& savedId, WFFinishedBlock finished)
 {
+    m_unknownWrite.reset();
     auto& center = qx::NotificationCenter::defaultCenter();
     center.post(QXWorkflowNotifications::wfDataSavedDone);
     if (isSubmit) {

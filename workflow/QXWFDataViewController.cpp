@@ -1,5 +1,6 @@
 #include "workflow/QXWFDataViewController.h"
 
+#include "form/ui/screen/QXUnknownSaveAlert.h"
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
@@ -557,9 +558,16 @@ void QXWFDataViewController::backAction(Button& button)
         closeScreen(button);
         return;
     }
+    auto weakButton = qx::weakFrom(&button);
+    // The last save or submission lost its answer and nothing was edited since: the edits may be
+    // stored.
+    if (auto lostMode = dataProcessor()->unknownWriteOfShownEdits()) {
+        QXUnknownSaveAlert::askBeforeLeaving(*lostMode, qx::weakLambda(qx::weakFrom(this), weakButton, [](QXWFDataViewController& self, Button& target) { self.closeScreen(target); }));
+        button.setEnabled(true);
+        return;
+    }
     auto alert = QXAlertView::initWithTitle("温馨提示", "您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？", "取消", "确定");
     auto weakSelf = qx::weakFrom(this);
-    auto weakButton = qx::weakFrom(&button);
     alert->setClickedButtonAtIndexBlock(qx::weakLambda(weakSelf, weakButton, [](QXWFDataViewController& self, Button& target, int64_t index) {
         if (index == 1)
             self.closeScreen(target);

@@ -155,7 +155,7 @@ void QXFormDataProcessor::publishBuild(QXFormBuild& build)
         m_subForms[key] = record;
     build.subForms.clear();
     if (build.modified)
-        m_isModify = true;
+        markModified();
     // Now the models are the processor's: their observers may hear, and what they started may run.
     build.background->publish();
     askForAttachmentLists(build.attachmentFields);

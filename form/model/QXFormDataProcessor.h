@@ -104,7 +104,15 @@ public:
     // one record after another through the same loaded form, as the comment thread does its
     // messages): a lost save of the record before is not looked for by the next save. A load does
     // the same.
-    void beginNewRecord() { m_lostRecord.reset(); }
+    void beginNewRecord()
+    {
+        m_lostRecord.reset();
+        m_unknownSave.reset();
+    }
+    // The mode of the last save, when its answer was lost and nothing has been edited since: the
+    // fields hold what it sent, which the server may have stored. None once a later save went out,
+    // a save succeeded, a form was loaded, or a field was changed.
+    std::optional<SaveMode> unknownSaveOfShownEdits() const;
     // What a save of this form data sends, field by field, as a lost save's look-up compares it with a
     // record's values (by field id; a number field's as numbers, a date field's as dates, a list
     // field's by the lines it created).
@@ -133,6 +141,9 @@ public:
     // State.
     bool isModify() const { return m_isModify; }
     void setIsModify(bool value) { m_isModify = value; }
+    // How many times the fields have been changed so far (an edit, a fill of other values): a caller
+    // that notes it can tell later whether anything was changed since.
+    uint64_t edits() const { return m_edits; }
     const qx::Value& formInstanceId() const { return m_formInstanceId; }
     void setFormInstanceId(qx::Value value) { m_formInstanceId = std::move(value); }
     // Whether the fields hold what the open stored instance holds, as a save must find them: it
@@ -157,10 +168,14 @@ private:
     // Packages the template on the global queue, then fills or publishes it.
     void packageFormTemplateWithFinishedBlock(FinishedBlock);
     // Set when a field of a published form is edited.
-    void markModified() { m_isModify = true; }
+    void markModified()
+    {
+        m_isModify = true;
+        ++m_edits;
+    }
     void applyDefaultAutoFill();
     // The end of a save that failed, heard by its caller; the processor may have gone.
-    static void endFailedSave(const std::shared_ptr<QXFormDataProcessor>&, const QXOutcome&, const SaveFinishedBlock&);
+    static void endFailedSave(const std::shared_ptr<QXFormDataProcessor>&, SaveMode, const QXOutcome&, const SaveFinishedBlock&);
     // After a save whose answer was lost: the open instance, then the list, read again.
     void refreshAfterLostSave(std::function<void()> done);
     // Sends the collected form data; the save's second half.
@@ -219,4 +234,12 @@ private:
     qx::Signal<> m_defaultAutoFillDone;
     std::optional<QXLostSave> m_lostRecord;
     std::vector<std::string> m_storedRecordIds;
+    // Changes of the fields so far, counted where m_isModify is set.
+    uint64_t m_edits { 0 };
+    // A save whose answer was lost: its mode, and m_edits once the fields had been read back after it.
+    struct UnknownSave {
+        SaveMode mode;
+        uint64_t edits;
+    };
+    std::optional<UnknownSave> m_unknownSave;
 };

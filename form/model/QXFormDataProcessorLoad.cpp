@@ -24,6 +24,7 @@ void QXFormDataProcessor::loadFormDataWithFinishedBlock(FinishedBlock finished)
     // The form loaded now is another record than the one a lost save may have stored (the list
     // screen's processor serves every form it opens).
     m_lostRecord.reset();
+    m_unknownSave.reset();
     if (!QXCommonUtil::checkNotNull(formTplId())) {
         if (finished)
             finished(QXOutcome::failed());
@@ -88,6 +89,8 @@ struct QXFormDataProcessor::FillContext {
 void QXFormDataProcessor::fillValueToFieldsWithData(const Value& data, bool isMarkModify, const Value&, FinishedBlock finished)
 {
     m_isModify = isMarkModify;
+    if (isMarkModify)
+        ++m_edits;
     FillContext context;
     context.formInstanceId = m_formInstanceId;
     context.formU = formU();

@@ -166,6 +166,8 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
 
 void QXFormDataProcessor::sendSave(SaveMode mode, bool refreshWhenSaveDone, const Value& formData, SaveFinishedBlock finished)
 {
+    // What became of an earlier save whose answer was lost is no longer the question: this one is.
+    m_unknownSave.reset();
     std::string sentData = formData.empty() ? std::string("{}") : formData.toJSON();
     bool isNewRecord = !QXCommonUtil::checkNotNull(m_formInstanceId);
     Value params = Value::dictionary({
@@ -192,7 +194,7 @@ void QXFormDataProcessor::sendSave(SaveMode mode, bool refreshWhenSaveDone, cons
             if (!outcome.success()) {
                 if (processor && lost && outcome.mayHaveBeenStored())
                     processor->m_lostRecord = lost;
-                endFailedSave(processor, outcome, finished);
+                endFailedSave(processor, mode, outcome, finished);
                 return;
             }
             if (!processor)
@@ -205,6 +207,7 @@ void QXFormDataProcessor::sendSave(SaveMode mode, bool refreshWhenSaveDone, cons
 
 void QXFormDataProcessor::endSucceededSave(SaveMode mode, bool refreshWhenSaveDone, const Value& instanceId, SaveFinishedBlock finished)
 {
+    m_unknownSave.reset();
     auto& center = qx::NotificationCenter::defaultCenter();
     center.post(QXFormNotifications::formDataSaveDone);
     if (mode == SaveMode::Submit) {
@@ -314,8 +317,21 @@ void QXFormDataProcessor::rememberStoredRecord(const Value& instanceId)
     m_storedRecordIds.push_back(std::move(id));
 }
 
-void QXFormDataProcessor::endFailedSave(const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome, const SaveFinishedBlock& finished)
+std::optional<QXSaveMode> QXFormDataProcessor::unknownSaveOfShownEdits() const
 {
+    if (!m_unknownSave || m_unknownSave->edits != m_edits)
+        return std::nullopt;
+    return m_unknownSave->mode;
+}
+
+void QXFormDataProcessor::endFailedSave(const std::shared_ptr<QXFormDataProcessor>& self, SaveMode mode, const QXOutcome& outcome, const SaveFinishedBlock& finished)
+{
+    // The server may hold what the fields hold now, once the values it may have changed are read
+    // back: counted from then, a change of a field is an edit it does not hold.
+    auto noteUnknown = [mode, outcome](const std::shared_ptr<QXFormDataProcessor>& self) {
+        if (self && outcome.mayHaveBeenStored())
+            self->m_unknownSave = UnknownSave { mode, self->m_edits };
+    };
     // A save that never reached the server is a failed save: the caller must not wait on it.
     // When its answer was lost on the way the server may have stored it: the open instance and the
     // list are read again before the caller offers the save once more, so that a stored record
@@ -323,19 +339,21 @@ void QXFormDataProcessor::endFailedSave(const std::shared_ptr<QXFormDataProcesso
     bool instanceShows = self && QXCommonUtil::checkNotNull(self->m_formInstanceId);
     if (self && outcome.mayHaveBeenStored() && (self->m_instanceList.haveLoadList() || instanceShows)) {
         // On the next turn: the sender cancels every running request after this block.
-        qx::RunLoop::main().post(qx::weakOrNull(self, [finished, outcome](const std::shared_ptr<QXFormDataProcessor>& self) {
+        qx::RunLoop::main().post(qx::weakOrNull(self, [finished, outcome, noteUnknown](const std::shared_ptr<QXFormDataProcessor>& self) {
             if (!self) {
                 if (finished)
                     finished(outcome, Value());
                 return;
             }
-            self->refreshAfterLostSave([finished, outcome] {
+            self->refreshAfterLostSave([finished, outcome, noteUnknown, weakSelf = std::weak_ptr<QXFormDataProcessor>(self)] {
+                noteUnknown(weakSelf.lock());
                 if (finished)
                     finished(outcome, Value());
             });
         }));
         return;
     }
+    noteUnknown(self);
     if (finished)
         finished(outcome, Value());
 }

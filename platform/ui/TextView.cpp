@@ -81,6 +81,28 @@ void TextView::layoutSubviews()
 {
     ScrollView::layoutSubviews();
     updateContentSize();
+    // A view grown or shrunk around the text being edited (an input bar growing with it) shows the
+    // end again; a scroll by the user alone leaves the offset where it is.
+    if (m_editing && bounds().size != m_caretShownAt) {
+        scrollCaretIntoView();
+        return;
+    }
+    // A view grown past the end of its text shows no blank below it.
+    Point offset = contentOffset();
+    double end = maximumContentOffset().y;
+    if (offset.y > end)
+        setContentOffset({ offset.x, end }, false);
+}
+
+void TextView::scrollCaretIntoView()
+{
+    if (!m_editing)
+        return;
+    m_caretShownAt = bounds().size;
+    Point offset = contentOffset();
+    double end = maximumContentOffset().y;
+    if (end != offset.y)
+        setContentOffset({ offset.x, end }, false);
 }
 
 bool TextView::canBecomeFirstResponder() const
@@ -102,6 +124,7 @@ bool TextView::becomeFirstResponder()
         return false;
     w->setFirstResponder(this);
     m_editing = true;
+    scrollCaretIntoView();
     Keyboard::shared().requestShow();
     if (auto delegate = m_textDelegate.lock())
         delegate->textViewDidBeginEditing(*this);
@@ -129,6 +152,7 @@ bool TextView::resignFirstResponder()
 void TextView::textDidChange()
 {
     updateContentSize();
+    scrollCaretIntoView();
     setNeedsDisplay();
     if (auto delegate = m_textDelegate.lock())
         delegate->textViewDidChange(*this);

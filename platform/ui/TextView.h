@@ -16,7 +16,9 @@ class TextViewDelegate;
 
 // Several lines of text that scroll, editable unless told otherwise. The return key types a line
 // break; every change asks the delegate first (the range in UTF-16 units), then tells it and posts
-// textDidChangeNotification.
+// textDidChangeNotification. Typing goes to the end of the text, where the caret is: while the view
+// is edited, a change of the text or of the view's size scrolls the end into view, so the line
+// typed on is always shown.
 class TextView : public ScrollView, public KeyInput {
 public:
     static constexpr const char* textDidBeginEditingNotification = "TextViewTextDidBeginEditingNotification";
@@ -77,6 +79,8 @@ public:
 private:
     void textDidChange();
     void updateContentSize();
+    // While editing: scrolls so that the end of the text, where typing goes, is shown.
+    void scrollCaretIntoView();
 
     std::string m_text;
     Font m_font { Font::systemFontOfSize(12) };
@@ -88,6 +92,8 @@ private:
     bool m_editable { true };
     bool m_selectable { true };
     bool m_editing { false };
+    // The size the view had when the end was last scrolled into view.
+    Size m_caretShownAt;
 };
 
 } // namespace qx

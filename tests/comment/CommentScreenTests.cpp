@@ -169,8 +169,9 @@ TEST_F(CommentScreenTest, AShortThreadAndATallBarKeepTheNewestBubbleAboveTheBar)
                 finishAnimations();
                 window->insertText(threeLines);
             },
-            74 },
-        { "the share panel under three lines", [&] { screen->inputTypeChange(*screen->attachmentsButton()); }, 74 },
+            QXCommentViewController::tallestBarHeight() },
+        { "the share panel under three lines", [&] { screen->inputTypeChange(*screen->attachmentsButton()); },
+            QXCommentViewController::tallestBarHeight() },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +193,7 @@ TEST_F(CommentScreenTest, AShortThreadAndATallBarKeepTheNewestBubbleAboveTheBar)
     }
 }
 
-// With three lines of text the bar stands 74 points high at the bottom: a drag through the end of
+// With three lines of text the bar stands at its tallest at the bottom: a drag through the end of
 // a long thread, let go, settles with the newest bubble on the bar, not under it. Voice mode folds
 // the bar to one line, from under a panel too, and the thread comes down with it.
 TEST_F(CommentScreenTest, ATallBarLetGoOrFoldedByVoiceKeepsTheNewestBubbleOnIt)
@@ -208,7 +209,8 @@ TEST_F(CommentScreenTest, ATallBarLetGoOrFoldedByVoiceKeepsTheNewestBubbleOnIt)
     screen->endInput();
     finishAnimations();
     Rect bar = screen->inputWindow()->frame();
-    ASSERT_DOUBLE_EQ(bar.height(), 74);
+    const double tallest = QXCommentViewController::tallestBarHeight();
+    ASSERT_DOUBLE_EQ(bar.height(), tallest);
     ASSERT_DOUBLE_EQ(bar.maxY(), 568);
     EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), bar.y());
     // Pulled up past the end and let go.
@@ -218,7 +220,7 @@ TEST_F(CommentScreenTest, ATallBarLetGoOrFoldedByVoiceKeepsTheNewestBubbleOnIt)
 
     screen->inputTypeChange(*screen->attachmentsButton());
     finishAnimations();
-    EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), 568 - 216 - 74);
+    EXPECT_DOUBLE_EQ(rowOnScreen(*screen, last).maxY(), 568 - 216 - tallest);
     screen->inputTypeChange(*screen->voiceButton());
     finishAnimations();
     bar = screen->inputWindow()->frame();
@@ -232,7 +234,7 @@ TEST_F(CommentScreenTest, ATallBarLetGoOrFoldedByVoiceKeepsTheNewestBubbleOnIt)
     // Back to the three lines over the keyboard, and voice mode again: the keyboard goes as the bar folds.
     screen->inputTypeChange(*screen->voiceButton());
     finishAnimations();
-    ASSERT_DOUBLE_EQ(screen->inputWindow()->frame().height(), 74);
+    ASSERT_DOUBLE_EQ(screen->inputWindow()->frame().height(), tallest);
     screen->inputTypeChange(*screen->voiceButton());
     finishAnimations();
     window->layoutNow();
@@ -351,14 +353,34 @@ TEST_F(CommentScreenTest, TheBarGrowsUpwardsWithTheTextToThreeLinesAndVoiceModeF
     EXPECT_DOUBLE_EQ(QXCommentViewController::barHeightForTextHeight(35, 18), 55);
     EXPECT_DOUBLE_EQ(QXCommentViewController::barHeightForTextHeight(44, 22), 64);
     EXPECT_DOUBLE_EQ(QXCommentViewController::barHeightForTextHeight(51, 18), 74);
-    screen->inputTextView()->becomeFirstResponder();
+    // Three whole lines of a taller font, however long the text.
+    EXPECT_DOUBLE_EQ(QXCommentViewController::barHeightForTextHeight(60, 20), 80);
+    EXPECT_DOUBLE_EQ(QXCommentViewController::barHeightForTextHeight(140, 20), 80);
+    auto text = screen->inputTextView();
+    text->becomeFirstResponder();
     finishAnimations();
     double bottom = screen->inputWindow()->frame().maxY();
     window->insertText("第一行很长的一段话，足够占满两行的宽度还要多一些字");
     EXPECT_GT(screen->inputWindow()->frame().height(), 50);
     EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().maxY(), bottom);
-    window->insertText("第二段也很长，再加上第三段和第四段一共超过三行的高度了吧，确实很长");
-    EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().height(), 74);
+    // The text view shows three whole lines and, as the text grows past them, the line typed on.
+    double line = text->font().lineHeight();
+    auto showsThreeLinesAndTheEnd = [&](const char* step) {
+        SCOPED_TRACE(step);
+        window->layoutNow();
+        double room = text->bounds().height() - text->textContainerInset().top - text->textContainerInset().bottom;
+        EXPECT_GE(room + 0.5, 3 * line) << "the third line is cut";
+        EXPECT_LT(room, 4 * line);
+        EXPECT_NEAR(text->contentOffset().y + text->bounds().height(), text->contentSize().height, 0.5) << "the end is not shown";
+    };
+    window->insertText("第二段也很长，再加上第三段和第四段一共超过三行的高度了吧");
+    showsThreeLinesAndTheEnd("past three lines");
+    EXPECT_GT(text->contentOffset().y, 0) << "a text longer than three lines scrolls to its end";
+    EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().maxY(), bottom);
+    double tallest = screen->inputWindow()->frame().height();
+    window->insertText("，确实很长，还要再写一行才能看出光标所在的那一行是否跟着滚动");
+    showsThreeLinesAndTheEnd("longer still");
+    EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().height(), tallest) << "the bar grows no further";
     EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().maxY(), bottom);
 
     screen->inputTypeChange(*screen->voiceButton());
@@ -366,7 +388,8 @@ TEST_F(CommentScreenTest, TheBarGrowsUpwardsWithTheTextToThreeLinesAndVoiceModeF
     expectScreenRect(screen->inputWindow()->frame(), { 0, 568 - 50, 320, 50 }, "voice mode");
     screen->inputTypeChange(*screen->voiceButton());
     finishAnimations();
-    EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().height(), 74) << "the text gets its height back";
+    EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().height(), tallest) << "the text gets its height back";
+    showsThreeLinesAndTheEnd("back from voice mode");
 }
 
 TEST_F(CommentScreenTest, TheTextKeepsToThreeHundredCharactersWithoutSplittingOne)

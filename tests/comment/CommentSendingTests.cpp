@@ -329,8 +329,6 @@ TEST_F(CommentSendingTest, AMessageWhoseSaveAnswerWasLostIsUnknownNeverSentTwice
         std::function<void()> onTheWay;
     };
     const Case cases[] = {
-        { "the server stores it and drops the connection",
-            [this] { server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 }); }, [] { } },
         { "the user leaves while it is on its way",
             [this] { server.setFault(devserver::FaultKind::Delay, { "saveFormData", 1, std::chrono::minutes(5) }); },
             [this] {
@@ -363,6 +361,41 @@ TEST_F(CommentSendingTest, AMessageWhoseSaveAnswerWasLostIsUnknownNeverSentTwice
         EXPECT_FALSE(thread->hasUnsentMessages());
         size_t shown = std::count_if(thread->dataSourceArray().begin(), thread->dataSourceArray().end(), [&](const auto& row) { return row->messageContent() == text; });
         EXPECT_EQ(1u, shown);
+        server.clearFaults();
+    }
+}
+
+// A send whose answer was lost is read back before anything is told: a message the thread then shows
+// stored is told as sent, without the sender's "提交结果未知"; one it does not show stays unknown, as
+// the sender says.
+TEST_F(CommentSendingTest, ALostSendIsToldAsSentWhenTheThreadReadBackShowsItAndAsUnknownWhenNot)
+{
+    struct Case {
+        const char* name;
+        devserver::FaultKind fault;
+        Status told;
+        std::vector<std::string> alerts;
+        size_t shownStored;
+    } cases[] = {
+        { "stored, then the connection dropped", devserver::FaultKind::DropAfterStoring, Status::Sent, {}, 1 },
+        { "dropped before it was stored", devserver::FaultKind::DropConnection, Status::Unknown, { QXInternetConnecter::unknownOutcomeTitle }, 0 },
+    };
+    auto thread = open();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        finished.clear();
+        shown.alerts.clear();
+        server.setFault(c.fault, { "saveFormData", 1 });
+        std::string text = std::string("读回：") + c.name;
+        auto message = thread->sendTextMessage(text);
+        ASSERT_TRUE(message);
+        ASSERT_TRUE(waitForOutcome());
+        EXPECT_EQ(c.told, message->status());
+        EXPECT_EQ(c.alerts, shown.alerts);
+        auto stored = std::count_if(thread->dataSourceArray().begin(), thread->dataSourceArray().end(),
+            [&](const auto& row) { return !row->isSending() && row->messageContent() == text; });
+        EXPECT_EQ(c.shownStored, size_t(stored));
+        EXPECT_EQ(c.told == Status::Sent, thread->sendList().empty()) << "a message told as sent gives way to its stored copy";
         server.clearFaults();
     }
 }

@@ -141,6 +141,26 @@ TEST(QXCommentWalkTest, TextPictureAndVoiceAreSentPlayedAndFoundAgain)
     server.stop();
 }
 
+// A text of five lines shows three whole lines and the last one; sent while the server loses the
+// answer after storing it, it is read back and told as sent, with no word of an unknown result.
+TEST(QXCommentWalkTest, ALongTextShowsItsLastLineAndALostSendReadBackIsSent)
+{
+    if (!std::getenv("QX_SOURCE_DIR"))
+        GTEST_SKIP() << "run through ctest, which names the source folder";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 });
+    std::filesystem::path folder = walktest::freshFolder("comment-long-lost");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "comment/walks/comment-long-lost.txt" }, "walk.txt", { { "{user}", "wangqiang" } }));
+    auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* picture : { "1-two-lines.png", "2-three-lines.png", "3-five-lines.png", "4-sent-read-back.png" })
+        EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+    EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u) << "stored once, and not sent again";
+    server.stop();
+}
+
 // Without a sound server a press on "按住 说话" tells the user that recording is not possible here,
 // and no voice of silence is sent.
 TEST(QXCommentWalkTest, WithoutASoundServerThePressSaysSoAndSendsNothing)

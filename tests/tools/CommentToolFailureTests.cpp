@@ -1,7 +1,7 @@
 // The comment tool against a server that refuses, drops, fails or loses the answer of one of its
 // requests: each failure is told as what it was, with the server's refusal or the transport's cause,
 // never as a server without the comment configuration, and a message whose answer was lost is told
-// as one that may have been stored.
+// as sent where the thread read back shows it, else as one that may have been stored.
 
 #include "tests/app/CommandRunner.h"
 
@@ -110,7 +110,7 @@ TEST_F(CommentToolFailureTest, EachFailedRequestIsToldAsItselfWithItsCause)
         { "report template dropped", tpl + " list", "getReportTemplate", Fault::Drop, "", thread + dropped + "\n" },
         { "report query refused", tpl + " send hello", "doReportQuery", Fault::Refusal, "查询暂停", thread + "查询暂停\n" },
         { "report query no JSON", tpl + " list", "doReportQuery", Fault::Page, "<html><body>Gateway</body></html>", thread + unreadable + "\n" },
-        { "the sent message's answer lost", tpl + " send 丢失的回答", "saveFormData", Fault::LostAnswer, "",
+        { "the sent message's answer lost before it was stored", tpl + " send 丢失的回答", "saveFormData", Fault::Drop, "",
             "the message may have been stored: its answer was lost after it was sent; list the thread to see whether it is there before "
             "sending it again\n" },
         { "a to-do row without its template", " list", "getDetailToDoList", Fault::Answer,
@@ -128,12 +128,19 @@ TEST_F(CommentToolFailureTest, EachFailedRequestIsToldAsItselfWithItsCause)
         EXPECT_EQ(run.output.find("the message was not sent"), std::string::npos) << run.output;
     }
 
-    // The message whose answer was lost is in the thread, once.
+    // Stored before its answer was lost: the thread, read back, shows it, and the message is told as
+    // sent; it is in the thread once.
+    arrange("saveFormData", Fault::LostAnswer, "");
+    auto sent = comment(tpl + " send 丢失回答后读回");
+    EXPECT_EQ(sent.status, 0) << sent.output;
+    EXPECT_NE(sent.output.find("sent text message"), std::string::npos) << sent.output;
+    EXPECT_EQ(sent.output.find("may have been stored"), std::string::npos) << sent.output;
     server.clearCannedAnswers();
     server.clearFaults();
     auto list = comment(tpl + " list");
     EXPECT_EQ(list.status, 0) << list.output;
-    EXPECT_NE(list.output.find("| text | 丢失的回答\n"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("| text | 丢失回答后读回\n"), std::string::npos) << list.output;
+    EXPECT_EQ(list.output.find("丢失的回答"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("\n1 messages\n"), std::string::npos) << list.output;
 }
 

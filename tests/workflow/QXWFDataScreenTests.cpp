@@ -388,6 +388,68 @@ TEST_F(WorkflowInstanceScreenTest, ASaveThatFindsALostSubmissionStoredClosesAsAf
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
 
+// A new leave request whose 提交 lost its answer after the server had started it: X does not call the
+// form's edits unsaved but says that the 提交 may have succeeded; once the form is edited again, it
+// warns of the unsaved edits.
+TEST_F(WorkflowInstanceScreenTest, BackAfterALostSubmissionSaysItMayHaveSucceededUntilTheFormIsEdited)
+{
+    logOnAs("liuyang");
+    auto screen = std::make_shared<QXWFDataViewController>();
+    screen->setTitle("新建请假审批");
+    screen->setWfTplId(Value(leaveTpl));
+    navigation->pushViewController(screen, false);
+    auto mainForm = [&]() -> std::shared_ptr<QXFormDataProcessor> {
+        auto main = screen->dataProcessor()->mainFormDataInstance();
+        auto form = main ? main->objFormData() : nullptr;
+        return form && !form->packagedFields().empty() ? form : nullptr;
+    };
+    auto mainFormShown = [&] {
+        RunLoop::main().advance(0.5);
+        window->layoutNow();
+        return mainForm() != nullptr;
+    };
+    ASSERT_TRUE(waitFor(mainFormShown, 120)) << "the main form is not shown";
+    settle();
+    auto setField = [&](const char* name, const char* value) {
+        auto field = mainForm()->formDicWithFieldName()->find(name);
+        ASSERT_NE(field, mainForm()->formDicWithFieldName()->end()) << name;
+        field->second->setValue(Value(value));
+        EXPECT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        settle();
+    };
+    setField("Title", "丢了应答后返回的年假");
+    setField("Days", "2");
+    auto processor = screen->dataProcessor();
+    ASSERT_TRUE(processor->checkDataPrepared());
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveWorkflowInstance", 1 });
+    Completion lost;
+    processor->saveWFWithStatus(QXWFDataProcessor::SaveMode::Submit, false, false, lost.block());
+    ASSERT_TRUE(run(lost));
+    ASSERT_FALSE(lost.success);
+    server.clearFaults();
+    settle();
+    ASSERT_TRUE(screen->isModify());
+    auto back = customNavigationBar(*screen)->leftButton();
+    ASSERT_TRUE(back);
+
+    screen->backAction(*back);
+    settle();
+    EXPECT_EQ(screenAlertTexts(),
+        std::vector<std::string> { std::string(QXInternetConnecter::unknownOutcomeTitle)
+            + "|上次的提交可能已经成功，但无法确认；如果没有成功，继续返回将丢失编辑好的信息。确定退出编辑吗？" });
+    for (auto& alert : AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(navigation->topViewController(), screen) << "取消 keeps the screen";
+    EXPECT_TRUE(back->isEnabled());
+
+    setField("Days", "4");
+    screen->backAction(*back);
+    settle();
+    EXPECT_EQ(screenAlertTexts(), std::vector<std::string> { "温馨提示|您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？" });
+    for (auto& alert : AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+}
+
 TEST_F(WorkflowInstanceScreenTest, AReportTabShowsTheRowsOfTheQueryTheInitiatorSaved)
 {
     logOnAs("chenjing");

@@ -5,6 +5,7 @@
 #include "form/model/QXFormTemplateModel.h"
 #include "form/ui/QXFormListViewController.h"
 #include "form/ui/screen/QXFormDataRender.h"
+#include "form/ui/screen/QXUnknownSaveAlert.h"
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
@@ -417,6 +418,11 @@ void QXFormDataViewController::backAction()
     }
     if (!dataProcessor()->isModify()) {
         close();
+        return;
+    }
+    // The last save lost its answer and nothing was edited since: the edits may be stored.
+    if (auto lostMode = dataProcessor()->unknownSaveOfShownEdits()) {
+        QXUnknownSaveAlert::askBeforeLeaving(*lostMode, qx::weakLambda(this, [](QXFormDataViewController& self) { self.close(); }));
         return;
     }
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？"), Value("取消"), Value("确定"));

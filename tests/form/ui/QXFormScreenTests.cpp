@@ -752,6 +752,60 @@ TEST_F(FormScreenTest, AFormWhoseLostSubmissionIsFoundStoredIsThatSubmittedRecor
     }
 }
 
+// A save whose answer was lost after the server stored it may have stored the edits: X does not call
+// them unsaved, it says that the save may have succeeded, until the user edits again.
+TEST_F(FormScreenTest, BackAfterALostSaveSaysItMayHaveBeenStoredUntilTheFormIsEditedAgain)
+{
+    const std::string unsaved = "温馨提示|您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？";
+    struct Case {
+        const char* name;
+        bool newForm;
+        bool submit;
+        bool editedSince;
+        std::string says;
+    } cases[] = {
+        { "a new form's 提交", true, true, false,
+            std::string(QXInternetConnecter::unknownOutcomeTitle) + "|上次的提交可能已经成功，但无法确认；如果没有成功，继续返回将丢失编辑好的信息。确定退出编辑吗？" },
+        { "a draft's 暂存", false, false, false,
+            std::string(QXInternetConnecter::unknownOutcomeTitle) + "|上次的保存可能已经成功，但无法确认；如果没有成功，继续返回将丢失编辑好的信息。确定退出编辑吗？" },
+        { "a new form's 提交, then an edit", true, true, true, unsaved },
+        { "a draft's 暂存, then an edit", false, false, true, unsaved },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.newForm)
+            open(Value(), nullptr, rights(false, true));
+        else
+            open(Value("inst-1001"), row(false, false), rights(false, false));
+        screen->dataProcessor()->fieldWithId("f-title")->setValue(Value(std::string("丢了应答：") + c.name));
+        screen->dataProcessor()->fieldWithId("f-code")->setValue(Value("QX0004"));
+        run();
+        server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 });
+        if (c.submit)
+            screen->submitFormButtonClicked();
+        else
+            screen->saveFormButtonClicked();
+        ASSERT_TRUE(waitFor([&] { return !screen->isSaving(); }));
+        run(3);
+        ASSERT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
+        ASSERT_TRUE(screen->dataProcessor()->isModify());
+        if (c.editedSince) {
+            screen->dataProcessor()->fieldWithId("f-code")->setValue(Value("QX0005"));
+            run();
+        }
+
+        screen->backAction();
+        run(0.5);
+        EXPECT_EQ(screenAlertTexts(), std::vector<std::string> { c.says });
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        shown = {};
+        window->setRootViewController(nullptr);
+        run();
+    }
+}
+
 TEST_F(FormScreenTest, SubmitReloadAndCopyReportTheirOutcomes)
 {
     open(Value(), nullptr, rights(false, false));

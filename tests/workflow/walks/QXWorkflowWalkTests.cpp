@@ -122,7 +122,7 @@ TEST(QXWorkflowLostStartWalkTest, ASaveThatFindsTheLostSubmissionClosesTheReques
         { { "{user}", "liuyang" }, { "{title}", title } }));
     auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const char* picture : { "1-unknown.png", "3-found-submitted.png", "4-list.png" })
+    for (const char* picture : { "1-unknown.png", "2-back.png", "3-found-submitted.png", "4-list.png" })
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
     EXPECT_EQ(server.requestsForAction("saveWorkflowInstance").size(), 1u) << "the 暂存 sent nothing";
     size_t rows = 0;

@@ -37,8 +37,8 @@ size_t listedTimes(const std::string& serverUrl, const std::string& title, const
     return times;
 }
 
-// 暂存 and 提交 whose answers are lost after the server stored the record, each tapped again: one
-// record, and the second tap sends nothing.
+// 暂存 and 提交 whose answers are lost after the server stored the record: X says the write may have
+// succeeded; each tapped again: one record, and the second tap sends nothing.
 TEST(QXLostSaveWalkTest, ATapAgainAfterALostAnswerStoresTheRecordOnce)
 {
     struct Case {
@@ -62,7 +62,7 @@ TEST(QXLostSaveWalkTest, ATapAgainAfterALostAnswerStoresTheRecordOnce)
             { { "{action}", c.action }, { "{done}", c.done }, { "{title}", c.title } }));
         auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
         EXPECT_EQ(walk.status, 0) << walk.output;
-        for (const char* picture : { "lost-unknown.png", "lost-retried.png", "lost-list.png" })
+        for (const char* picture : { "lost-unknown.png", "lost-back.png", "lost-retried.png", "lost-list.png" })
             EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
 
         EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u) << "the second tap found the record and sent nothing";
