@@ -105,7 +105,8 @@ std::string printedValue(const std::string& name, const std::string& value)
     return value;
 }
 
-void runCommand(DevServer& server, const std::string& line)
+// Whether a console line was done, and so answered "ok"; one that failed has printed why instead.
+bool runCommand(DevServer& server, const std::string& line)
 {
     std::istringstream words(line);
     std::string command;
@@ -113,8 +114,15 @@ void runCommand(DevServer& server, const std::string& line)
     std::string first;
     std::string second;
     words >> first >> second;
+    // "on" or none switches on, "off" off; another word is a failure, not a switch on.
+    auto onOrOff = [&](const std::string& usage) -> std::optional<bool> {
+        if (first.empty() || first == "on" || first == "off")
+            return first != "off";
+        std::cout << usage << "\n";
+        return std::nullopt;
+    };
     if (command.empty()) {
-        return;
+        return false;
     } else if (command == "expire") {
         server.expireSessions();
     } else if (command == "error") {
@@ -130,19 +138,32 @@ void runCommand(DevServer& server, const std::string& line)
         server.setRefusePassword(false);
         server.setRequireCaptcha(false);
     } else if (command == "refuse") {
-        server.setRefusePassword(first != "off");
+        auto on = onOrOff("refuse on|off");
+        if (!on)
+            return false;
+        server.setRefusePassword(*on);
     } else if (command == "captcha") {
-        server.setRequireCaptcha(first != "off");
+        auto on = onOrOff("captcha on|off");
+        if (!on)
+            return false;
+        server.setRequireCaptcha(*on);
     } else if (command == "password" && !second.empty()) {
-        if (!server.changePassword(first, second))
+        if (!server.changePassword(first, second)) {
             std::cout << "no such user: " << first << "\n";
+            return false;
+        }
     } else if (command == "upload-error") {
-        if (auto rule = uploadErrorRule(first, second))
-            server.setFault(FaultKind::ServerError, *rule);
-        else
+        auto rule = uploadErrorRule(first, second);
+        if (!rule) {
             std::cout << "upload-error token|storage N\n";
+            return false;
+        }
+        server.setFault(FaultKind::ServerError, *rule);
     } else if (command == "storage-uploads") {
-        server.setObjectStorageUploads(first != "off");
+        auto on = onOrOff("storage-uploads on|off");
+        if (!on)
+            return false;
+        server.setObjectStorageUploads(*on);
     } else if (command == "log") {
         for (auto& request : server.requests()) {
             std::cout << request.method << " " << request.path << (request.action.empty() ? "" : " " + request.action);
@@ -154,12 +175,12 @@ void runCommand(DevServer& server, const std::string& line)
         }
     } else if (command == "quit") {
         kill(getpid(), SIGTERM);
-        return;
+        return false;
     } else {
         printCommands();
-        return;
+        return false;
     }
-    std::cout << "ok\n";
+    return true;
 }
 
 } // namespace
@@ -315,7 +336,8 @@ int main(int argc, char** argv)
     std::thread([&server] {
         std::string line;
         while (std::getline(std::cin, line)) {
-            runCommand(server, line);
+            if (runCommand(server, line))
+                std::cout << "ok\n";
             std::cout.flush();
         }
     }).detach();
