@@ -478,6 +478,12 @@ TEST(ToolCommandLine, TheReadmesListEveryProgramsOptionsAsHelpGivesThem)
             std::set_difference(named.begin(), named.end(), given.begin(), given.end(), std::inserter(extra, extra.end()));
             EXPECT_TRUE(missing.empty()) << readme << " leaves out" << listed(missing) << " of " << name;
             EXPECT_TRUE(extra.empty()) << readme << " names" << listed(extra) << ", which " << name << " --help does not give";
+            // A block that is a command, not a usage, pastes as one: each line but its last goes on.
+            if (block.rfind("usage: ", 0) != 0) {
+                std::string lines = block.substr(0, block.rfind('\n', block.size() - 2) + 1);
+                for (size_t end = lines.find('\n'); end != std::string::npos; end = lines.find('\n', end + 1))
+                    EXPECT_TRUE(end >= 2 && lines.compare(end - 2, 2, " \\") == 0) << readme << ": a line of " << name << "'s command ends without a continuation";
+            }
         }
     }
 }
