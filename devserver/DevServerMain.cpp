@@ -23,6 +23,18 @@ using devserver::DevServer;
 using devserver::FaultKind;
 using devserver::FaultRule;
 
+#ifdef QX_DEVSERVER_JEMALLOC
+// jemalloc's settings, read when the program starts. A worker takes its memory from one of 8 pools
+// and keeps a cache of small blocks of its own, so that many clients' requests do not wait on one
+// another; what a request frees is given back to the system by a thread of the allocator within
+// about a second (`dirty_decay_ms`), so that the memory of a large save that one worker served is
+// not kept for it; and large blocks come from the same pools as the rest (`oversize_threshold:0`),
+// whose memory a large block freed a moment ago serves, where a pool of their own gave each back at
+// once and the next save's pages had to be faulted in again (a save of 10 MB took several times as
+// long). bench/README.md has the figures.
+extern "C" const char* malloc_conf = "narenas:8,background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0,oversize_threshold:0";
+#endif
+
 namespace {
 
 // The usage, on standard output when it was asked for and on standard error with status 2 for a
@@ -187,12 +199,13 @@ bool runCommand(DevServer& server, const std::string& line)
 
 int main(int argc, char** argv)
 {
-    // The allocator gives each thread that allocates at once a memory pool of its own, and keeps
-    // what a request freed in the pool of the worker that served it: a save of 10 MB left some 30
-    // to 50 MB in each of the 64 workers' pools, gigabytes in all, however little the server kept. Two
-    // pools are shared by every thread, so that what one request frees serves the next, whichever
-    // worker serves it.
+#ifndef QX_DEVSERVER_JEMALLOC
+    // Without jemalloc, the C library's allocator gives each thread that allocates at once a pool of
+    // its own and keeps what a request freed in the pool of the worker that served it: a save of 10
+    // MB left some 30 to 50 MB in each of the 64 workers' pools. Two pools shared by every thread
+    // bound that, but served about four fifths as many requests a second under many clients.
     ::mallopt(M_ARENA_MAX, 2);
+#endif
     uint16_t port = 8080;
     std::string data = DevServer::defaultDataDirectory();
     std::vector<std::string> arguments(argv + 1, argv + argc);
