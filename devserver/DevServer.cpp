@@ -1285,18 +1285,10 @@ void DevServer::Impl::serveFile(const httplib::Request& request, httplib::Respon
         // The announced length is off; the bytes that go are the file's own.
         uint64_t announced = static_cast<uint64_t>(std::max<int64_t>(0, static_cast<int64_t>(size) + lengthLie));
         response.status = 200;
-        response.set_content_provider(announced, contentType, [write, size, slice, announced](size_t offset, size_t length, httplib::DataSink& sink) {
-            if (announced >= size)
-                return write(offset, length, sink);
-            // Fewer announced: the slice that reaches the announced end goes on with the rest of the
-            // file beyond it.
-            if (offset + slice < announced)
-                return write(offset, length, sink);
-            for (uint64_t at = offset; at < size; at += std::min<uint64_t>(slice, size - at)) {
-                if (!write(at, static_cast<size_t>(size - at), sink))
-                    return false;
-            }
-            return true;
+        response.set_content_provider(announced, contentType, [write](size_t offset, size_t length, httplib::DataSink& sink) {
+            // More announced: the file's bytes, then the connection closes short of the length. Fewer
+            // announced: the answer ends at the announced length, and nothing follows it.
+            return write(offset, length, sink);
         });
         return;
     }

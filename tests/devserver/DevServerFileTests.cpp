@@ -445,8 +445,8 @@ TEST_F(DevServerFileTest, SwitchesSlowDownloadsIgnoreRangesAndMisstateLengths)
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
     m_server.setDownloadRateLimit(std::nullopt);
 
-    // Fewer bytes than announced end with a closed connection; more go out beyond the length: the
-    // whole file follows a length that leaves its last 100 bytes out.
+    // Fewer bytes than announced end with a closed connection; a length that leaves the file's last
+    // 100 bytes out ends the answer there, with nothing after it on the connection.
     m_server.setContentLengthLie(100);
     auto shortAnswer = get(path);
     EXPECT_TRUE(!shortAnswer || shortAnswer->body.size() < size + 100);
@@ -457,7 +457,7 @@ TEST_F(DevServerFileTest, SwitchesSlowDownloadsIgnoreRangesAndMisstateLengths)
     std::string raw = rawAnswer(path);
     EXPECT_NE(raw.find("\r\nContent-Length: " + std::to_string(size - 100) + "\r\n"), std::string::npos) << raw.substr(0, 300);
     ASSERT_NE(raw.find("\r\n\r\n"), std::string::npos);
-    EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), whole->body);
+    EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), whole->body.substr(0, size - 100));
 }
 
 // One attachment's file can be held: its answer stops after its first slice until it is let go, while
