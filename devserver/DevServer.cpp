@@ -1285,9 +1285,10 @@ void DevServer::Impl::serveFile(const httplib::Request& request, httplib::Respon
         // The announced length is off; the bytes that go are the file's own.
         uint64_t announced = static_cast<uint64_t>(std::max<int64_t>(0, static_cast<int64_t>(size) + lengthLie));
         response.status = 200;
-        response.set_content_provider(announced, contentType, [write, size](size_t offset, size_t length, httplib::DataSink& sink) {
-            // Fewer announced: the last slice sends the rest of the file beyond the announced end.
-            return write(offset, offset + length >= size ? static_cast<size_t>(size - offset) : length, sink);
+        response.set_content_provider(announced, contentType, [write](size_t offset, size_t length, httplib::DataSink& sink) {
+            // More announced: the file's bytes, then the connection closes short of the length. Fewer
+            // announced: the answer ends at the announced length, and nothing follows it.
+            return write(offset, length, sink);
         });
         return;
     }

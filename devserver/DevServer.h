@@ -131,7 +131,7 @@ public:
     // that misbehaves. A rate limit slows every file answer to about that many bytes a second (none
     // for full speed). With ranges ignored, a Range request is answered 200 with the whole file.
     // A length lie announces a whole file's Content-Length that many bytes off: more than are sent
-    // (the connection closes early) or fewer (the extra bytes follow anyway).
+    // (the connection closes early) or fewer (the answer ends there, the rest of the file unsent).
     void setDownloadRateLimit(std::optional<uint64_t> bytesPerSecond);
     // While held, every file answer stops after its first slice until the hold is let go, so a test
     // can keep a download under way for as long as its steps need instead of racing its speed. The

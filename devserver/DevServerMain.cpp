@@ -23,6 +23,18 @@ using devserver::DevServer;
 using devserver::FaultKind;
 using devserver::FaultRule;
 
+#ifdef QX_DEVSERVER_JEMALLOC
+// jemalloc's settings, read when the program starts. A worker takes its memory from one of 8 pools
+// and keeps a cache of small blocks of its own, so that many clients' requests do not wait on one
+// another; what a request frees is given back to the system by a thread of the allocator within
+// about a second (`dirty_decay_ms`), so that the memory of a large save that one worker served is
+// not kept for it; and large blocks come from the same pools as the rest (`oversize_threshold:0`),
+// whose memory a large block freed a moment ago serves, where a pool of their own gave each back at
+// once and the next save's pages had to be faulted in again (a save of 10 MB took several times as
+// long). bench/README.md has the figures.
+extern "C" const char* malloc_conf = "narenas:8,background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0,oversize_threshold:0";
+#endif
+
 namespace {
 
 // The usage, on standard output when it was asked for and on standard error with status 2 for a
@@ -105,7 +117,8 @@ std::string printedValue(const std::string& name, const std::string& value)
     return value;
 }
 
-void runCommand(DevServer& server, const std::string& line)
+// Whether a console line was done, and so answered "ok"; one that failed has printed why instead.
+bool runCommand(DevServer& server, const std::string& line)
 {
     std::istringstream words(line);
     std::string command;
@@ -113,8 +126,15 @@ void runCommand(DevServer& server, const std::string& line)
     std::string first;
     std::string second;
     words >> first >> second;
+    // "on" or none switches on, "off" off; another word is a failure, not a switch on.
+    auto onOrOff = [&](const std::string& usage) -> std::optional<bool> {
+        if (first.empty() || first == "on" || first == "off")
+            return first != "off";
+        std::cout << usage << "\n";
+        return std::nullopt;
+    };
     if (command.empty()) {
-        return;
+        return false;
     } else if (command == "expire") {
         server.expireSessions();
     } else if (command == "error") {
@@ -130,19 +150,32 @@ void runCommand(DevServer& server, const std::string& line)
         server.setRefusePassword(false);
         server.setRequireCaptcha(false);
     } else if (command == "refuse") {
-        server.setRefusePassword(first != "off");
+        auto on = onOrOff("refuse on|off");
+        if (!on)
+            return false;
+        server.setRefusePassword(*on);
     } else if (command == "captcha") {
-        server.setRequireCaptcha(first != "off");
+        auto on = onOrOff("captcha on|off");
+        if (!on)
+            return false;
+        server.setRequireCaptcha(*on);
     } else if (command == "password" && !second.empty()) {
-        if (!server.changePassword(first, second))
+        if (!server.changePassword(first, second)) {
             std::cout << "no such user: " << first << "\n";
+            return false;
+        }
     } else if (command == "upload-error") {
-        if (auto rule = uploadErrorRule(first, second))
-            server.setFault(FaultKind::ServerError, *rule);
-        else
+        auto rule = uploadErrorRule(first, second);
+        if (!rule) {
             std::cout << "upload-error token|storage N\n";
+            return false;
+        }
+        server.setFault(FaultKind::ServerError, *rule);
     } else if (command == "storage-uploads") {
-        server.setObjectStorageUploads(first != "off");
+        auto on = onOrOff("storage-uploads on|off");
+        if (!on)
+            return false;
+        server.setObjectStorageUploads(*on);
     } else if (command == "log") {
         for (auto& request : server.requests()) {
             std::cout << request.method << " " << request.path << (request.action.empty() ? "" : " " + request.action);
@@ -154,24 +187,25 @@ void runCommand(DevServer& server, const std::string& line)
         }
     } else if (command == "quit") {
         kill(getpid(), SIGTERM);
-        return;
+        return false;
     } else {
         printCommands();
-        return;
+        return false;
     }
-    std::cout << "ok\n";
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The allocator gives each thread that allocates at once a memory pool of its own, and keeps
-    // what a request freed in the pool of the worker that served it: a save of 10 MB left some 30
-    // to 50 MB in each of the 64 workers' pools, gigabytes in all, however little the server kept. Two
-    // pools are shared by every thread, so that what one request frees serves the next, whichever
-    // worker serves it.
+#ifndef QX_DEVSERVER_JEMALLOC
+    // Without jemalloc, the C library's allocator gives each thread that allocates at once a pool of
+    // its own and keeps what a request freed in the pool of the worker that served it: a save of 10
+    // MB left some 30 to 50 MB in each of the 64 workers' pools. Two pools shared by every thread
+    // bound that, but served about four fifths as many requests a second under many clients.
     ::mallopt(M_ARENA_MAX, 2);
+#endif
     uint16_t port = 8080;
     std::string data = DevServer::defaultDataDirectory();
     std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -315,7 +349,8 @@ int main(int argc, char** argv)
     std::thread([&server] {
         std::string line;
         while (std::getline(std::cin, line)) {
-            runCommand(server, line);
+            if (runCommand(server, line))
+                std::cout << "ok\n";
             std::cout.flush();
         }
     }).detach();

@@ -7,7 +7,9 @@
 // request's own buffers, what the allocator keeps for the workers); a server with the default log
 // reaches at most that and the log's cap. The counters: the highest memory of each
 // (`own_peak_mb`, `peak_mb`, medians of three runs each), the log's cap (`log_cap_mb`) and the
-// difference (`log_held_mb`, the highest less the server's own), which stays under the cap.
+// difference (`log_held_mb`, the highest less the server's own), which stays under the cap, and
+// the same difference once the saves are over (`log_at_rest_mb`).
+// QX_DEVSERVER names another server program to measure (another build's, to compare).
 
 #include "devserver/DevServer.h"
 #include "devserver/FormStore.h"
@@ -77,7 +79,8 @@ public:
     // A log limit of 0 leaves the server's own.
     explicit ServerProcess(size_t logLimit)
     {
-        auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "qxbpm-devserver";
+        std::filesystem::path program = std::getenv("QX_DEVSERVER") ? std::getenv("QX_DEVSERVER")
+                                                                   : std::filesystem::read_symlink("/proc/self/exe").parent_path() / "qxbpm-devserver";
         m_port = freePort();
         m_pid = ::fork();
         if (m_pid == 0) {
@@ -151,10 +154,17 @@ std::string saveOfTooManyLines()
     return formBody({ { "formTplId", "tpl-controls" }, { "isSubmit", "false" }, { "formInstanceId", "" }, { "JsonFormData", Json { { "Items", records } }.dump() } });
 }
 
+// A server's highest resident memory under the saves, and its memory once they are over and it has
+// settled (the allocator has given back what the saves freed).
+struct Memory {
+    double peak { 0 };
+    double rest { 0 };
+};
+
 // Starts a server with the log limit (0: the default), posts the save `saves` times from `clients`
-// clients side by side, and answers the server's highest resident memory, or none when a save was
-// not refused for its lines or the server did not start.
-std::optional<double> peakUnderSaves(size_t logLimit, const std::string& body, int64_t saves, int64_t clients)
+// clients side by side, and answers the server's memory, or none when a save was not refused for
+// its lines or the server did not start.
+std::optional<Memory> memoryUnderSaves(size_t logLimit, const std::string& body, int64_t saves, int64_t clients)
 {
     ServerProcess server(logLimit);
     if (!server.answers())
@@ -203,7 +213,17 @@ std::optional<double> peakUnderSaves(size_t logLimit, const std::string& body, i
         thread.join();
     if (refusedOtherwise)
         return std::nullopt;
-    return peak.load();
+    // Settled: two readings a second apart within a megabyte of each other, or after 20 s.
+    double rest = residentMegabytes(server.pid());
+    for (int seconds = 0; seconds < 20; ++seconds) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        double now = residentMegabytes(server.pid());
+        bool settled = now > rest - 1 && now < rest + 1;
+        rest = now;
+        if (settled)
+            break;
+    }
+    return Memory { peak.load(), rest };
 }
 
 // state.range(0) saves from state.range(1) clients, against a server whose log keeps one request and
@@ -213,15 +233,19 @@ void RepeatedLargeSaves(benchmark::State& state)
     std::string body = saveOfTooManyLines();
     std::vector<double> owns;
     std::vector<double> peaks;
+    std::vector<double> ownRests;
+    std::vector<double> rests;
     for (auto _ : state) {
-        auto own = peakUnderSaves(1, body, state.range(0), state.range(1));
-        auto peak = peakUnderSaves(0, body, state.range(0), state.range(1));
+        auto own = memoryUnderSaves(1, body, state.range(0), state.range(1));
+        auto peak = memoryUnderSaves(0, body, state.range(0), state.range(1));
         if (!own || !peak) {
             state.SkipWithError("a server did not start, or a save was not refused for its lines");
             return;
         }
-        owns.push_back(*own);
-        peaks.push_back(*peak);
+        owns.push_back(own->peak);
+        peaks.push_back(peak->peak);
+        ownRests.push_back(own->rest);
+        rests.push_back(peak->rest);
     }
     // Clients side by side reach their highest memory together in some runs and not in others: the
     // medians of the runs compare.
@@ -233,6 +257,10 @@ void RepeatedLargeSaves(benchmark::State& state)
     state.counters["own_peak_mb"] = own;
     state.counters["peak_mb"] = peak;
     state.counters["log_held_mb"] = peak - own;
+    // Once the saves are over, the server with the default log less the one that keeps one request:
+    // what the log holds, without the saves under way, whose memory at the highest point differs
+    // from run to run by more than the log's cap allows for.
+    state.counters["log_at_rest_mb"] = benchMedian(rests) - benchMedian(ownRests);
     state.counters["log_cap_mb"] = static_cast<double>(devserver::DevServer::defaultRequestLogByteLimit) / (1 << 20);
 }
 BENCHMARK(RepeatedLargeSaves)->Args({ 64, 1 })->Args({ 64, 4 })->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);

@@ -2,10 +2,14 @@
 
 #include "devserver/DemoFiles.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +62,32 @@ protected:
             return {};
         std::string location = result->get_header_value("Location");
         return location.substr(m_server.baseUrl().size());
+    }
+
+    // Every byte that comes back for a GET of the path on a connection of its own until the server
+    // closes it, headers included: what an HTTP client would stop reading at the announced length.
+    std::string rawAnswer(const std::string& path)
+    {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_server.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval wait { 30, 0 };
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        std::string answer;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+            for (auto& [name, value] : cookieHeaders())
+                request += name + ": " + value + "\r\n";
+            request += "\r\n";
+            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            char buffer[4096];
+            for (ssize_t count; (count = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                answer.append(buffer, static_cast<size_t>(count));
+        }
+        ::close(fd);
+        return answer;
     }
 };
 
@@ -415,7 +445,8 @@ TEST_F(DevServerFileTest, SwitchesSlowDownloadsIgnoreRangesAndMisstateLengths)
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
     m_server.setDownloadRateLimit(std::nullopt);
 
-    // Fewer bytes than announced end with a closed connection; more go out beyond the length.
+    // Fewer bytes than announced end with a closed connection; a length that leaves the file's last
+    // 100 bytes out ends the answer there, with nothing after it on the connection.
     m_server.setContentLengthLie(100);
     auto shortAnswer = get(path);
     EXPECT_TRUE(!shortAnswer || shortAnswer->body.size() < size + 100);
@@ -423,6 +454,10 @@ TEST_F(DevServerFileTest, SwitchesSlowDownloadsIgnoreRangesAndMisstateLengths)
     auto longAnswer = get(path);
     ASSERT_TRUE(longAnswer);
     EXPECT_EQ(longAnswer->get_header_value("Content-Length"), std::to_string(size - 100));
+    std::string raw = rawAnswer(path);
+    EXPECT_NE(raw.find("\r\nContent-Length: " + std::to_string(size - 100) + "\r\n"), std::string::npos) << raw.substr(0, 300);
+    ASSERT_NE(raw.find("\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), whole->body.substr(0, size - 100));
 }
 
 // One attachment's file can be held: its answer stops after its first slice until it is let go, while

@@ -284,6 +284,48 @@ TEST(ToolCommandLine, TheLoadProgramStartsTheServerBesideItFromAnyFolder)
 
 // Asked for help, every program prints its usage on standard output and succeeds, whatever else is
 // on its line; the usage names the program, not the path it was started by.
+// The development server's console answers "ok" for a command it did, and only then: a command that
+// failed says why and nothing more (an unknown user's password change said "no such user" and then
+// "ok"), and a switch given a word other than on or off is refused rather than switched on.
+TEST(ToolCommandLine, TheDevelopmentServerConsoleSaysOkOnlyForACommandItDid)
+{
+    ASSERT_FALSE(std::string(QXBPM_DEVSERVER_PROGRAM).empty());
+    const std::string commands = "commands: expire | error [ACTION] | drop [ACTION] | delay MS [ACTION] | hostile KIND [ACTION] | clear\n"
+                                 "          refuse on|off | password USER NEW | captcha on|off | log | quit\n"
+                                 "          upload-error token|storage N | storage-uploads on|off\n";
+    const struct {
+        std::string line;
+        std::string answer;
+    } cases[] = {
+        { "password nobody secret", "no such user: nobody\n" },
+        { std::string("password ") + devserver::DevServer::demoUser + " secret", "ok\n" },
+        { "upload-error disk 2", "upload-error token|storage N\n" },
+        { "upload-error token 0", "upload-error token|storage N\n" },
+        { "upload-error token 2", "ok\n" },
+        { "refuse maybe", "refuse on|off\n" },
+        { "refuse off", "ok\n" },
+        { "captcha maybe", "captcha on|off\n" },
+        { "storage-uploads maybe", "storage-uploads on|off\n" },
+        { "storage-uploads on", "ok\n" },
+        { "delay soon", commands },
+        { "hostile kind", commands },
+        { "no-such-command", commands },
+        { "expire", "ok\n" },
+    };
+    std::string input;
+    std::string expected;
+    for (auto& c : cases) {
+        input += c.line + "\n";
+        expected += c.answer;
+    }
+    auto run = runCommand("printf '" + input + "quit\\n' | ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_DEVSERVER_PROGRAM + "' --port 0");
+    EXPECT_EQ(run.status, 0) << run.output;
+    // The console's answers follow the commands that the server prints when it starts.
+    auto answers = run.output.find(commands);
+    ASSERT_NE(answers, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.substr(answers + commands.size()), expected);
+}
+
 TEST(ToolCommandLine, EveryProgramAnswersHelpWithItsUsageOnStandardOutputAndStatusZero)
 {
     const std::string logOn = " --server http://127.0.0.1:9 --tenant t --user u";
@@ -436,6 +478,12 @@ TEST(ToolCommandLine, TheReadmesListEveryProgramsOptionsAsHelpGivesThem)
             std::set_difference(named.begin(), named.end(), given.begin(), given.end(), std::inserter(extra, extra.end()));
             EXPECT_TRUE(missing.empty()) << readme << " leaves out" << listed(missing) << " of " << name;
             EXPECT_TRUE(extra.empty()) << readme << " names" << listed(extra) << ", which " << name << " --help does not give";
+            // A block that is a command, not a usage, pastes as one: each line but its last goes on.
+            if (block.rfind("usage: ", 0) != 0) {
+                std::string lines = block.substr(0, block.rfind('\n', block.size() - 2) + 1);
+                for (size_t end = lines.find('\n'); end != std::string::npos; end = lines.find('\n', end + 1))
+                    EXPECT_TRUE(end >= 2 && lines.compare(end - 2, 2, " \\") == 0) << readme << ": a line of " << name << "'s command ends without a continuation";
+            }
         }
     }
 }

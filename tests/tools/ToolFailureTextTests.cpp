@@ -292,6 +292,8 @@ TEST(ToolFailureText, ASessionThatCannotBeRenewedIsToldAsThat)
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
     server.setFault(devserver::FaultKind::SessionRefused);
+    auto documents = std::filesystem::temp_directory_path() / ("qx-tool-session-ended-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(documents);
     std::string logOn = std::string(" --server ") + server.baseUrl() + " --tenant " + devserver::DevServer::demoTenant + " --user "
         + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword;
     const std::string ended = "the session had ended and could not be renewed";
@@ -304,6 +306,12 @@ TEST(ToolFailureText, ASessionThatCannotBeRenewedIsToldAsThat)
         { "workflow list", QXBPM_WORKFLOW_PROGRAM, " list 83968ca8-1c62-56a9-bbc3-855097c98400", "list failed: " + ended },
         { "report", QXBPM_REPORT_PROGRAM, " --tpl c4eb10b9-6fa3-5682-b908-e72ffa171f82", "the report could not be loaded: " + ended },
         { "form list", QXBPM_FORM_PROGRAM, " --tpl tpl-controls --list", "the form's instances could not be listed: " + ended },
+        { "form open", QXBPM_FORM_PROGRAM, " --tpl tpl-controls", "the product definitions could not be read: " + ended },
+        { "workflow open", QXBPM_WORKFLOW_PROGRAM, " open wfi-expense-2", "the to-do list could not be read: " + ended },
+        { "comment list", QXBPM_COMMENT_PROGRAM, std::string(" --instance ") + devserver::DevServer::emptyThreadInstanceId + " list",
+            "the to-do list could not be read: " + ended },
+        { "download", QXBPM_DOWNLOAD_PROGRAM, " --form tpl-controls --instance fi-1 --documents " + documents.string(),
+            "the attachments could not be listed: " + ended },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,6 +322,7 @@ TEST(ToolFailureText, ASessionThatCannotBeRenewedIsToldAsThat)
         EXPECT_EQ(run.output.find(unreachable), std::string::npos) << run.output;
     }
     server.stop();
+    std::filesystem::remove_all(documents);
 }
 
 } // namespace
