@@ -248,6 +248,22 @@ void CommentStore::formSaved(const Fields& fields, const Json& data, const std::
     store(message, tenant, instanceId);
 }
 
+void CommentStore::signAsSender(Json& data, const Json& user, bool isNew) const
+{
+    if (!data.is_object())
+        return;
+    const std::pair<const char*, std::string> signed_[] = {
+        { "UserId", textOf(user, "Id") },
+        { "UserName", senderName(user) },
+        { "PositionId", textOf(user, "CurrentPositionId") },
+    };
+    for (auto& [caption, value] : signed_) {
+        std::string name = fieldNameForCaption(caption);
+        if (isNew || data.contains(name))
+            data[name] = value;
+    }
+}
+
 void CommentStore::addTextMessages(const std::string& objTplId, const std::string& objInstanceId, int count, const std::string& login, TenantState& tenant)
 {
     for (int i = 0; i < count; ++i) {

@@ -42,6 +42,12 @@ public:
     // thread, sent by that user. Saves of other forms and changes of stored records are left alone.
     void formSaved(const Fields& fields, const Json& data, const std::string& instanceId, const std::string& senderLogin, TenantState&);
 
+    // Names the session's user as the sender in the form data of a save of the storage form: the
+    // user's id, the name a thread shows for the user (the current position's name and the full
+    // name) and the current position, whatever the data says, so that a message is listed under its
+    // sender's own name. A new message gets all three; a change of a stored one, those it carries.
+    void signAsSender(Json& data, const Json& user, bool isNew) const;
+
     // Appends `count` text messages from a user to a thread, as if each had been sent (tests and
     // benchmarks that need many new messages at once).
     void addTextMessages(const std::string& objTplId, const std::string& objInstanceId, int count, const std::string& login, TenantState&);

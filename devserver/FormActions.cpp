@@ -179,6 +179,8 @@ void registerFormActions(ActionTable& table)
                 Json& data = tenant.jsonField(fields, "JsonFormData", "{}");
                 if (auto refusal = refusedSender(fields, data, user, tenant))
                     return failure(*refusal);
+                if (tenant.comments && field(fields, "formTplId").value_or("") == tenant.comments->storageFormId())
+                    tenant.comments->signAsSender(data, user, field(fields, "formInstanceId").value_or("").empty());
                 auto files = provisionalFiles(field(fields, "formTplId").value_or(""), data);
                 // The save takes the lines out of the form data; its plain fields stay for the
                 // comment store.

@@ -60,13 +60,41 @@ struct FormStore::State {
         return nullptr;
     }
 
+    // Where each instance stands in `instances`, by template id and instance id: the instances up to
+    // `indexed` are in it, the first of an id where two share it. Instances are only ever added at
+    // the end, which the next look-up takes in, or taken away by a delete, which empties it.
+    std::unordered_map<std::string, std::unordered_map<std::string, size_t>> positions;
+    size_t indexed { 0 };
+
+    static bool isDraft(const Json& instance) { return instance.value("Status", Json("draft")) != "submitted"; }
+
+    std::optional<std::string> lockedTitle(Json& instance)
+    {
+        if (!instance.value("IsBlock", Json(0)).is_number() || instance.value("IsBlock", 0) == 0)
+            return std::nullopt;
+        Json* title = cell(instance, "Title");
+        return title ? text((*title)["value"]) : text(instance["Id"]);
+    }
+
+    void forgetPositions()
+    {
+        positions.clear();
+        indexed = 0;
+    }
+
     Json* findInstance(const std::string& tplId, const std::string& id)
     {
-        for (auto& instance : instances) {
-            if (text(instance["formTplId"]) == tplId && text(instance["Id"]) == id)
-                return &instance;
+        if (indexed > instances.size())
+            forgetPositions();
+        for (; indexed < instances.size(); ++indexed) {
+            Json& instance = instances[indexed];
+            positions[text(instance["formTplId"])].emplace(text(instance["Id"]), indexed);
         }
-        return nullptr;
+        auto forms = positions.find(tplId);
+        if (forms == positions.end())
+            return nullptr;
+        auto found = forms->second.find(id);
+        return found == forms->second.end() ? nullptr : &instances[found->second];
     }
 
     // The template as the server sends it: the rule tables travel as JSON text.
@@ -553,7 +581,10 @@ struct FormStore::State {
                 lines = Json::array();
             applyLines(lines, plan, changeAt);
         }
-        (*instance)["Status"] = isSubmit ? "submitted" : "draft";
+        // A save as a draft keeps a submitted record submitted: the template's rights on submitted
+        // records (U, D) would otherwise be left behind by a save that anyone who may change it sends.
+        if (isSubmit || isNew || isDraft(*instance))
+            (*instance)["Status"] = isSubmit ? "submitted" : "draft";
         return instanceId;
     }
 
@@ -904,6 +935,7 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
                 kept.push_back(std::move(instance));
         }
         list = std::move(kept);
+        state.forgetPositions();
         return success();
     }
     if (action == "getDictionaryDatas")
@@ -960,10 +992,15 @@ std::vector<FormStore::CreatedBy> FormStore::creators() const
 std::optional<std::string> FormStore::lockedTitle(const std::string& formTplId, const std::string& instanceId) const
 {
     Json* instance = m_state->findInstance(formTplId, instanceId);
-    if (!instance || !instance->value("IsBlock", Json(0)).is_number() || instance->value("IsBlock", 0) == 0)
+    return instance ? m_state->lockedTitle(*instance) : std::nullopt;
+}
+
+std::optional<FormStore::RecordState> FormStore::recordState(const std::string& formTplId, const std::string& instanceId) const
+{
+    Json* instance = m_state->findInstance(formTplId, instanceId);
+    if (!instance)
         return std::nullopt;
-    Json* title = m_state->cell(*instance, "Title");
-    return title ? text((*title)["value"]) : text((*instance)["Id"]);
+    return RecordState { State::isDraft(*instance), m_state->lockedTitle(*instance) };
 }
 
 std::vector<std::pair<std::string, std::string>> FormStore::recordsHoldingLine(const std::string& subFormId, const std::string& lineId) const
@@ -994,7 +1031,7 @@ std::vector<std::pair<std::string, std::string>> FormStore::recordsHoldingLine(c
 bool FormStore::isDraft(const std::string& formTplId, const std::string& instanceId) const
 {
     Json* instance = m_state->findInstance(formTplId, instanceId);
-    return instance && instance->value("Status", Json("draft")) != "submitted";
+    return instance && State::isDraft(*instance);
 }
 
 const Json* FormStore::formTemplate(const std::string& formTplId) const

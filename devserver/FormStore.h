@@ -71,6 +71,13 @@ public:
     // Whether a stored instance is a draft (saved, not submitted); false for a submitted one, or one
     // that is not there.
     bool isDraft(const std::string& formTplId, const std::string& instanceId) const;
+    // What the rights read of a stored instance, found with one look-up: whether it is a draft, and
+    // the title of a locked one (as lockedTitle). None when there is no such instance.
+    struct RecordState {
+        bool draft { false };
+        std::optional<std::string> lockedTitle;
+    };
+    std::optional<RecordState> recordState(const std::string& formTplId, const std::string& instanceId) const;
     // The instance as "getListFormData" lists it, or null when there is none.
     Json listRow(const std::string& formTplId, const std::string& instanceId) const;
     // Saves values (by field name; a list field's lines under its sub-form id, each with its

@@ -11,7 +11,20 @@ std::optional<std::string> refusedRecordChange(TenantState& tenant, const Json& 
     RecordChange change)
 {
     std::string login = textOf(user, "LoginName");
-    if (change != RecordChange::Create && !tenant.forms->instanceCells(formTplId, recordId)) {
+    // A comment message is its sender's, whether it is a record of the store or a message of the
+    // threads the data set writes.
+    if (tenant.comments && change != RecordChange::Create && formTplId == tenant.comments->storageFormId()) {
+        auto sender = tenant.comments->senderOf(recordId);
+        if (sender && !equalsIgnoringCase(*sender, login))
+            return (change == RecordChange::Delete ? "只能删除自己发送的评论：" : "只能修改自己发送的评论：") + recordId;
+    }
+    if (change == RecordChange::Create) {
+        if (!tenant.grants(formTplId, "C"))
+            return "您没有新建这条数据的权限！";
+        return std::nullopt;
+    }
+    auto record = tenant.forms->recordState(formTplId, recordId);
+    if (!record) {
         // A line of a record's list field is no record: its files are filed under the sub-form's
         // id and the line's, and putting or taking them changes the record that holds the line. A
         // delete of an id that is no record deletes nothing, so the records are not searched for it
@@ -24,30 +37,14 @@ std::optional<std::string> refusedRecordChange(TenantState& tenant, const Json& 
         }
         return std::nullopt;
     }
-    if (tenant.comments && formTplId == tenant.comments->storageFormId() && change != RecordChange::Create) {
-        auto sender = tenant.comments->senderOf(recordId);
-        if (sender && !equalsIgnoringCase(*sender, login))
-            return (change == RecordChange::Delete ? "只能删除自己发送的评论：" : "只能修改自己发送的评论：") + recordId;
-    }
     // The template's U and D are rights on submitted records: the form screen edits a draft whatever
     // U says, and the list, which offers its deletion with C or D, deletes a draft with either.
-    bool isDraft = change != RecordChange::Create && tenant.forms->isDraft(formTplId, recordId);
-    switch (change) {
-    case RecordChange::Create:
-        if (!tenant.grants(formTplId, "C"))
-            return "您没有新建这条数据的权限！";
-        return std::nullopt;
-    case RecordChange::Change:
-        if (!isDraft && !tenant.grants(formTplId, "U"))
-            return "您没有修改这条数据的权限！";
-        break;
-    case RecordChange::Delete:
-        if (!tenant.grants(formTplId, "D") && !(isDraft && tenant.grants(formTplId, "C")))
-            return "您没有删除这条数据的权限！";
-        break;
-    }
-    if (auto title = tenant.forms->lockedTitle(formTplId, recordId))
-        return "单据[" + *title + "]已锁定，" + (change == RecordChange::Delete ? "不能删除" : "不能修改");
+    if (change == RecordChange::Change && !record->draft && !tenant.grants(formTplId, "U"))
+        return "您没有修改这条数据的权限！";
+    if (change == RecordChange::Delete && !tenant.grants(formTplId, "D") && !(record->draft && tenant.grants(formTplId, "C")))
+        return "您没有删除这条数据的权限！";
+    if (record->lockedTitle)
+        return "单据[" + *record->lockedTitle + "]已锁定，" + (change == RecordChange::Delete ? "不能删除" : "不能修改");
     if (!tenant.workflows)
         return std::nullopt;
     return tenant.workflows->mainFormRefusal(formTplId, recordId, login, change == RecordChange::Delete);

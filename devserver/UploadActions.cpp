@@ -108,12 +108,27 @@ Json storeAttachment(TenantState& tenant, const UploadedFile& file, const std::s
     return attachment;
 }
 
+// Text as XML character data: a refusal names a record by its title, which may hold markup.
+std::string xmlEscaped(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
 Answer storageAnswer(int status, const std::string& code, const std::string& message)
 {
     Answer answer;
     answer.status = status;
     answer.contentType = "application/xml";
-    answer.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>" + code + "</Code><Message>" + message + "</Message></Error>";
+    answer.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>" + code + "</Code><Message>" + xmlEscaped(message) + "</Message></Error>";
     return answer;
 }
 
@@ -141,7 +156,9 @@ void registerUploadActions(ActionTable& table)
             std::string prefix = key.substr(0, key.size() - std::string_view(fileNamePlaceholder).size());
             std::string signature = randomHex(28);
             std::string policy = "policy-" + randomHex(16);
-            tenant.objectStorageTickets[signature] = { { "prefix", prefix }, { "policy", policy } };
+            // The ticket is the user's who asked for it, for as many files as asked: each upload is
+            // checked against that user's rights when it arrives, and spends one of them.
+            tenant.objectStorageTickets[signature] = { { "prefix", prefix }, { "policy", policy }, { "user", textOf(user, "LoginName") }, { "files", count } };
             std::string host = baseUrl.substr(baseUrl.find("://") + 3);
             return success({
                 { "uploadBaseUrl", host + objectStoragePath },
@@ -211,9 +228,21 @@ Answer storeObjectUpload(const std::vector<std::pair<std::string, std::string>>&
     auto parts = keyParts(prefix + fileNamePlaceholder);
     if (!parts)
         return storageAnswer(400, "InvalidObjectName", "The key is not a form file key.");
+    // The record may have changed hands since the ticket was handed out (its step moved on, it was
+    // locked): the file goes in only where the ticket's user may still change it.
+    const Json* owner = tenant.user(text(ticket->second["user"]));
+    if (!owner)
+        return storageAnswer(403, "AccessDenied", "The ticket's user is not known.");
+    if (auto refusal = refusedRecordChange(tenant, *owner, (*parts)[2], (*parts)[3], RecordChange::Change))
+        return storageAnswer(403, "AccessDenied", *refusal);
     UploadedFile stored = *file;
     stored.fileName = name;
     storeAttachment(tenant, stored, (*parts)[2], (*parts)[3], (*parts)[4], "");
+    int left = ticket->second.value("files", 1) - 1;
+    if (left > 0)
+        ticket->second["files"] = left;
+    else
+        tenant.objectStorageTickets.erase(ticket);
     Answer answer;
     std::string status = field(fields, "success_action_status").value_or("204");
     answer.status = status == "200" ? 200 : status == "201" ? 201 : 204;

@@ -306,6 +306,46 @@ struct WorkflowEngine::State {
         return false;
     }
 
+    // Why a user may not change the main form of an instance that has not ended, none when the user
+    // may: its creator changes a draft, the actors of its step a running instance where the step's
+    // rights grant U, and nobody a suspended one. "getWFDataInstances" answers its "U" by it, and
+    // every road that changes the form (a form save, a file put into it or taken away, the form data
+    // of a workflow save or action) is refused by it.
+    std::optional<std::string> refusedFormChange(Json& tpl, Json& instance, const std::string& login)
+    {
+        std::string title = textOf(instance, "title");
+        switch (static_cast<Status>(statusOf(instance))) {
+        case Status::Created:
+            if (textOf(instance, "creator") != login)
+                return "只能修改自己发起的流程：" + title;
+            break;
+        case Status::Running:
+            if (!holdsAny(login, instance["actors"]))
+                return "您不是当前节点的执行者：" + title;
+            break;
+        case Status::Suspended:
+            return "流程已挂起：" + title;
+        case Status::Completed:
+        case Status::Terminated:
+        default:
+            return "流程已结束：" + title;
+        }
+        Json* current = node(tpl, textOf(instance, "currentNodeId"));
+        if (!current || !grantsUpdate(*current))
+            return "当前节点不能修改表单：" + title;
+        return std::nullopt;
+    }
+
+    // Whether a node's rights on the main form grant U.
+    static bool grantsUpdate(const Json& node)
+    {
+        auto rights = node.find("rights");
+        if (rights == node.end() || !rights->is_object())
+            return false;
+        auto update = rights->find("U");
+        return update != rights->end() && ((update->is_number() && update->get<double>() != 0) || (update->is_boolean() && update->get<bool>()));
+    }
+
     std::string actorNames(const Json& instance)
     {
         std::string names;
@@ -840,9 +880,8 @@ struct WorkflowEngine::State {
         std::string instanceId = instance ? textOf(*instance, "Id") : std::string();
         std::string currentId = instance ? textOf(*instance, "currentNodeId") : textOf(*startNode(tpl), "Id");
         Json* current = node(tpl, currentId);
-        Json rights = current ? current->value("rights", Json::object()) : Json::object();
-        bool isActor = !instance || holdsAny(login, (*instance)["actors"]) || (statusOf(*instance) == 4 && textOf(*instance, "creator") == login);
-        bool mayUpdate = isActor && rights.value("U", 0) != 0 && (!instance || statusOf(*instance) == 4 || statusOf(*instance) == 5);
+        // The main form's "U" is what a change of it is refused by (a new instance's, the start's).
+        bool mayUpdate = instance ? !refusedFormChange(tpl, *instance, login) : current && grantsUpdate(*current);
         std::string mainId = textOf(mainFormOf(tpl), "Id");
         for (auto& object : tpl["dataObjects"]) {
             std::string dataTplId = textOf(object, "Id");
@@ -1012,6 +1051,10 @@ struct WorkflowEngine::State {
                 return failure("流程已提交，不能再保存");
             if (statusOf(*instance) != 4 && statusOf(*instance) != 5)
                 return failure("流程已结束");
+            if (!jsonForms->empty()) {
+                if (auto refusal = refusedFormChange(*tpl, *instance, login))
+                    return failure(*refusal);
+            }
         }
         // Every part of the save is read and checked before anything changes.
         MainFormData form;
@@ -1087,8 +1130,10 @@ struct WorkflowEngine::State {
             auto found = rights.find(name);
             return found != rights.end() && ((found->is_number() && found->get<double>() != 0) || (found->is_boolean() && found->get<bool>()));
         };
-        bool vetoGranted = granted("veto");
-        bool controlGranted = granted("control");
+        // Only on an instance the user sees: one the user's lists hold.
+        bool sees = takesPart(*instance, login);
+        bool vetoGranted = sees && granted("veto");
+        bool controlGranted = sees && granted("control");
         std::string memo = field(fields, "actionMemo").value_or("");
         std::string title = textOf(*instance, "title");
 
@@ -1135,6 +1180,10 @@ struct WorkflowEngine::State {
         // its creator who controls it, sends no change of it.
         if (!jsonForms->empty() && !isActor)
             return failure("您不是当前节点的执行者，不能修改表单");
+        if (!jsonForms->empty()) {
+            if (auto refusal = refusedFormChange(*tpl, *instance, login))
+                return failure(*refusal);
+        }
 
         // Every part of the action is read and checked before anything changes.
         MainFormData form;
@@ -1518,33 +1567,24 @@ std::optional<WorkflowEngine::Json> WorkflowEngine::listItem(const std::string& 
 std::optional<std::string> WorkflowEngine::mainFormRefusal(const std::string& formTplId, const std::string& recordId, const std::string& login, bool deletes) const
 {
     State& state = *m_state;
+    // Only the records of a main form's template are looked for among the instances.
+    bool isMainForm = std::any_of(state.templates.begin(), state.templates.end(),
+        [&](Json& tpl) { return textOf(state.mainFormOf(tpl), "ObjTplId") == formTplId; });
+    if (!isMainForm)
+        return std::nullopt;
     for (auto& instance : state.instances) {
         if (textOf(instance, "formRecordId") != recordId)
             continue;
         Json* tpl = state.findTemplate(textOf(instance, "WFTplId"));
         if (!tpl || textOf(state.mainFormOf(*tpl), "ObjTplId") != formTplId)
             continue;
-        std::string title = textOf(instance, "title");
         if (deletes)
-            return "流程表单不能单独删除：" + title;
-        std::string known = state.loginOf(login);
-        switch (static_cast<Status>(statusOf(instance))) {
-        case Status::Created:
-            if (textOf(instance, "creator") != known)
-                return "只能修改自己发起的流程：" + title;
+            return "流程表单不能单独删除：" + textOf(instance, "title");
+        // An ended instance's form is a record like any other's: the instance no longer moves.
+        int status = statusOf(instance);
+        if (status == static_cast<int>(Status::Completed) || status == static_cast<int>(Status::Terminated))
             return std::nullopt;
-        case Status::Running:
-            if (!state.holdsAny(known, instance["actors"]))
-                return "您不是当前节点的执行者：" + title;
-            return std::nullopt;
-        case Status::Suspended:
-            return "流程已挂起：" + title;
-        case Status::Completed:
-        case Status::Terminated:
-            // An ended instance's form is a record like any other's: the instance no longer moves.
-            return std::nullopt;
-        }
-        return std::nullopt;
+        return state.refusedFormChange(*tpl, instance, state.loginOf(login));
     }
     return std::nullopt;
 }

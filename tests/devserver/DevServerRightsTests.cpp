@@ -6,6 +6,8 @@
 // user may change as the app's rights allow, and are not in the table.
 #include "DevServerTestSupport.h"
 
+#include "devserver/UploadActions.h"
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -16,11 +18,15 @@ namespace rights {
 constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
 constexpr const char* leaveTpl = "c98703df-ae5a-50a8-9de6-64ec248d0157";
 constexpr const char* commentForm = "48a3d2a6-9626-50f5-afa6-cdb6ca1615be";
+constexpr const char* commentReport = "361ad4fa-4b9e-56d1-957e-d02fc79a50ba";
 // The form under which Zhang Wei's portrait of the data set is filed.
 constexpr const char* dataSetPortraitForm = "6724912a-594a-53f7-afa6-1003e189920e";
 constexpr const char* customerForm = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
 constexpr const char* productForm = "4c081e9f-624d-5936-bfaf-d0d0d14fe9f5";
 constexpr const char* expenseClaimForm = "0766c766-54a1-55dc-96a2-31e624a6ac6f";
+constexpr const char* expenseTpl = "83968ca8-1c62-56a9-bbc3-855097c98400";
+// 合同审批, whose rights grant control and veto; three of its running instances wait for zhangwei.
+constexpr const char* contractTpl = "fc70d64e-28ae-5377-9fdf-0f680bbfe7f9";
 
 } // namespace rights
 
@@ -231,7 +237,11 @@ TEST_F(DevServerRightsTest, ADeleteOrChangeOfAnotherUsersItemIsRefusedWhole)
 // sent back to a draft and deleted by a user who takes no part in it, the records of 产品信息 and
 // 费用报销单 were deleted though "getRoleAction" denies D there, a comment was sent in another
 // user's name and a file put into another user's message; another user's draft was refused as
-// "流程已提交，不能再保存" and a draft's approval as "流程已挂起".)
+// "流程已提交，不能再保存" and a draft's approval as "流程已挂起". A submitted expense claim saved as a
+// draft became one and was deleted; a step whose rights deny U had its form changed; an
+// object-storage ticket served any number of files, also once its step had moved on; a file went
+// into another user's message of the data set; 合同审批's control and veto reached instances their
+// users do not see; a message carrying another user's name was listed under it.)
 TEST_F(DevServerRightsTest, WhatTheServersAnswersDenyIsRefusedWithItsCause)
 {
     using rights::customerForm;
@@ -254,10 +264,54 @@ TEST_F(DevServerRightsTest, WhatTheServersAnswersDenyIsRefusedWithItsCause)
     std::string expenseFile;
     std::string productFile;
     std::string zhangweisMessage;
+    Json heldTicket;
 
+    // An action, or a request of another road (`send`, answered in the envelope's terms).
     struct Request {
         std::string action;
         Fields fields;
+        std::function<Json()> send;
+    };
+    auto sent = [this](const Request& request) { return request.send ? request.send() : action(request.action, request.fields); };
+    auto listRow = [this](const std::string& form, const std::string& record) {
+        Json rows = action("getListFormData", { { "formTplId", form } })["dto"]["data"];
+        for (auto& row : rows) {
+            if (row["Id"] == record)
+                return row;
+        }
+        return Json();
+    };
+    auto history = [this](const char* tpl, const std::string& instance) { return action("getWFRunResult", { { "wfTplId", tpl }, { "wfInstanceId", instance } }); };
+    auto wfAct = [](const char* tpl, const std::string& instance, const std::string& node, const std::string& code, const Json& forms) {
+        return Fields { { "wfTplId", tpl }, { "wfInstanceId", instance }, { "nodeId", node }, { "actionResult", code }, { "actionMemo", "" }, { "actorList", "[]" },
+            { "wfDataObjectInstance", "[]" }, { "jsonForms", forms.dump() } };
+    };
+    // An object-storage ticket for a record's field, asked for by the logged-on user, and a post of
+    // a file with it, as the storage service is posted to: without the session.
+    auto storageTicket = [this](const std::string& form, const std::string& record, const std::string& field) {
+        m_server.setObjectStorageUploads(true);
+        Json asked = ticket(form, record, field);
+        m_server.setObjectStorageUploads(false);
+        EXPECT_TRUE(succeeded(asked)) << asked.dump();
+        return asked["dto"]["data"]["aliParams"];
+    };
+    auto storagePost = [this](const Json& ticket) {
+        httplib::MultipartFormDataItems items;
+        for (auto& [name, value] : ticket.items())
+            items.push_back({ name, value.get<std::string>(), "", "" });
+        items.push_back({ "file", "PDFDATA", "票据.pdf", "application/pdf" });
+        auto answer = m_client->Post(devserver::objectStoragePath, items);
+        if (!answer)
+            return Json();
+        std::string message;
+        size_t from = answer->body.find("<Message>");
+        size_t to = answer->body.find("</Message>");
+        if (from != std::string::npos && to != std::string::npos)
+            message = answer->body.substr(from + 9, to - from - 9);
+        Json dto = Json::object();
+        dto["success"] = answer->status == 200;
+        dto["message"] = message;
+        return Json { { "dto", dto } };
     };
     struct Case {
         const char* what;
@@ -288,14 +342,14 @@ TEST_F(DevServerRightsTest, WhatTheServersAnswersDenyIsRefusedWithItsCause)
         { "a running instance's form deleted", nullptr, nullptr, "wangqiang",
             [&] { return Request { "deleteFormDatas", { { "formTplId", "wf-form-purchase" }, { "ids", "wfi-purchase-1" } } }; }, [&] { return std::string("流程表单不能单独删除：办公家具采购"); },
             [&] { return cells("wf-form-purchase", "wfi-purchase-1"); }, nullptr, nullptr },
-        { "a running instance's file deleted by one who takes no part", "chenjing",
+        { "a running instance's file deleted by one who takes no part", "lina",
             [&] {
-                Json uploaded = upload("wf-form-expense", "wfi-expense-2", "附件");
+                Json uploaded = upload("wf-form-expense", "wfi-expense-1", "附件");
                 ASSERT_TRUE(succeeded(uploaded)) << uploaded.dump();
                 expenseFile = uploaded["dto"]["data"]["Id"];
             },
-            "lina", [&] { return Request { "deleteFileAttatchments", { { "formTplId", "wf-form-expense" }, { "ids", expenseFile } } }; },
-            [&] { return std::string("您不是当前节点的执行者：北京出差差旅费"); }, [&] { return files("wf-form-expense", "wfi-expense-2", "附件"); }, "chenjing",
+            "wangqiang", [&] { return Request { "deleteFileAttatchments", { { "formTplId", "wf-form-expense" }, { "ids", expenseFile } } }; },
+            [&] { return std::string("您不是当前节点的执行者：12月客户招待费"); }, [&] { return files("wf-form-expense", "wfi-expense-1", "附件"); }, "lina",
             [&] { return Request { "deleteFileAttatchments", { { "formTplId", "wf-form-expense" }, { "ids", expenseFile } } }; } },
         { "a file put into a running instance's form by one who takes no part", nullptr, nullptr, "lina",
             [&] { return Request { "getFileUploadRequest", { { "count", "1" }, { "key", "form/qxdemo/wf-form-expense/wfi-expense-2/附件/${filename}" } } }; },
@@ -347,6 +401,69 @@ TEST_F(DevServerRightsTest, WhatTheServersAnswersDenyIsRefusedWithItsCause)
         { "a file asked to go into another user's message", "zhangwei", [&] { zhangweisMessage = sendComment(false); }, "lina",
             [&] { return Request { "getFileUploadRequest", { { "count", "1" }, { "key", "form/qxdemo/" + std::string(rights::commentForm) + "/" + zhangweisMessage + "/CmtAttachment/${filename}" } } }; },
             [&] { return "只能修改自己发送的评论：" + zhangweisMessage; }, [&] { return files(rights::commentForm, zhangweisMessage, "CmtAttachment"); }, nullptr, nullptr },
+        { "a file asked to go into another user's message of the data set", nullptr, nullptr, "lina",
+            [&] { return Request { "getFileUploadRequest", { { "count", "1" }, { "key", "form/qxdemo/" + std::string(rights::commentForm) + "/cmt-1/CmtAttachment/${filename}" } } }; },
+            [&] { return std::string("只能修改自己发送的评论：cmt-1"); }, [&] { return files(rights::commentForm, "cmt-1", "CmtAttachment"); }, nullptr, nullptr },
+        { "a file posted into another user's message of the data set", nullptr, nullptr, "lina",
+            [&] { return Request { "", {}, [&] { return upload(rights::commentForm, "cmt-1", "CmtAttachment"); } }; },
+            [&] { return std::string("只能修改自己发送的评论：cmt-1"); }, [&] { return files(rights::commentForm, "cmt-1", "CmtAttachment"); }, "liuyang",
+            [&] { return Request { "", {}, [&] { return upload(rights::commentForm, "cmt-1", "CmtAttachment"); } }; } },
+        // A save as a draft keeps a submitted record submitted, so the template's denial of D holds.
+        { "a submitted expense claim saved as a draft, then deleted", "lina",
+            [&] {
+                Json saved = action("saveFormData", save(expenseClaimForm, "expense-2", Json::object()));
+                ASSERT_TRUE(succeeded(saved)) << saved.dump();
+                EXPECT_EQ(listRow(expenseClaimForm, "expense-2")["IsValid"], 1);
+            },
+            "lina", [&] { return Request { "deleteFormDatas", { { "formTplId", expenseClaimForm }, { "ids", "expense-2" } } }; },
+            [&] { return std::string("您没有删除这条数据的权限！"); }, [&] { return listRow(expenseClaimForm, "expense-2"); }, nullptr, nullptr },
+        { "a running instance's form saved at a step whose rights deny U", nullptr, nullptr, "chenjing",
+            [&] { return Request { "saveFormData", save("wf-form-expense", "wfi-expense-2", { { "Amount", 999999 } }) }; },
+            [&] { return std::string("当前节点不能修改表单：北京出差差旅费"); }, [&] { return cells("wf-form-expense", "wfi-expense-2"); }, nullptr, nullptr },
+        { "a file asked to go into a running instance's form at a step whose rights deny U", nullptr, nullptr, "chenjing",
+            [&] { return Request { "getFileUploadRequest", { { "count", "1" }, { "key", "form/qxdemo/wf-form-expense/wfi-expense-2/附件/${filename}" } } }; },
+            [&] { return std::string("当前节点不能修改表单：北京出差差旅费"); }, [&] { return files("wf-form-expense", "wfi-expense-2", "附件"); }, nullptr, nullptr },
+        // An object-storage post is checked when it arrives, as the ticket's user: the step it was
+        // asked for at has moved on since.
+        { "a file posted with a ticket asked for before the step moved on", "lina",
+            [&] {
+                heldTicket = storageTicket("wf-form-expense", "wfi-expense-1", "附件");
+                Json approved = action("saveAndUpdateWFStatus", wfAct(rights::expenseTpl, "wfi-expense-1", "expense-finance", "1", Json::array()));
+                ASSERT_TRUE(succeeded(approved)) << approved.dump();
+            },
+            "lina", [&] { return Request { "", {}, [&] { return storagePost(heldTicket); } }; },
+            [&] { return std::string("您不是当前节点的执行者：12月客户招待费"); }, [&] { return files("wf-form-expense", "wfi-expense-1", "附件"); }, nullptr, nullptr },
+        { "a file posted twice with a ticket for one", "zhangwei",
+            [&] {
+                heldTicket = storageTicket(customerForm, "customer-3", "Photo");
+                Json stored = storagePost(heldTicket);
+                ASSERT_TRUE(succeeded(stored)) << stored.dump();
+            },
+            "zhangwei", [&] { return Request { "", {}, [&] { return storagePost(heldTicket); } }; },
+            [&] { return std::string("The request signature does not match any ticket."); }, [&] { return files(customerForm, "customer-3", "Photo"); }, nullptr, nullptr },
+        // The template's control and veto reach the instances the user sees (the user's lists), not
+        // any instance of it named by id.
+        { "an instance suspended by one who does not see it", nullptr, nullptr, "lina",
+            [&] { return Request { "saveAndUpdateWFStatus", wfAct(rights::contractTpl, "4b24c25b-1830-5687-9b4d-7f1b212a0a72", "contract-gm", "11", Json::array()) }; },
+            [&] { return std::string("您没有控制流程的权限"); }, [&] { return history(rights::contractTpl, "4b24c25b-1830-5687-9b4d-7f1b212a0a72"); }, "zhangwei",
+            [&] { return Request { "saveAndUpdateWFStatus", wfAct(rights::contractTpl, "4b24c25b-1830-5687-9b4d-7f1b212a0a72", "contract-gm", "11", Json::array()) }; } },
+        { "an instance terminated by one who does not see it", nullptr, nullptr, "lina",
+            [&] { return Request { "saveAndUpdateWFStatus", wfAct(rights::contractTpl, "9f8a09ea-7ea8-5b7e-a1d1-c1e79a49565d", "contract-legal", "12", Json::array()) }; },
+            [&] { return std::string("您没有控制流程的权限"); }, [&] { return history(rights::contractTpl, "9f8a09ea-7ea8-5b7e-a1d1-c1e79a49565d"); }, "zhangwei",
+            [&] { return Request { "saveAndUpdateWFStatus", wfAct(rights::contractTpl, "9f8a09ea-7ea8-5b7e-a1d1-c1e79a49565d", "contract-legal", "12", Json::array()) }; } },
+        { "an instance vetoed by one who does not see it", nullptr, nullptr, "lina",
+            [&] { return Request { "saveAndUpdateWFStatus", wfAct(rights::contractTpl, "fb98f9ac-ee23-5256-8ea7-26d9b528773b", "contract-finance", "3", Json::array()) }; },
+            [&] { return std::string("您不是当前节点的执行者"); }, [&] { return history(rights::contractTpl, "fb98f9ac-ee23-5256-8ea7-26d9b528773b"); }, "zhangwei",
+            [&] { return Request { "saveAndUpdateWFStatus", wfAct(rights::contractTpl, "fb98f9ac-ee23-5256-8ea7-26d9b528773b", "contract-finance", "3", Json::array()) }; } },
+        // Last: the step's actor moves the instance on, without the change of its form.
+        { "a running instance's form changed by an action at a step whose rights deny U", nullptr, nullptr, "chenjing",
+            [&] {
+                Json forms = Json::array({ { { "formTplId", "wf-form-expense" }, { "isSubmit", "false" }, { "formInstanceId", "wfi-expense-2" }, { "JsonFormData", R"({"Amount":999999})" } } });
+                return Request { "saveAndUpdateWFStatus", wfAct(rights::expenseTpl, "wfi-expense-2", "expense-gm", "1", forms) };
+            },
+            [&] { return std::string("当前节点不能修改表单：北京出差差旅费"); },
+            [&] { return Json::array({ cells("wf-form-expense", "wfi-expense-2"), history(rights::expenseTpl, "wfi-expense-2") }); }, "chenjing",
+            [&] { return Request { "saveAndUpdateWFStatus", wfAct(rights::expenseTpl, "wfi-expense-2", "expense-gm", "1", Json::array()) }; } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,14 +474,14 @@ TEST_F(DevServerRightsTest, WhatTheServersAnswersDenyIsRefusedWithItsCause)
         as(c.other);
         Json before = c.stored();
         Request request = c.request();
-        Json refused = action(request.action, request.fields);
+        Json refused = sent(request);
         EXPECT_FALSE(succeeded(refused));
         EXPECT_EQ(refused["dto"]["message"], c.refusal()) << refused.dump();
         EXPECT_EQ(c.stored(), before) << "the refused request changed what it named";
         if (c.allowed) {
             as(c.allowedTo);
             Request allowed = c.allowed();
-            Json done = action(allowed.action, allowed.fields);
+            Json done = sent(allowed);
             EXPECT_TRUE(succeeded(done)) << done.dump();
             EXPECT_NE(c.stored(), before) << "the request that may go through changed nothing";
         }
@@ -380,6 +497,33 @@ TEST_F(DevServerRightsTest, WhatTheServersAnswersDenyIsRefusedWithItsCause)
     as("zhangwei");
     Json deleted = action("deleteFormDatas", { { "formTplId", rights::commentForm }, { "ids", linasMessage } });
     EXPECT_EQ(deleted["dto"]["message"], "只能删除自己发送的评论：" + linasMessage) << deleted.dump();
+
+    // A message that carries another user's name and position, and no sender, is listed under its
+    // sender's own, as the record holds them.
+    std::string zhangweisPosition = "f133d0eb-4b06-5939-bdbd-dce9ed353f9c";
+    std::string linasId = as("lina");
+    Json posing = { { "CmtUserName", "销售经理-张伟" }, { "CmtPositionId", zhangweisPosition }, { "CmtObjType", "流程" },
+        { "CmtObjTplId", devserver::DevServer::emptyThreadTplId }, { "CmtObjInstanceId", devserver::DevServer::emptyThreadInstanceId },
+        { "CmtMessageType", "1" }, { "CmtMessageContent", "冒名" }, { "CmtSendingTime", "2026-12-13 09:00:00" } };
+    Json posed = action("saveFormData", { { "formTplId", rights::commentForm }, { "isSubmit", "true" }, { "formInstanceId", "" }, { "JsonFormData", posing.dump() } });
+    ASSERT_TRUE(succeeded(posed)) << posed.dump();
+    Json conditions = Json::array({ { { "Id", "q-cmt-objinstance" }, { "Operator", "=" }, { "DestValue", devserver::DevServer::emptyThreadInstanceId } } });
+    Json thread = action("doReportQuery", { { "reportTplId", rights::commentReport }, { "queryString", conditions.dump() }, { "start", "0" },
+                                              { "limit", "100" }, { "sort", "OrderIndex" }, { "dir", "DESC" } })["dto"]["data"];
+    ASSERT_FALSE(thread.empty()) << thread.dump();
+    const Json& newest = thread[0];
+    EXPECT_EQ(newest["CmtMessageContent"], "冒名");
+    Json listed = { newest["CmtUserId"], newest["CmtUserName"], newest["CmtPositionId"] };
+    EXPECT_EQ(listed, Json::array({ linasId, "会计-李娜", "24d72231-5eb5-507a-a2ae-9f290e0c80dd" }));
+    Json record = action("getFormData", { { "formTplId", rights::commentForm }, { "formInstanceId", posed["dto"]["data"] } })["dto"]["data"];
+    for (auto& cell : record) {
+        if (cell["fieldName"] == "CmtUserName") {
+            EXPECT_EQ(cell["value"], "会计-李娜");
+        }
+        if (cell["fieldName"] == "CmtPositionId") {
+            EXPECT_EQ(cell["value"], "24d72231-5eb5-507a-a2ae-9f290e0c80dd");
+        }
+    }
 }
 
 // The answers that carry rights give what the server keeps: the role answer, a form list's and a

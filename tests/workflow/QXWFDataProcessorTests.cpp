@@ -658,9 +658,10 @@ TEST_F(WorkflowServerTest, ActionWhoseAnswerIsLostRefreshesTheListBeforeItEnds)
 // more, and the main form keeps what the user typed.
 TEST_F(WorkflowServerTest, ActionWhoseAnswerIsLostReadsTheOpenInstanceAgainAndKeepsTheEdits)
 {
-    logOnAs("chenjing");
+    // The finance step's rights let its actor change the main form.
+    logOnAs("lina");
     auto list = listProcessor(expenseTpl);
-    auto processor = openInstance(expenseTpl, item(*list, "wfi-expense-2"));
+    auto processor = openInstance(expenseTpl, item(*list, "wfi-expense-1"));
     Completion history;
     processor->getWFRunResultWithFinishedBlock(history.block());
     ASSERT_TRUE(run(history));
@@ -670,7 +671,7 @@ TEST_F(WorkflowServerTest, ActionWhoseAnswerIsLostReadsTheOpenInstanceAgainAndKe
     server.setFault(devserver::FaultKind::DropAfterStoring, { "saveAndUpdateWFStatus", 1 });
     server.clearRequests();
     Completion done;
-    processor->updateWFStatusWithActionResult("3", "超出预算", Value(), done.block());
+    processor->updateWFStatusWithActionResult("2", "票据不全", Value(), done.block());
     ASSERT_TRUE(run(done));
     EXPECT_FALSE(done.success);
     EXPECT_EQ(server.requestsForAction("saveAndUpdateWFStatus").size(), 1u) << "sent once";
