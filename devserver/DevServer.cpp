@@ -335,6 +335,14 @@ public:
     // Whether the library read on past the bytes the gate read: what is left on the connection is
     // no start of a next request.
     bool readPastArrived() const { return m_readPast; }
+    // Lets go of the bytes the library has read (a body it has read into a buffer of its own),
+    // keeping those that follow.
+    void releaseRead()
+    {
+        m_arrived.erase(0, m_arrivedRead);
+        m_arrived.shrink_to_fit();
+        m_arrivedRead = 0;
+    }
 
     bool is_readable() const override { return m_arrivedRead < m_arrived.size(); }
     bool is_writable() const override { return wait(POLLOUT, m_writeTimeout); }
@@ -397,6 +405,14 @@ private:
     std::chrono::milliseconds m_writeTimeout;
 };
 
+// The connection whose request the worker serves, for the post handler to let go of a body's bytes
+// once it has read them.
+ConnectionStream*& servedStream()
+{
+    thread_local ConnectionStream* stream = nullptr;
+    return stream;
+}
+
 // The HTTP server whose connections wait in a ConnectionGate between requests: a worker serves one
 // request that has arrived, then hands the connection back to the gate. Idle connections, slow headers
 // and slow bodies thus hold no worker.
@@ -438,8 +454,10 @@ public:
             return;
         }
         ConnectionStream stream(std::move(arrived), std::chrono::seconds(5));
+        servedStream() = &stream;
         bool closed = false;
         bool answered = process_request(stream, false, closed, nullptr);
+        servedStream() = nullptr;
         if (answered && !closed && !closeAfterAnswer() && !stream.readPastArrived()) {
             m_gate->park(socket, stream.unread());
             return;
@@ -642,8 +660,8 @@ public:
     void stop();
 
     void route();
-    // The parts of a multipart post in the order they came, when the route read them itself.
-    void handle(const httplib::Request&, httplib::Response&, const std::vector<UploadedFile>* orderedParts = nullptr);
+    // A post's fields and files come read (multipart parts in the order they came), and are taken.
+    void handle(const httplib::Request&, httplib::Response&, FormFields* postedFields = nullptr, std::vector<UploadedFile>* postedFiles = nullptr);
     Answer answer(const httplib::Request&, const LoggedRequest&, const std::string& baseUrl);
     Answer logOn(const LoggedRequest&, const std::string& sessionToken, const std::string& baseUrl);
     Answer action(const LoggedRequest&, const std::string& sessionToken, const std::string& baseUrl);
@@ -843,8 +861,6 @@ void DevServer::Impl::route()
                         parts.back().content.append(data, length);
                     return true;
                 });
-            for (auto& part : parts)
-                whole.files.emplace(part.fieldName, httplib::MultipartFormData { part.fieldName, part.content, part.fileName, part.contentType });
         } else {
             // A declared length is read into a body of its size, not one grown by doubling.
             std::string declared = request.get_header_value("Content-Length");
@@ -871,7 +887,23 @@ void DevServer::Impl::route()
             response.set_content(response.status == 413 ? "请求内容过大" : "请求内容不完整", "text/plain; charset=utf-8");
             return;
         }
-        handle(whole, response, request.is_multipart_form_data() ? &parts : nullptr);
+        // What one post holds at once is bounded by a few times its body: the bytes the gate read go
+        // once the body is read from them, and the body once its fields are.
+        if (ConnectionStream* stream = servedStream())
+            stream->releaseRead();
+        FormFields fields;
+        std::vector<UploadedFile> files;
+        for (auto& part : parts) {
+            if (part.fileName.empty())
+                fields.emplace_back(std::move(part.fieldName), std::move(part.content));
+            else
+                files.push_back(std::move(part));
+        }
+        if (!request.is_multipart_form_data()) {
+            fields = parseForm(whole.body);
+            std::string().swap(whole.body);
+        }
+        handle(whole, response, &fields, &files);
     };
     m_server->Post(logonPath, postHandler);
     m_server->Post(actionPath, postHandler);
@@ -951,7 +983,7 @@ std::optional<CannedAnswer> DevServer::Impl::takeCannedAnswer(const LoggedReques
     return std::nullopt;
 }
 
-void DevServer::Impl::handle(const httplib::Request& request, httplib::Response& response, const std::vector<UploadedFile>* orderedParts)
+void DevServer::Impl::handle(const httplib::Request& request, httplib::Response& response, FormFields* postedFields, std::vector<UploadedFile>* postedFiles)
 {
     LoggedRequest logged;
     logged.method = request.method;
@@ -968,23 +1000,10 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
     for (auto& [key, value] : request.headers)
         logged.headers.emplace_back(key, value);
     logged.cookies = parseCookies(request.get_header_value("Cookie"));
-    if (orderedParts) {
-        for (auto& part : *orderedParts) {
-            if (part.fileName.empty())
-                logged.fields.emplace_back(part.fieldName, part.content);
-            else
-                logged.files.push_back(part);
-        }
-    } else if (request.is_multipart_form_data()) {
-        for (auto& [name, part] : request.files) {
-            if (part.filename.empty())
-                logged.fields.emplace_back(name, part.content);
-            else
-                logged.files.push_back({ name, part.filename, part.content_type, part.content });
-        }
-    } else if (request.method == "POST") {
-        logged.fields = parseForm(request.body);
-    }
+    if (postedFields)
+        logged.fields = std::move(*postedFields);
+    if (postedFiles)
+        logged.files = std::move(*postedFiles);
 
     std::optional<FaultRule> delay;
     std::optional<FaultRule> drop;

@@ -709,7 +709,7 @@ TEST_F(DevServerHostileClientTest, FramingsTheHttpLibraryReadsApartAreRefusedAtO
 // Once the bodies that wait take all their room, a request whose body is still to come is refused at
 // once with 503, a declared length, chunks or a body that lasts until the close alike, while one
 // whose body has come whole is served. The room is 1 MB here, taken by one body that the gate told
-// to go on (so that it has taken its room) and that never comes. Each row is sent on 66 connections
+// to go on (so that it has taken its room) and whose last byte never comes. Each row is sent on 66 connections
 // beside a logged-on client, whose longest wait stays under a second. (Once the bodies that waited
 // held their most, every new request went to a worker unread: 66 held every worker, and a logged-on
 // user waited for as long as they kept their connections.)
@@ -729,6 +729,7 @@ TEST_F(DevServerHostileClientTest, BodiesThatFindNoRoomAreRefusedAtOnce)
     ASSERT_TRUE(filler.connected());
     ASSERT_TRUE(filler.send(request(cookie + "Expect: 100-continue\r\nContent-Length: " + std::to_string(room) + "\r\n", "")));
     ASSERT_EQ(filler.statusLine(), "HTTP/1.1 100");
+    ASSERT_TRUE(filler.send(std::string(room - 1, 'a')));
 
     struct Case {
         const char* name;
