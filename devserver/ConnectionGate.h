@@ -162,11 +162,13 @@ private:
     // Takes the connections parked since the last round into the gate's own table.
     void adoptParked(std::chrono::steady_clock::time_point now, std::vector<int>& toLook);
     // Reads what has arrived on the connection and answers whether its request is whole (or is to
-    // go to a worker as it is); false with the connection dropped when the client went away.
+    // go to a worker marked to be refused); false with the connection dropped when the client went
+    // away.
     bool readArrived(int socket, Waiting&, std::chrono::steady_clock::time_point now, bool& arrived);
     Progress progress(int socket, Waiting&);
-    // Reads the header's framing: its body's length or chunks; Arrived when the request goes to a
-    // worker without its body (none, or one the worker refuses unread).
+    // Reads the header's framing: its body's length or chunks, and takes a declared length's room;
+    // Arrived when the request goes to a worker with its body whole (none, or one that came with the
+    // header) or marked to be refused.
     Progress readFraming(int socket, Waiting&);
     Progress readChunks(Waiting&);
     // Sets what the connection's body takes of the room for waiting bodies.
