@@ -50,12 +50,14 @@ bool methodHasBody(std::string_view method)
     return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
 }
 
-// Whether a request's first line, with its line end, reads as an HTTP/1.0 or HTTP/1.1 request line:
-// a method, a target and the protocol, ended by CRLF. Any other line is refused by the worker as it
-// is; an HTTP/0.9 request ("GET /" and CRLF) has no header after it, so its header's end is never
-// waited for.
+// Whether a request's first line, with its line end, reads as a request line: a method the HTTP
+// library serves, one space, a target of visible characters, one space, "HTTP/1.1" or "HTTP/1.0" and
+// CRLF. The library reads blanks and tabs before, between and after these words too (" POST / HTTP/1.1",
+// "POST / HTTP/1.1\t"), and then its header at the client's pace; the gate reads no such line, and
+// refuses it, as it does an HTTP/0.9 request ("GET /" and CRLF, which has no header after it).
 bool isRequestLine(std::string_view line)
 {
+    static constexpr std::string_view methods[] = { "GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI" };
     if (!line.ends_with("\r\n"))
         return false;
     line.remove_suffix(2);
@@ -63,7 +65,10 @@ bool isRequestLine(std::string_view line)
         return false;
     line.remove_suffix(std::string_view(" HTTP/1.1").size());
     size_t space = line.find(' ');
-    return space != std::string_view::npos && space > 0 && space + 1 < line.size();
+    if (space == std::string_view::npos || std::find(std::begin(methods), std::end(methods), line.substr(0, space)) == std::end(methods))
+        return false;
+    std::string_view target = line.substr(space + 1);
+    return !target.empty() && std::all_of(target.begin(), target.end(), [](char c) { return static_cast<unsigned char>(c) > ' ' && c != '\x7f'; });
 }
 
 // The size a chunk's size line gives (its line end included), or none for a line that is no size
@@ -170,11 +175,17 @@ void ConnectionGate::close()
         m_thread.join();
 }
 
+void ConnectionGate::claim(Waiting& waiting, uint64_t bytes)
+{
+    m_bodyBytes = m_bodyBytes - waiting.claimed + bytes;
+    waiting.claimed = bytes;
+}
+
 void ConnectionGate::drop(int socket)
 {
     auto found = m_waiting.find(socket);
     if (found != m_waiting.end()) {
-        m_buffered -= found->second.bytes.size();
+        claim(found->second, 0);
         m_waiting.erase(found);
     }
     ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
@@ -207,14 +218,12 @@ void ConnectionGate::adoptParked(std::chrono::steady_clock::time_point now, std:
         waiting.since = now;
         waiting.firstByte = now;
         waiting.bytes = std::move(parked.arrived);
-        m_buffered += waiting.bytes.size();
         // Edge-triggered: an event comes with every arrival of bytes (and at once for bytes already
         // there), so a request that is still incomplete is looked at again only when more of it comes.
         epoll_event event {};
         event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
         event.data.fd = parked.socket;
         if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, parked.socket, &event) != 0) {
-            m_buffered -= waiting.bytes.size();
             endConnection(parked.socket);
             continue;
         }
@@ -268,7 +277,9 @@ ConnectionGate::Progress ConnectionGate::readFraming(int socket, Waiting& waitin
             unclear = unclear || value.empty();
             chunked = lowered(value) == "chunked";
         } else if (sameName(name, "Expect")) {
-            asksToContinue = value == "100-continue";
+            // The expectation's word is read in any case, and only as written: the HTTP library
+            // unescapes it, and would tell "%3100-continue" to go on.
+            asksToContinue = sameName(value, "100-continue");
         }
     }
     // A body the server does not read is refused unread: a length that is unclear, beside an
@@ -297,11 +308,24 @@ ConnectionGate::Progress ConnectionGate::readFraming(int socket, Waiting& waitin
     waiting.chunkAt = waiting.headerLength;
     waiting.headerEnd = std::chrono::steady_clock::now();
     waiting.lastByte = waiting.headerEnd;
-    // A client that asks whether to send its body is told to, as the HTTP library tells it; the
-    // worker's own telling is then left out.
-    if (asksToContinue && progress(socket, waiting) == Progress::NeedsMore) {
-        waiting.continueSent = ::send(socket, continueAnswer.data(), continueAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(continueAnswer.size());
+    if (progress(socket, waiting) == Progress::Arrived)
+        return Progress::Arrived;
+    // A declared length takes its room whole before any more of it is read; a body that has arrived
+    // whole is in memory already and goes on.
+    if (waiting.phase == Phase::Body) {
+        uint64_t room = m_roundLimits.maximumWaitingBodies > m_bodyBytes ? m_roundLimits.maximumWaitingBodies - m_bodyBytes : 0;
+        if (waiting.bodyLength > room) {
+            waiting.refusal = GateRefusal::GateFull;
+            return Progress::Arrived;
+        }
+        claim(waiting, waiting.bodyLength);
+        // The body is read into a buffer of its size, not one grown by doubling.
+        waiting.bytes.reserve(static_cast<size_t>(waiting.headerLength + waiting.bodyLength));
     }
+    // A client that asks whether to send its body is told to by the gate alone, once: the worker
+    // leaves out the HTTP library's own telling.
+    if (asksToContinue)
+        ::send(socket, continueAnswer.data(), continueAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     return Progress::NeedsMore;
 }
 
@@ -380,8 +404,10 @@ ConnectionGate::Progress ConnectionGate::progress(int socket, Waiting& waiting)
             size_t lineEnd = waiting.bytes.find('\n', waiting.headerSearched);
             if (lineEnd != std::string::npos) {
                 waiting.requestLineRead = true;
-                if (!isRequestLine(std::string_view(waiting.bytes).substr(0, lineEnd + 1)))
+                if (!isRequestLine(std::string_view(waiting.bytes).substr(0, lineEnd + 1))) {
+                    waiting.refusal = GateRefusal::UnreadableRequestLine;
                     return Progress::Arrived;
+                }
             }
         }
         // The empty line may have begun in the bytes looked at before.
@@ -411,7 +437,11 @@ ConnectionGate::Progress ConnectionGate::progress(int socket, Waiting& waiting)
         }
         return readChunks(waiting);
     case Phase::UntilClose:
-        return waiting.bytes.size() - waiting.headerLength > m_roundLimits.maximumBody ? Progress::Arrived : Progress::NeedsMore;
+        if (waiting.bytes.size() - waiting.headerLength > m_roundLimits.maximumBody) {
+            waiting.refusal = GateRefusal::BodyTooLarge;
+            return Progress::Arrived;
+        }
+        return Progress::NeedsMore;
     }
     return Progress::Arrived;
 }
@@ -419,8 +449,7 @@ ConnectionGate::Progress ConnectionGate::progress(int socket, Waiting& waiting)
 bool ConnectionGate::readArrived(int socket, Waiting& waiting, std::chrono::steady_clock::time_point now, bool& arrived)
 {
     for (;;) {
-        // Past the bytes that may wait in memory, a request goes to a worker as it is.
-        if (progress(socket, waiting) == Progress::Arrived || m_buffered >= maximumBufferedBytes) {
+        if (progress(socket, waiting) == Progress::Arrived) {
             arrived = true;
             return true;
         }
@@ -430,12 +459,23 @@ bool ConnectionGate::readArrived(int socket, Waiting& waiting, std::chrono::stea
             wanted = maximumHeaderBytes - before;
         else if (waiting.phase == Phase::Body)
             wanted = static_cast<size_t>(waiting.headerLength + waiting.bodyLength - before);
+        else {
+            // Chunks and a body that lasts until the close take room as they arrive; once there is
+            // none, the request is refused.
+            claim(waiting, before - waiting.headerLength);
+            uint64_t room = m_roundLimits.maximumWaitingBodies > m_bodyBytes ? m_roundLimits.maximumWaitingBodies - m_bodyBytes : 0;
+            if (room == 0) {
+                waiting.refusal = GateRefusal::GateFull;
+                arrived = true;
+                return true;
+            }
+            wanted = static_cast<size_t>(std::min<uint64_t>(wanted, room));
+        }
         wanted = std::min(wanted, readPiece);
         waiting.bytes.resize(before + wanted);
         ssize_t count = ::recv(socket, waiting.bytes.data() + before, wanted, MSG_DONTWAIT);
         waiting.bytes.resize(before + static_cast<size_t>(std::max<ssize_t>(count, 0)));
         if (count > 0) {
-            m_buffered += static_cast<size_t>(count);
             if (before == 0 && waiting.phase == Phase::Header)
                 waiting.firstByte = now;
             waiting.lastByte = now;
@@ -491,11 +531,9 @@ void ConnectionGate::run()
             if (!arrived)
                 continue;
             ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
-            m_buffered -= found->second.bytes.size();
             auto& waiting = found->second;
-            // A body handed over before it has arrived whole keeps the time it had in the gate.
-            auto deadline = (waiting.phase == Phase::Header ? now : waiting.headerEnd) + m_roundLimits.body;
-            ready.push_back({ socket, std::move(waiting.bytes), waiting.continueSent, waiting.refusal, deadline });
+            claim(waiting, 0);
+            ready.push_back({ socket, std::move(waiting.bytes), waiting.refusal });
             m_waiting.erase(found);
             m_waitingCount = m_waiting.size();
         }

@@ -89,9 +89,22 @@ std::string formDecoded(std::string_view text)
     return result;
 }
 
+// The fields of a URL-encoded form: its pieces between "&" that are not empty.
+size_t formFieldCount(std::string_view text)
+{
+    size_t count = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = std::min(text.find('&', start), text.size());
+        count += end > start;
+        start = end + 1;
+    }
+    return count;
+}
+
 FormFields parseForm(std::string_view text)
 {
     FormFields fields;
+    fields.reserve(formFieldCount(text));
     while (!text.empty()) {
         size_t end = text.find('&');
         std::string_view pair = text.substr(0, end);
@@ -303,62 +316,54 @@ void closeWithAnswer(const httplib::Request& request, httplib::Response& respons
         response.set_header("Connection", "close");
 }
 
-// A connection as the HTTP library reads and writes it: first the bytes of the request that the gate
-// read (its header, its body when the gate could tell its end, and whatever came after), then the
-// connection itself. Each wait for more bytes is bounded by the read time-out, and the request's
-// reading as a whole by its deadline, so a body that the gate handed over unread holds a worker for a
-// bounded time; writing is bounded per wait by the write time-out.
+// A connection as the HTTP library reads and writes it: the library reads the bytes of the request
+// that the gate read (its header and body whole, and whatever came after), and nothing off the
+// connection itself, so that no client holds a worker at its own pace. A request the library reads
+// past those bytes (one the gate read otherwise than the library) finds their end there; writing is
+// bounded per wait by the write time-out.
 class ConnectionStream final : public httplib::Stream {
 public:
-    ConnectionStream(ArrivedRequest arrived, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout,
-        std::chrono::steady_clock::time_point readDeadline)
+    ConnectionStream(ArrivedRequest arrived, std::chrono::milliseconds writeTimeout)
         : m_socket(arrived.socket)
         , m_arrived(std::move(arrived.bytes))
-        , m_continueSent(arrived.continueSent)
-        , m_readTimeout(readTimeout)
         , m_writeTimeout(writeTimeout)
-        , m_readDeadline(readDeadline)
     {
     }
 
     // The bytes the gate read that the request did not use: the start of the next one.
     std::string unread() const { return m_arrived.substr(m_arrivedRead); }
-
-    bool is_readable() const override
+    // Whether the library read on past the bytes the gate read: what is left on the connection is
+    // no start of a next request.
+    bool readPastArrived() const { return m_readPast; }
+    // Lets go of the bytes the library has read (a body it has read into a buffer of its own),
+    // keeping those that follow.
+    void releaseRead()
     {
-        if (m_arrivedRead < m_arrived.size())
-            return true;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_readDeadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        return wait(POLLIN, std::min(left, m_readTimeout));
+        m_arrived.erase(0, m_arrivedRead);
+        m_arrived.shrink_to_fit();
+        m_arrivedRead = 0;
     }
+
+    bool is_readable() const override { return m_arrivedRead < m_arrived.size(); }
     bool is_writable() const override { return wait(POLLOUT, m_writeTimeout); }
     ssize_t read(char* bytes, size_t size) override
     {
-        // The library reads the request line and headers a byte at a time: they come from the bytes
-        // the gate read, not from a system call each.
-        if (m_arrivedRead < m_arrived.size()) {
-            size_t count = std::min(size, m_arrived.size() - m_arrivedRead);
-            std::memcpy(bytes, m_arrived.data() + m_arrivedRead, count);
-            m_arrivedRead += count;
-            return static_cast<ssize_t>(count);
+        if (m_arrivedRead == m_arrived.size()) {
+            m_readPast = m_readPast || size > 0;
+            return 0;
         }
-        if (!is_readable())
-            return -1;
-        ssize_t count;
-        do
-            count = ::recv(m_socket, bytes, size, 0);
-        while (count < 0 && errno == EINTR);
-        return count;
+        size_t count = std::min(size, m_arrived.size() - m_arrivedRead);
+        std::memcpy(bytes, m_arrived.data() + m_arrivedRead, count);
+        m_arrivedRead += count;
+        return static_cast<ssize_t>(count);
     }
     ssize_t write(const char* bytes, size_t size) override
     {
-        // The gate told the client to send its body already; it is not told again.
-        if (m_continueSent && std::string_view(bytes, size) == "HTTP/1.1 100 Continue\r\n\r\n") {
-            m_continueSent = false;
+        // The gate told a client that asked whether to send its body, and only one whose expectation
+        // it read as written; the library's own telling (of an expectation it read unescaped, or of a
+        // body that had already come) is left out.
+        if (std::string_view(bytes, size) == "HTTP/1.1 100 Continue\r\n\r\n")
             return static_cast<ssize_t>(size);
-        }
         if (!is_writable())
             return -1;
         ssize_t count;
@@ -396,11 +401,17 @@ private:
     int m_socket;
     std::string m_arrived;
     size_t m_arrivedRead { 0 };
-    bool m_continueSent { false };
-    std::chrono::milliseconds m_readTimeout;
+    bool m_readPast { false };
     std::chrono::milliseconds m_writeTimeout;
-    std::chrono::steady_clock::time_point m_readDeadline;
 };
+
+// The connection whose request the worker serves, for the post handler to let go of a body's bytes
+// once it has read them.
+ConnectionStream*& servedStream()
+{
+    thread_local ConnectionStream* stream = nullptr;
+    return stream;
+}
 
 // The HTTP server whose connections wait in a ConnectionGate between requests: a worker serves one
 // request that has arrived, then hands the connection back to the gate. Idle connections, slow headers
@@ -417,6 +428,9 @@ public:
         switch (arrived.refusal) {
         case GateRefusal::None:
             break;
+        case GateRefusal::UnreadableRequestLine:
+            refuseUnread(socket, 400, "Bad Request", "请求行无法读取");
+            return;
         case GateRefusal::HeaderTooLarge:
             refuseUnread(socket, 400, "Bad Request", "请求头过大");
             return;
@@ -435,13 +449,16 @@ public:
         case GateRefusal::BodyTooLarge:
             refuseUnread(socket, 413, "Payload Too Large", "请求内容过大");
             return;
+        case GateRefusal::GateFull:
+            refuseUnread(socket, 503, "Service Unavailable", "服务器正忙，请稍后再试");
+            return;
         }
-        auto limits = m_gate->limits();
-        auto readDeadline = arrived.readDeadline;
-        ConnectionStream stream(std::move(arrived), limits.bodyPause, std::chrono::seconds(5), readDeadline);
+        ConnectionStream stream(std::move(arrived), std::chrono::seconds(5));
+        servedStream() = &stream;
         bool closed = false;
         bool answered = process_request(stream, false, closed, nullptr);
-        if (answered && !closed && !closeAfterAnswer()) {
+        servedStream() = nullptr;
+        if (answered && !closed && !closeAfterAnswer() && !stream.readPastArrived()) {
             m_gate->park(socket, stream.unread());
             return;
         }
@@ -574,9 +591,8 @@ bool isChunkedAlone(std::string value)
 // server does not implement it), a body length that cannot be told for sure (two Content-Length
 // headers that differ, one that is not a number, or one beside a chunked body: 400) and a declared
 // length past the largest body (413; the HTTP library would read and drop all of it first). The
-// connection closes after the answer. The gate refuses these before a worker sees them; a request
-// that it handed over as it was, while the bodies that wait hold their most, is refused here, as
-// the library read its header.
+// connection closes after the answer. The gate refuses these before a worker sees them; this is the
+// same refusal as the library reads the header, should the two ever read one apart.
 httplib::Server::HandlerResponse refuseUnreadBodies(const httplib::Request& request, httplib::Response& response, size_t maximumBody)
 {
     requestRouted() = true;
@@ -644,8 +660,8 @@ public:
     void stop();
 
     void route();
-    // The parts of a multipart post in the order they came, when the route read them itself.
-    void handle(const httplib::Request&, httplib::Response&, const std::vector<UploadedFile>* orderedParts = nullptr);
+    // A post's fields and files come read (multipart parts in the order they came), and are taken.
+    void handle(const httplib::Request&, httplib::Response&, FormFields* postedFields = nullptr, std::vector<UploadedFile>* postedFiles = nullptr);
     Answer answer(const httplib::Request&, const LoggedRequest&, const std::string& baseUrl);
     Answer logOn(const LoggedRequest&, const std::string& sessionToken, const std::string& baseUrl);
     Answer action(const LoggedRequest&, const std::string& sessionToken, const std::string& baseUrl);
@@ -822,6 +838,7 @@ void DevServer::Impl::route()
         size_t limit = m_gate->limits().maximumBody;
         size_t received = 0;
         bool tooLarge = false;
+        bool tooManyFields = false;
         auto take = [&](size_t length) {
             received += length;
             tooLarge = tooLarge || received > limit;
@@ -831,6 +848,9 @@ void DevServer::Impl::route()
         if (request.is_multipart_form_data()) {
             read = reader(
                 [&](const httplib::MultipartFormData& part) {
+                    tooManyFields = parts.size() >= DevServer::maximumFormFields;
+                    if (tooManyFields)
+                        return false;
                     parts.push_back({ part.name, part.filename, part.content_type, {} });
                     return true;
                 },
@@ -841,15 +861,24 @@ void DevServer::Impl::route()
                         parts.back().content.append(data, length);
                     return true;
                 });
-            for (auto& part : parts)
-                whole.files.emplace(part.fieldName, httplib::MultipartFormData { part.fieldName, part.content, part.fileName, part.contentType });
         } else {
+            // A declared length is read into a body of its size, not one grown by doubling.
+            std::string declared = request.get_header_value("Content-Length");
+            if (!declared.empty() && declared.size() <= 18 && declared.find_first_not_of("0123456789") == std::string::npos)
+                whole.body.reserve(std::min<size_t>(std::stoull(declared), limit));
             read = reader([&](const char* data, size_t length) {
                 if (!take(length))
                     return false;
                 whole.body.append(data, length);
                 return true;
             });
+            tooManyFields = read && formFieldCount(whole.body) > DevServer::maximumFormFields;
+        }
+        if (tooManyFields) {
+            response.status = 413;
+            closeWithAnswer(request, response);
+            response.set_content("请求的表单字段过多：至多 " + std::to_string(DevServer::maximumFormFields) + " 个", "text/plain; charset=utf-8");
+            return;
         }
         if (!read) {
             // A body too large, or one that did not arrive whole: nothing of it is taken.
@@ -858,7 +887,23 @@ void DevServer::Impl::route()
             response.set_content(response.status == 413 ? "请求内容过大" : "请求内容不完整", "text/plain; charset=utf-8");
             return;
         }
-        handle(whole, response, request.is_multipart_form_data() ? &parts : nullptr);
+        // What one post holds at once is bounded by a few times its body: the bytes the gate read go
+        // once the body is read from them, and the body once its fields are.
+        if (ConnectionStream* stream = servedStream())
+            stream->releaseRead();
+        FormFields fields;
+        std::vector<UploadedFile> files;
+        for (auto& part : parts) {
+            if (part.fileName.empty())
+                fields.emplace_back(std::move(part.fieldName), std::move(part.content));
+            else
+                files.push_back(std::move(part));
+        }
+        if (!request.is_multipart_form_data()) {
+            fields = parseForm(whole.body);
+            std::string().swap(whole.body);
+        }
+        handle(whole, response, &fields, &files);
     };
     m_server->Post(logonPath, postHandler);
     m_server->Post(actionPath, postHandler);
@@ -938,7 +983,7 @@ std::optional<CannedAnswer> DevServer::Impl::takeCannedAnswer(const LoggedReques
     return std::nullopt;
 }
 
-void DevServer::Impl::handle(const httplib::Request& request, httplib::Response& response, const std::vector<UploadedFile>* orderedParts)
+void DevServer::Impl::handle(const httplib::Request& request, httplib::Response& response, FormFields* postedFields, std::vector<UploadedFile>* postedFiles)
 {
     LoggedRequest logged;
     logged.method = request.method;
@@ -955,23 +1000,10 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
     for (auto& [key, value] : request.headers)
         logged.headers.emplace_back(key, value);
     logged.cookies = parseCookies(request.get_header_value("Cookie"));
-    if (orderedParts) {
-        for (auto& part : *orderedParts) {
-            if (part.fileName.empty())
-                logged.fields.emplace_back(part.fieldName, part.content);
-            else
-                logged.files.push_back(part);
-        }
-    } else if (request.is_multipart_form_data()) {
-        for (auto& [name, part] : request.files) {
-            if (part.filename.empty())
-                logged.fields.emplace_back(name, part.content);
-            else
-                logged.files.push_back({ name, part.filename, part.content_type, part.content });
-        }
-    } else if (request.method == "POST") {
-        logged.fields = parseForm(request.body);
-    }
+    if (postedFields)
+        logged.fields = std::move(*postedFields);
+    if (postedFiles)
+        logged.files = std::move(*postedFiles);
 
     std::optional<FaultRule> delay;
     std::optional<FaultRule> drop;

@@ -60,6 +60,10 @@ public:
     // (RequestLogEntry), and a large one gives its memory back to the system when it goes.
     static constexpr size_t defaultRequestLogByteLimit = 256u << 20;
     static constexpr size_t maximumLoggedPartBytes = 8u << 20;
+    // A post's form holds at most this many fields (URL-encoded pairs or multipart parts), or it is
+    // refused with 413: each field costs its own memory beside its bytes, so that 64 MB of "a=&"
+    // would take gigabytes as fields where the bytes alone take 64 MB.
+    static constexpr size_t maximumFormFields = 10000;
 
     // The data folder of the source tree (devserver/data).
     static std::string defaultDataDirectory();

@@ -635,7 +635,9 @@ TEST_F(DevServerHostileClientTest, UnreadableRequestsAreRefusedAtOnce)
 }
 
 // A request whose framing the gate would read apart from the HTTP library is refused at once, before
-// a worker reads it: the library reads a chunk's size with strtoul ("0x10" is 16, where the gate
+// a worker reads it: the library reads a request line with blanks and tabs around its words (the
+// gate handed such a line over unread, and the library waited for its header at the client's pace),
+// a chunk's size with strtoul ("0x10" is 16, where the gate
 // read its "0" as the last chunk and handed the request over with its body still to come), a size
 // line of any length, unescaped header values ("%31%30" is 10) and no header whose value is empty
 // (a POST without a length is read until the client closes). Each row is sent on 66 connections,
@@ -655,11 +657,19 @@ TEST_F(DevServerHostileClientTest, FramingsTheHttpLibraryReadsApartAreRefusedAtO
     ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
     std::string cookie = "Cookie: " + std::string(DevServer::sessionCookieName) + "=" + m_cookie + "\r\n";
     std::string chunked = cookie + "Transfer-Encoding: chunked\r\n";
+    std::string target = std::string(actionPath) + "?action=getServerTime";
+    // A request line as the library reads it, then the start of a header whose rest never comes.
+    auto lineThenHeader = [&](const std::string& line) { return line + "\r\nHost: 127.0.0.1\r\n" + cookie + "Content-Le"; };
     struct Case {
         const char* name;
         std::string bytes;
         const char* status;
     } cases[] = {
+        { "a blank before the request line, its header to come", lineThenHeader(" POST " + target + " HTTP/1.1"), "HTTP/1.1 400" },
+        { "a tab before the request line, its header to come", lineThenHeader("\tGET " + target + " HTTP/1.1"), "HTTP/1.1 400" },
+        { "a blank after the protocol, its header to come", lineThenHeader("POST " + target + " HTTP/1.1 "), "HTTP/1.1 400" },
+        { "a tab after the protocol, its header to come", lineThenHeader("POST " + target + " HTTP/1.1\t"), "HTTP/1.1 400" },
+        { "two blanks between the words, its header to come", lineThenHeader("POST  " + target + "  HTTP/1.0"), "HTTP/1.1 400" },
         { "a chunk size with a 0x prefix, its data to come", request(chunked, "0x10\r\n\r\na=1"), "HTTP/1.1 400" },
         { "a chunk size with a sign", request(chunked, "+10\r\na=1"), "HTTP/1.1 400" },
         { "a chunk size after blanks", request(chunked, " 10\r\na=1"), "HTTP/1.1 400" },
@@ -694,6 +704,138 @@ TEST_F(DevServerHostileClientTest, FramingsTheHttpLibraryReadsApartAreRefusedAtO
             ASSERT_EQ(text->substr(0, 12), c.status) << *text;
         }
     }
+}
+
+// Once the bodies that wait take all their room, a request whose body is still to come is refused at
+// once with 503, a declared length, chunks or a body that lasts until the close alike, while one
+// whose body has come whole is served. The room is 1 MB here, taken by one body that the gate told
+// to go on (so that it has taken its room) and whose last byte never comes. Each row is sent on 66 connections
+// beside a logged-on client, whose longest wait stays under a second. (Once the bodies that waited
+// held their most, every new request went to a worker unread: 66 held every worker, and a logged-on
+// user waited for as long as they kept their connections.)
+TEST_F(DevServerHostileClientTest, BodiesThatFindNoRoomAreRefusedAtOnce)
+{
+    constexpr size_t hostileCount = 66;
+    constexpr size_t room = 1024 * 1024;
+    ConnectionLimits limits;
+    limits.header = std::chrono::minutes(10);
+    limits.body = std::chrono::minutes(10);
+    limits.bodyPause = std::chrono::minutes(10);
+    limits.maximumWaitingBodies = room;
+    m_server.setConnectionLimits(limits);
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::string cookie = "Cookie: " + std::string(DevServer::sessionCookieName) + "=" + m_cookie + "\r\n";
+    RawConnection filler(port());
+    ASSERT_TRUE(filler.connected());
+    ASSERT_TRUE(filler.send(request(cookie + "Expect: 100-continue\r\nContent-Length: " + std::to_string(room) + "\r\n", "")));
+    ASSERT_EQ(filler.statusLine(), "HTTP/1.1 100");
+    ASSERT_TRUE(filler.send(std::string(room - 1, 'a')));
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* status;
+    } cases[] = {
+        { "a declared length, the body to come", request(cookie + "Content-Length: 7\r\n", "a=1"), "HTTP/1.1 503" },
+        { "chunks, the rest to come", request(cookie + "Transfer-Encoding: chunked\r\n", "7\r\na=1"), "HTTP/1.1 503" },
+        { "a body that lasts until the close", request(cookie, "a=1"), "HTTP/1.1 503" },
+        { "a body that has come whole", request(cookie + "Content-Length: 3\r\n", "a=1"), "HTTP/1.1 200" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RawConnection> hostile;
+        for (size_t i = 0; i < hostileCount; ++i) {
+            hostile.emplace_back(port());
+            ASSERT_TRUE(hostile.back().connected());
+            ASSERT_TRUE(hostile.back().send(c.bytes));
+        }
+        EXPECT_LT(longestWait(5), std::chrono::seconds(1));
+        for (auto& connection : hostile) {
+            auto text = std::string(c.status).ends_with("200") ? std::optional(connection.statusLine()) : connection.textUntilClosed(std::chrono::seconds(120));
+            ASSERT_TRUE(text) << "the connection stayed open";
+            ASSERT_EQ(text->substr(0, 12), c.status) << *text;
+        }
+    }
+    EXPECT_FALSE(filler.closedWithin(std::chrono::milliseconds(0))) << "the body that took the room still waits";
+}
+
+// A client is told to go on sending its body ("100 Continue") when it asks for it with the
+// expectation as written, in any case, once; an expectation that is not "100-continue" as written
+// gets no such answer. (The HTTP library unescapes header values, and told "%3100-continue" to go
+// on.)
+TEST_F(DevServerHostileClientTest, OnlyAWellFormedExpectationIsToldToGoOn)
+{
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::string cookie = "Cookie: " + std::string(DevServer::sessionCookieName) + "=" + m_cookie + "\r\n";
+    struct Case {
+        const char* expectation;
+        bool toldToGoOn;
+    } cases[] = {
+        { "100-continue", true },
+        { "100-Continue", true },
+        { "%3100-continue", false },
+        { "100-continue%00", false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.expectation);
+        RawConnection connection(port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(request(cookie + "Expect: " + c.expectation + "\r\nContent-Length: 3\r\n", "")));
+        if (c.toldToGoOn) {
+            ASSERT_EQ(connection.statusLine(), "HTTP/1.1 100");
+        }
+        ASSERT_TRUE(connection.send("a=1"));
+        std::string text = connection.answers(1);
+        EXPECT_EQ(text.substr(0, 12), "HTTP/1.1 200") << text;
+        EXPECT_EQ(text.find("100 Continue"), std::string::npos) << text;
+    }
+}
+
+// A post's form holds at most maximumFormFields fields, URL-encoded or multipart, or it is refused
+// with 413 and says why, before any action sees it; a form at the bound is served. (63 MB of "a=&"
+// grew the server by 2.2 GB as fields.)
+TEST_F(DevServerHostileClientTest, FormsPastTheMostFieldsAreRefused)
+{
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    auto encoded = [](size_t fields) {
+        std::string body;
+        for (size_t i = 0; i < fields; ++i)
+            body += "a=&";
+        return body;
+    };
+    auto multipart = [](size_t fields) {
+        std::string body;
+        for (size_t i = 0; i < fields; ++i)
+            body += "--cut\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n\r\n";
+        return body + "--cut--\r\n";
+    };
+    constexpr size_t most = DevServer::maximumFormFields;
+    struct Case {
+        const char* name;
+        const char* contentType;
+        std::string body;
+        int status;
+    } cases[] = {
+        { "URL-encoded, one past the most", "application/x-www-form-urlencoded", encoded(most + 1), 413 },
+        { "URL-encoded, empty pieces between the fields", "application/x-www-form-urlencoded", encoded(most) + "&&&", 200 },
+        { "multipart, one past the most", "multipart/form-data; boundary=cut", multipart(most + 1), 413 },
+        { "multipart, the most", "multipart/form-data; boundary=cut", multipart(most), 200 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.clearRequests();
+        auto result = m_client->Post((std::string(actionPath) + "?action=getServerTime").c_str(), cookieHeaders(), c.body, c.contentType);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        if (c.status == 413) {
+            EXPECT_NE(result->body.find("表单字段过多"), std::string::npos) << result->body;
+            EXPECT_TRUE(m_server.requestsForAction("getServerTime").empty()) << "a refused form reached the action";
+        } else {
+            ASSERT_EQ(m_server.requestsForAction("getServerTime").size(), 1u);
+            EXPECT_EQ(m_server.requestsForAction("getServerTime")[0].fields.size(), most);
+        }
+    }
+    EXPECT_TRUE(servedPromptly());
 }
 
 // Requests sent back to back in one write on one connection are each answered: a request's header is
