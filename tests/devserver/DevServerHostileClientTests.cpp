@@ -216,6 +216,12 @@ protected:
         return result && result->status == 200 && std::chrono::steady_clock::now() - started < std::chrono::seconds(10);
     }
 
+    // How long a logged-on client beside hostile connections may wait for an answer. On a quiet
+    // machine it waits milliseconds; a worker held by a hostile connection holds it until that
+    // connection ends (minutes in these tests), past the client's own limit of 10 s. The bound lies
+    // between, so that a machine loaded with other builds and tests does not fail the test.
+    static constexpr std::chrono::seconds servedBesideThem { 5 };
+
     // The longest of `count` requests of a logged-on client in a row, each on a connection of its
     // own; a request that fails counts as one that waited longer than any test allows.
     std::chrono::milliseconds longestWait(int count)
@@ -634,16 +640,16 @@ TEST_F(DevServerHostileClientTest, UnreadableRequestsAreRefusedAtOnce)
     EXPECT_TRUE(servedPromptly());
 }
 
-// A request whose framing the gate would read apart from the HTTP library is refused at once, before
-// a worker reads it: the library reads a request line with blanks and tabs around its words (the
-// gate handed such a line over unread, and the library waited for its header at the client's pace),
-// a chunk's size with strtoul ("0x10" is 16, where the gate
-// read its "0" as the last chunk and handed the request over with its body still to come), a size
-// line of any length, unescaped header values ("%31%30" is 10) and no header whose value is empty
-// (a POST without a length is read until the client closes). Each row is sent on 66 connections,
-// more than the server's workers, with the rest of its body never coming; the body limits are far
-// beyond the test's length, so only a refusal answers them, and a logged-on client's longest wait
-// beside them stays under a second. (Each of these held a worker for as long as the client kept its
+// A request whose framing the gate would read apart from the HTTP library is refused at once,
+// before a worker reads it: the library reads a request line with blanks and tabs around its words
+// (the gate handed such a line over unread, and the library waited for its header at the client's
+// pace), a chunk's size with strtoul ("0x10" is 16, where the gate read its "0" as the last chunk
+// and handed the request over with its body still to come), a size line of any length, unescaped
+// header values ("%31%30" is 10) and no header whose value is empty (a POST without a length is
+// read until the client closes). Each row is sent on 66 connections, more than the server's
+// workers, with the rest of its body never coming; the body limits are far beyond the test's
+// length, so only a refusal answers them, and a logged-on client's longest wait beside them stays
+// short (`servedBesideThem`). (Each of these held a worker for as long as the client kept its
 // connection: 66 held every worker, and a logged-on user waited 15 to 19 s.) Framings that both
 // read alike (an extension after the size, blanks before the line end) are taken as they were.
 TEST_F(DevServerHostileClientTest, FramingsTheHttpLibraryReadsApartAreRefusedAtOnce)
@@ -697,7 +703,7 @@ TEST_F(DevServerHostileClientTest, FramingsTheHttpLibraryReadsApartAreRefusedAtO
         }
         // The server takes connections in the order they came: the client's requests come after
         // every hostile one.
-        EXPECT_LT(longestWait(5), std::chrono::seconds(1));
+        EXPECT_LT(longestWait(5), servedBesideThem);
         for (auto& connection : hostile) {
             auto text = std::string(c.status).ends_with("200") ? std::optional(connection.statusLine()) : connection.textUntilClosed(std::chrono::seconds(120));
             ASSERT_TRUE(text) << "the connection stayed open";
@@ -706,13 +712,13 @@ TEST_F(DevServerHostileClientTest, FramingsTheHttpLibraryReadsApartAreRefusedAtO
     }
 }
 
-// Once the bodies that wait take all their room, a request whose body is still to come is refused at
-// once with 503, a declared length, chunks or a body that lasts until the close alike, while one
+// Once the bodies that wait take all their room, a request whose body is still to come is refused
+// at once with 503, a declared length, chunks or a body that lasts until the close alike, while one
 // whose body has come whole is served. The room is 1 MB here, taken by one body that the gate told
-// to go on (so that it has taken its room) and whose last byte never comes. Each row is sent on 66 connections
-// beside a logged-on client, whose longest wait stays under a second. (Once the bodies that waited
-// held their most, every new request went to a worker unread: 66 held every worker, and a logged-on
-// user waited for as long as they kept their connections.)
+// to go on (so that it has taken its room) and whose last byte never comes. Each row is sent on 66
+// connections beside a logged-on client, whose longest wait stays short (`servedBesideThem`). (Once
+// the bodies that waited held their most, every new request went to a worker unread: 66 held every
+// worker, and a logged-on user waited for as long as they kept their connections.)
 TEST_F(DevServerHostileClientTest, BodiesThatFindNoRoomAreRefusedAtOnce)
 {
     constexpr size_t hostileCount = 66;
@@ -749,7 +755,7 @@ TEST_F(DevServerHostileClientTest, BodiesThatFindNoRoomAreRefusedAtOnce)
             ASSERT_TRUE(hostile.back().connected());
             ASSERT_TRUE(hostile.back().send(c.bytes));
         }
-        EXPECT_LT(longestWait(5), std::chrono::seconds(1));
+        EXPECT_LT(longestWait(5), servedBesideThem);
         for (auto& connection : hostile) {
             auto text = std::string(c.status).ends_with("200") ? std::optional(connection.statusLine()) : connection.textUntilClosed(std::chrono::seconds(120));
             ASSERT_TRUE(text) << "the connection stayed open";
