@@ -732,7 +732,7 @@ void QXCommentThread::markFailed(const std::shared_ptr<QXSendingConmmentMessage>
 
 void QXCommentThread::markUnknown(const std::shared_ptr<QXSendingConmmentMessage>& message, std::shared_ptr<QXServerAlertHold> alerts)
 {
-    qx::Log::warning("QXCommentThread: the answer to a sent message was lost; it may have been stored");
+    qx::Log::warning("QXCommentThread: the answer to a sent message was lost; the thread is read back to find it");
     message->setStatus(QXSendingConmmentMessage::Status::Unknown);
     message->setFailureReason(QXInternetConnecter::unknownOutcomeTitle);
     // Until the thread is read back, no poll finds the message not stored.

@@ -32,7 +32,9 @@ using devserver::FaultRule;
 // whose memory a large block freed a moment ago serves, where a pool of their own gave each back at
 // once and the next save's pages had to be faulted in again (a save of 10 MB took several times as
 // long). bench/README.md has the figures.
-extern "C" const char* malloc_conf = "narenas:8,background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0,oversize_threshold:0";
+extern "C" {
+const char* malloc_conf = "narenas:8,background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0,oversize_threshold:0";
+}
 #endif
 
 namespace {

@@ -345,11 +345,11 @@ void QXFormDataProcessor::endFailedSave(const std::shared_ptr<QXFormDataProcesso
                     finished(outcome, Value());
                 return;
             }
-            self->refreshAfterLostSave([finished, outcome, noteUnknown, weakSelf = std::weak_ptr<QXFormDataProcessor>(self)] {
-                noteUnknown(weakSelf.lock());
+            self->refreshAfterLostSave(qx::weakOrNull(self, [finished, outcome, noteUnknown](const std::shared_ptr<QXFormDataProcessor>& self) {
+                noteUnknown(self);
                 if (finished)
                     finished(outcome, Value());
-            });
+            }));
         }));
         return;
     }
