@@ -8,6 +8,8 @@
 // server's memory before the post, and `growth_mb`, what the post added at its highest (medians of
 // the runs).
 
+#include "ServerProcess.h"
+
 #include "devserver/DevServer.h"
 
 #include "../BenchMedian.h"
@@ -15,105 +17,18 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr const char* logOnPath = "/BPMService/BPMServiceHandler.ashx";
-constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
+using benchserver::actionPath;
+using benchserver::ServerProcess;
+using benchserver::statusMegabytes;
+
 constexpr size_t bodyBytes = 63u << 20;
-
-// A line of /proc/PID/status ("VmRSS", "VmHWM") in megabytes, or -1.
-double statusMegabytes(pid_t pid, const std::string& name)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(name + ":", 0) == 0)
-            return std::atof(line.c_str() + name.size() + 1) / 1024;
-    }
-    return -1;
-}
-
-// A port nobody listens on: bound for a moment to learn its number, then closed again.
-int freePort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// The server program (the one beside this program, or QX_DEVSERVER_PROGRAM), started on a free
-// loopback port with its output and input closed, and stopped with the object.
-class ServerProcess {
-public:
-    ServerProcess()
-    {
-        const char* other = std::getenv("QX_DEVSERVER_PROGRAM");
-        auto program = other && *other ? std::filesystem::path(other) : std::filesystem::read_symlink("/proc/self/exe").parent_path() / "qxbpm-devserver";
-        m_port = freePort();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            int nothing = ::open("/dev/null", O_RDWR);
-            ::dup2(nothing, 0);
-            ::dup2(nothing, 1);
-            std::string port = std::to_string(m_port);
-            ::execl(program.c_str(), program.c_str(), "--port", port.c_str(), static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-    }
-    ~ServerProcess()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    pid_t pid() const { return m_pid; }
-
-    // Waits until the server answers, or ends, or a minute has passed.
-    bool answers() const
-    {
-        httplib::Client probe(baseUrl());
-        probe.set_connection_timeout(1);
-        for (int tries = 0; m_pid > 0 && tries < 600; ++tries) {
-            if (probe.Get("/pages/none"))
-                return true;
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-
-private:
-    pid_t m_pid { -1 };
-    int m_port { 0 };
-};
 
 // 63 MB of empty fields.
 std::string emptyFields()
@@ -150,12 +65,7 @@ std::optional<Cost> costOfPosts(const std::string& body, int64_t clients)
     ServerProcess server;
     if (!server.answers())
         return std::nullopt;
-    httplib::Client client(server.baseUrl());
-    auto logged = client.Post((std::string(logOnPath) + "?action=logOn").c_str(),
-        std::string("tenantName=") + devserver::DevServer::demoTenant + "&userName=" + devserver::DevServer::demoUser + "&password=" + devserver::DevServer::demoPassword,
-        "application/x-www-form-urlencoded");
-    std::string cookie = logged ? logged->get_header_value("Set-Cookie") : std::string();
-    cookie = cookie.substr(0, cookie.find(';'));
+    std::string cookie = server.logOnCookie();
     if (cookie.empty())
         return std::nullopt;
     Cost cost { statusMegabytes(server.pid(), "VmRSS"), 0, 0 };

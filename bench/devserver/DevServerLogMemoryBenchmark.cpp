@@ -9,7 +9,9 @@
 // (`own_peak_mb`, `peak_mb`, medians of three runs each), the log's cap (`log_cap_mb`) and the
 // difference (`log_held_mb`, the highest less the server's own), which stays under the cap, and
 // the same difference once the saves are over (`log_at_rest_mb`).
-// QX_DEVSERVER names another server program to measure (another build's, to compare).
+// QX_DEVSERVER_PROGRAM names another server program to measure (another build's, to compare).
+
+#include "ServerProcess.h"
 
 #include "devserver/DevServer.h"
 #include "devserver/FormStore.h"
@@ -20,117 +22,32 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using Json = nlohmann::json;
+using benchserver::actionPath;
 
-constexpr const char* logOnPath = "/BPMService/BPMServiceHandler.ashx";
-constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
 // The most workers the server runs.
 constexpr int serverWorkers = 64;
 
-double residentMegabytes(pid_t pid)
+double residentMegabytes(pid_t pid) { return benchserver::statusMegabytes(pid, "VmRSS"); }
+
+// The server started with the log limit (0 leaves the server's own). Its time is answered a second
+// late, so that asking for it from many clients at once starts every worker.
+benchserver::ServerProcess startServer(size_t logLimit)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024;
-    }
-    return -1;
+    std::vector<std::string> arguments { "--delay", "1000", "getServerTime" };
+    if (logLimit)
+        arguments.insert(arguments.end(), { "--request-log-limit", std::to_string(logLimit) });
+    return benchserver::ServerProcess(std::move(arguments));
 }
-
-// A port nobody listens on: bound for a moment to learn its number, then closed again.
-int freePort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// The server program beside this one, started on a free loopback port with its output and input
-// closed, and stopped with the object.
-class ServerProcess {
-public:
-    // A log limit of 0 leaves the server's own.
-    explicit ServerProcess(size_t logLimit)
-    {
-        std::filesystem::path program = std::getenv("QX_DEVSERVER") ? std::getenv("QX_DEVSERVER")
-                                                                   : std::filesystem::read_symlink("/proc/self/exe").parent_path() / "qxbpm-devserver";
-        m_port = freePort();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            int nothing = ::open("/dev/null", O_RDWR);
-            ::dup2(nothing, 0);
-            ::dup2(nothing, 1);
-            std::string port = std::to_string(m_port);
-            std::string limit = std::to_string(logLimit);
-            // The server's time is answered a second late, so that asking for it from many clients at
-            // once starts every worker.
-            if (logLimit) {
-                ::execl(program.c_str(), program.c_str(), "--port", port.c_str(), "--delay", "1000", "getServerTime", "--request-log-limit", limit.c_str(),
-                    static_cast<char*>(nullptr));
-            } else
-                ::execl(program.c_str(), program.c_str(), "--port", port.c_str(), "--delay", "1000", "getServerTime", static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-    }
-    ~ServerProcess()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    pid_t pid() const { return m_pid; }
-
-    // Waits until the server answers, or ends, or a minute has passed.
-    bool answers() const
-    {
-        httplib::Client probe(baseUrl());
-        probe.set_connection_timeout(1);
-        for (int tries = 0; m_pid > 0 && tries < 600; ++tries) {
-            if (probe.Get("/pages/none"))
-                return true;
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-
-private:
-    pid_t m_pid { -1 };
-    int m_port { 0 };
-};
 
 std::string formBody(const std::vector<std::pair<std::string, std::string>>& fields)
 {
@@ -166,15 +83,10 @@ struct Memory {
 // its lines or the server did not start.
 std::optional<Memory> memoryUnderSaves(size_t logLimit, const std::string& body, int64_t saves, int64_t clients)
 {
-    ServerProcess server(logLimit);
+    auto server = startServer(logLimit);
     if (!server.answers())
         return std::nullopt;
-    httplib::Client client(server.baseUrl());
-    auto logged = client.Post((std::string(logOnPath) + "?action=logOn").c_str(),
-        formBody({ { "tenantName", devserver::DevServer::demoTenant }, { "userName", devserver::DevServer::demoUser }, { "password", devserver::DevServer::demoPassword } }),
-        "application/x-www-form-urlencoded");
-    std::string cookie = logged ? logged->get_header_value("Set-Cookie") : std::string();
-    cookie = cookie.substr(0, cookie.find(';'));
+    std::string cookie = server.logOnCookie();
     if (cookie.empty())
         return std::nullopt;
     // Every worker of the server is started first, as a server that has served many clients at once

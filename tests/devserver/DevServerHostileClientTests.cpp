@@ -252,6 +252,29 @@ protected:
 
     uint16_t port() const { return static_cast<uint16_t>(std::stoi(m_server.baseUrl().substr(m_server.baseUrl().rfind(':') + 1))); }
 
+    // Sends the bytes on 66 connections at once, more than the server's workers, with what follows
+    // them never coming, and checks that a logged-on client's longest wait beside them stays short
+    // (`servedBesideThem`) and that each connection is answered with `status`: a refusal then closes
+    // its connection, a request served keeps it. Call it under ASSERT_NO_FATAL_FAILURE.
+    void sendBesideTheClient(const std::string& bytes, const std::string& status)
+    {
+        constexpr size_t connections = 66;
+        std::vector<RawConnection> hostile;
+        for (size_t i = 0; i < connections; ++i) {
+            hostile.emplace_back(port());
+            ASSERT_TRUE(hostile.back().connected());
+            ASSERT_TRUE(hostile.back().send(bytes));
+        }
+        // The server takes connections in the order they came: the client's requests come after
+        // every hostile one.
+        EXPECT_LT(longestWait(5), servedBesideThem);
+        for (auto& connection : hostile) {
+            auto text = status.ends_with("200") ? std::optional(connection.statusLine()) : connection.textUntilClosed(std::chrono::seconds(120));
+            ASSERT_TRUE(text) << "the connection stayed open";
+            ASSERT_EQ(text->substr(0, 12), status) << *text;
+        }
+    }
+
     static std::string request(const std::string& extraHeaders, const std::string& body)
     {
         return std::string("POST ") + actionPath + "?action=getServerTime HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n" + extraHeaders
@@ -646,15 +669,14 @@ TEST_F(DevServerHostileClientTest, UnreadableRequestsAreRefusedAtOnce)
 // pace), a chunk's size with strtoul ("0x10" is 16, where the gate read its "0" as the last chunk
 // and handed the request over with its body still to come), a size line of any length, unescaped
 // header values ("%31%30" is 10) and no header whose value is empty (a POST without a length is
-// read until the client closes). Each row is sent on 66 connections, more than the server's
-// workers, with the rest of its body never coming; the body limits are far beyond the test's
-// length, so only a refusal answers them, and a logged-on client's longest wait beside them stays
-// short (`servedBesideThem`). (Each of these held a worker for as long as the client kept its
-// connection: 66 held every worker, and a logged-on user waited 15 to 19 s.) Framings that both
-// read alike (an extension after the size, blanks before the line end) are taken as they were.
+// read until the client closes). Each row is sent on 66 connections beside a logged-on client
+// (`sendBesideTheClient`), with the rest of its body never coming; the body limits are far beyond
+// the test's length, so only a refusal answers them. (Each of these held a worker for as long as
+// the client kept its connection: 66 held every worker, and a logged-on user waited 15 to 19 s.)
+// Framings that both read alike (an extension after the size, blanks before the line end) are
+// taken as they were.
 TEST_F(DevServerHostileClientTest, FramingsTheHttpLibraryReadsApartAreRefusedAtOnce)
 {
-    constexpr size_t hostileCount = 66;
     ConnectionLimits limits;
     limits.header = std::chrono::minutes(10);
     limits.body = std::chrono::minutes(10);
@@ -695,20 +717,7 @@ TEST_F(DevServerHostileClientTest, FramingsTheHttpLibraryReadsApartAreRefusedAtO
         // The connections of the row before, kept alive after their answers, are gone.
         for (int tries = 0; tries < 12000 && m_server.waitingConnectionCount() > atRest; ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::vector<RawConnection> hostile;
-        for (size_t i = 0; i < hostileCount; ++i) {
-            hostile.emplace_back(port());
-            ASSERT_TRUE(hostile.back().connected());
-            ASSERT_TRUE(hostile.back().send(c.bytes));
-        }
-        // The server takes connections in the order they came: the client's requests come after
-        // every hostile one.
-        EXPECT_LT(longestWait(5), servedBesideThem);
-        for (auto& connection : hostile) {
-            auto text = std::string(c.status).ends_with("200") ? std::optional(connection.statusLine()) : connection.textUntilClosed(std::chrono::seconds(120));
-            ASSERT_TRUE(text) << "the connection stayed open";
-            ASSERT_EQ(text->substr(0, 12), c.status) << *text;
-        }
+        ASSERT_NO_FATAL_FAILURE(sendBesideTheClient(c.bytes, c.status));
     }
 }
 
@@ -716,12 +725,11 @@ TEST_F(DevServerHostileClientTest, FramingsTheHttpLibraryReadsApartAreRefusedAtO
 // at once with 503, a declared length, chunks or a body that lasts until the close alike, while one
 // whose body has come whole is served. The room is 1 MB here, taken by one body that the gate told
 // to go on (so that it has taken its room) and whose last byte never comes. Each row is sent on 66
-// connections beside a logged-on client, whose longest wait stays short (`servedBesideThem`). (Once
-// the bodies that waited held their most, every new request went to a worker unread: 66 held every
-// worker, and a logged-on user waited for as long as they kept their connections.)
+// connections beside a logged-on client (`sendBesideTheClient`). (Once the bodies that waited held
+// their most, every new request went to a worker unread: 66 held every worker, and a logged-on
+// user waited for as long as they kept their connections.)
 TEST_F(DevServerHostileClientTest, BodiesThatFindNoRoomAreRefusedAtOnce)
 {
-    constexpr size_t hostileCount = 66;
     constexpr size_t room = 1024 * 1024;
     ConnectionLimits limits;
     limits.header = std::chrono::minutes(10);
@@ -749,18 +757,7 @@ TEST_F(DevServerHostileClientTest, BodiesThatFindNoRoomAreRefusedAtOnce)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<RawConnection> hostile;
-        for (size_t i = 0; i < hostileCount; ++i) {
-            hostile.emplace_back(port());
-            ASSERT_TRUE(hostile.back().connected());
-            ASSERT_TRUE(hostile.back().send(c.bytes));
-        }
-        EXPECT_LT(longestWait(5), servedBesideThem);
-        for (auto& connection : hostile) {
-            auto text = std::string(c.status).ends_with("200") ? std::optional(connection.statusLine()) : connection.textUntilClosed(std::chrono::seconds(120));
-            ASSERT_TRUE(text) << "the connection stayed open";
-            ASSERT_EQ(text->substr(0, 12), c.status) << *text;
-        }
+        ASSERT_NO_FATAL_FAILURE(sendBesideTheClient(c.bytes, c.status));
     }
     EXPECT_FALSE(filler.closedWithin(std::chrono::milliseconds(0))) << "the body that took the room still waits";
 }

@@ -9,13 +9,13 @@
 // --start-seconds), and only a server that the program it started listens with is loaded: another
 // program that answers on the port (one given with --port that was taken) ends the run with status 1.
 
+#include "devserver/LoopbackPort.h"
 #include "platform/base/WholeNumber.h"
 
 #include <curl/curl.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -25,10 +25,8 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <netinet/in.h>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,21 +46,6 @@ long residentKilobytes(pid_t pid)
             return std::atol(line.c_str() + 6);
     }
     return -1;
-}
-
-// A port nobody listens on: bound for a moment to learn its number, then closed again.
-int freePort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
 }
 
 // The inodes of the sockets that listen on the port, from the kernel's tables of this network
@@ -260,7 +243,7 @@ int main(int argc, char** argv)
         }
         *target = *number;
     }
-    int port = fixedPort ? fixedPort : freePort();
+    int port = fixedPort ? fixedPort : devserver::freeLoopbackPort();
     pid_t server = fork();
     if (server < 0) {
         std::perror("qxbpm-devserver-load: cannot start the server");
