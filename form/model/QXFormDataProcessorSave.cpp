@@ -5,6 +5,7 @@
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormNotifications.h"
 #include "form/model/QXLostSaveLookup.h"
+#include "form/model/QXPassiveValueType.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXInternetConnecter.h"
@@ -253,7 +254,13 @@ std::vector<QXLostSave::SentValue> QXFormDataProcessor::lostSaveValues(const Val
                 kind = QXLostSave::Kind::Number;
             else if (type == QXControlTypeDate || field->dataKind() == QXFieldDataType::Date)
                 kind = QXLostSave::Kind::Date;
-            values.push_back({ field->Id().stringValue(), formData.get(key), kind });
+            Value sent = formData.get(key);
+            // A computed field's value comes from the user's profile, the clock, the server or other
+            // fields (which are compared themselves); a default is what every new record starts with.
+            auto computed = field->passiveValueKind();
+            bool givenByForm = (computed && *computed != QXPassiveValueType::None)
+                || (QXCommonUtil::checkNotNull(field->defaultValue()) && sent.description() == field->defaultValue().description());
+            values.push_back({ field->Id().stringValue(), sent, kind, givenByForm });
         }
     }
     return values;

@@ -30,6 +30,10 @@ struct QXLostSave {
         std::string fieldId;
         qx::Value value;
         Kind kind { Kind::Text };
+        // The form gave the field this value itself: its template's default, or a value it computes
+        // (the user's name or unit, today's date, a formula's or a look-up's result). Every record the
+        // user starts gets it alike, so it is compared but tells no record apart.
+        bool givenByForm { false };
     };
 
     QXSaveMode mode { QXSaveMode::Save };

@@ -342,7 +342,7 @@ bool QXLostSaveLookup::tellsRecordsApart(const QXLostSave::SentValue& sent)
     case QXLostSave::Kind::Text:
     case QXLostSave::Kind::Number:
     case QXLostSave::Kind::Date:
-        return !trimmed(lookupText(sent.value)).empty();
+        return !sent.givenByForm && !trimmed(lookupText(sent.value)).empty();
     }
     return false;
 }

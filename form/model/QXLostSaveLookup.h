@@ -17,8 +17,9 @@
 // The rule has three findings, and takes no lack of evidence for an answer either way.
 // - Stored: exactly one record holds what was sent, and that record was made after the request went
 //   out, by this user (and, for a workflow, under the title sent), every value sent compared as a
-//   value of its field's type; and the request carried values to compare (a save of nothing, or of
-//   pictures alone, matches every record, so no record can be told to be its).
+//   value of its field's type; and the request carried values to compare (a save of nothing, of
+//   pictures alone, or of what the form gives every new record itself, such as the user's name and
+//   today's date, matches every record the user starts, so no record can be told to be its).
 // - NotStored: the rows read reach back past the request, and every record among them that may be
 //   the lost save's was compared and differs.
 // - CannotTell, otherwise: two records hold it, a value or a CreateTime could not be read, the
@@ -131,7 +132,7 @@ public:
         Unknown,
     };
     static Match compare(const QXLostSave::SentValue&, const qx::Value& stored);
-    // Whether a sent value can tell records apart: an empty value, a picture or attachment field,
-    // a list field that created no line cannot.
+    // Whether a sent value can tell records apart: an empty value, a value the form gave the field
+    // itself, a picture or attachment field, a list field that created no line cannot.
     static bool tellsRecordsApart(const QXLostSave::SentValue&);
 };

@@ -1082,6 +1082,91 @@ TEST_F(QXFormDataProcessorServerTest, ALostSavesLookupTakesNoLackOfEvidenceForAn
     }
 }
 
+// A new record whose only values are those the form gives every record itself (the user's unit and
+// position, today's date and hour, a field's default text) carries nothing that tells it from the
+// user's other records of the form. After its save is lost unstored and the user saves another
+// record elsewhere, the next save asks before anything is sent, rather than take that record for
+// its own; a value the user typed tells it apart, and its stored save is found.
+TEST_F(QXFormDataProcessorServerTest, ALostSaveOfWhatTheFormGaveItselfTakesNoOtherRecord)
+{
+    using Fault = devserver::FaultKind;
+    struct Case {
+        const char* name;
+        // Typed into 标题; empty: nothing typed.
+        const char* title;
+        Fault fault;
+        bool userSavesAnother;
+        bool asked;
+        size_t savesSent;
+        size_t recordsMade;
+    };
+    const Case cases[] = {
+        { "the form's own values alone, not stored, the user saved another record since", "", Fault::DropConnection, true, true, 1, 0 },
+        { "a title typed, stored", "填写人相同的记录", Fault::DropAfterStoring, false, false, 1, 1 },
+    };
+    auto recordCount = [&] {
+        std::optional<size_t> total;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
+            Value::dictionary({ { "action", "getListFormData" }, { "formTplId", "tpl-rules" }, { "queryKey", "" }, { "sort", "CreateTime" }, { "dir", "DESC" } }),
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) { total = outcome.success() ? answer.envelope->data().count() : 9999; });
+        EXPECT_TRUE(waitFor([&] { return total.has_value(); }));
+        return total.value_or(9999);
+    };
+    const std::time_t start = std::time(nullptr);
+    int number = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++number;
+        server.setServerTime(devserver::DevServer::clockText(start + 1000 * number));
+        size_t before = recordCount();
+        auto processor = load("tpl-rules");
+        ASSERT_EQ(field(processor, "r-ou-position")->value().stringValue(), "销售部-销售经理") << "the form gives the user's unit and position";
+        // The user takes out the lines the form starts with (lines the app names itself tell records
+        // apart).
+        auto lines = field(processor, "r-items");
+        for (auto& line : lines->subFormLines())
+            lines->removeSubFormLine(line, false);
+        if (*c.title)
+            field(processor, "r-title")->setValue(c.title);
+        server.setFault(c.fault, { "saveFormData", 1 });
+        server.clearRequests();
+        Completion lost;
+        processor->saveFormDataWithStatus(QXSaveMode::Save, false, lost.block());
+        ASSERT_TRUE(waitFor([&] { return lost.called; }, 120));
+        settle();
+        ASSERT_FALSE(lost.success);
+        ASSERT_TRUE(processor->awaitsLostRecord());
+        server.clearFaults();
+
+        Value otherRecord;
+        if (c.userSavesAnother) {
+            auto other = load("tpl-rules");
+            field(other, "r-title")->setValue("用户另存的记录");
+            ASSERT_TRUE(save(other, QXSaveMode::Save, false, &otherRecord));
+        }
+        shown = {};
+        Completion retried;
+        processor->saveFormDataWithStatus(QXSaveMode::Save, false, retried.block());
+        ASSERT_TRUE(waitFor([&] { return retried.called || !shown.openQuestions.empty(); }));
+        if (c.asked) {
+            EXPECT_EQ(shown.questions, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle }) << "told that the earlier save may be stored";
+            if (!shown.openQuestions.empty())
+                shown.openQuestions.front()(0);
+        } else {
+            EXPECT_TRUE(shown.questions.empty());
+        }
+        ASSERT_TRUE(waitFor([&] { return retried.called; }));
+        settle();
+        EXPECT_EQ(retried.success, !c.asked);
+        size_t madeByOthers = QXCommonUtil::checkNotNull(otherRecord) ? 1 : 0;
+        EXPECT_EQ(server.requestsForAction("saveFormData").size() - madeByOthers, c.savesSent);
+        EXPECT_EQ(recordCount() - before - madeByOthers, c.recordsMade);
+        if (madeByOthers) {
+            EXPECT_NE(processor->formInstanceId(), otherRecord) << "the form never edits another record";
+        }
+    }
+}
+
 // A line created on an open record whose save lost its answer after the server stored it: the
 // read-back finds the line on the server, and the next save sends it as an update of that line
 // instead of creating it a second time.
