@@ -129,6 +129,52 @@ protected:
         EXPECT_TRUE(waitFor([&] { return count.has_value(); }));
         return count.value_or(9999);
     }
+    // How many records of the template the server's list holds.
+    size_t recordCount(const char* tplId)
+    {
+        std::optional<size_t> total;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
+            Value::dictionary({ { "action", "getListFormData" }, { "formTplId", tplId }, { "queryKey", "" }, { "sort", "CreateTime" }, { "dir", "DESC" } }),
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) { total = outcome.success() ? answer.envelope->data().count() : 9999; });
+        EXPECT_TRUE(waitFor([&] { return total.has_value(); }));
+        return total.value_or(9999);
+    }
+
+    // A 暂存 of the new record whose answer the fault takes away; the requests are counted from it
+    // on. Call it under ASSERT_NO_FATAL_FAILURE.
+    void loseSave(const std::shared_ptr<QXFormDataProcessor>& processor, devserver::FaultKind fault)
+    {
+        server.setFault(fault, { "saveFormData", 1 });
+        server.clearRequests();
+        Completion lost;
+        processor->saveFormDataWithStatus(QXSaveMode::Save, false, lost.block());
+        ASSERT_TRUE(waitFor([&] { return lost.called; }, 120));
+        settle();
+        ASSERT_FALSE(lost.success);
+        ASSERT_TRUE(processor->awaitsLostRecord());
+        server.clearFaults();
+    }
+
+    // The 暂存 after a lost one: when `asked`, the user is told that the earlier save may be stored
+    // and answers 取消, and the save ends without success; otherwise it ends with success, unasked.
+    // Call it under ASSERT_NO_FATAL_FAILURE.
+    void saveAgainAfterLoss(const std::shared_ptr<QXFormDataProcessor>& processor, bool asked)
+    {
+        shown = {};
+        Completion retried;
+        processor->saveFormDataWithStatus(QXSaveMode::Save, false, retried.block());
+        ASSERT_TRUE(waitFor([&] { return retried.called || !shown.openQuestions.empty(); }));
+        if (asked) {
+            EXPECT_EQ(shown.questions, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle }) << "told that the earlier save may be stored";
+            if (!shown.openQuestions.empty())
+                shown.openQuestions.front()(0);
+        } else {
+            EXPECT_TRUE(shown.questions.empty());
+        }
+        ASSERT_TRUE(waitFor([&] { return retried.called; }));
+        settle();
+        EXPECT_EQ(retried.success, !asked);
+    }
 };
 
 TEST_F(QXFormDataProcessorServerTest, TemplateIsCachedOnlyForARememberedUserAndUsedOffline)
@@ -746,14 +792,7 @@ TEST_F(QXFormDataProcessorServerTest, ALostSavesLookupNeverTakesAnEarlierRecordF
         }
         return processor;
     };
-    auto recordCount = [&] {
-        std::optional<size_t> total;
-        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
-            Value::dictionary({ { "action", "getListFormData" }, { "formTplId", "tpl-controls" }, { "queryKey", "" }, { "sort", "CreateTime" }, { "dir", "DESC" } }),
-            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) { total = outcome.success() ? answer.envelope->data().count() : 9999; });
-        EXPECT_TRUE(waitFor([&] { return total.has_value(); }));
-        return total.value_or(9999);
-    };
+    auto recordCount = [&] { return QXFormDataProcessorServerTest::recordCount("tpl-controls"); };
     // The server's answers of the newest rows and of the record, with the amount a number.
     auto answerAmountAsNumber = [&](const std::string& title) {
         std::optional<Value> rows;
@@ -930,14 +969,7 @@ TEST_F(QXFormDataProcessorServerTest, ALostSavesLookupTakesNoLackOfEvidenceForAn
         fill(processor, how, title);
         return processor;
     };
-    auto recordCount = [&] {
-        std::optional<size_t> total;
-        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
-            Value::dictionary({ { "action", "getListFormData" }, { "formTplId", "tpl-controls" }, { "queryKey", "" }, { "sort", "CreateTime" }, { "dir", "DESC" } }),
-            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) { total = outcome.success() ? answer.envelope->data().count() : 9999; });
-        EXPECT_TRUE(waitFor([&] { return total.has_value(); }));
-        return total.value_or(9999);
-    };
+    auto recordCount = [&] { return QXFormDataProcessorServerTest::recordCount("tpl-controls"); };
     auto envelope = [](const Value& data) {
         return Value::dictionary({ { "dto", Value::dictionary({ { "success", true }, { "message", "" }, { "data", data } }) } }).toJSON();
     };
@@ -993,15 +1025,7 @@ TEST_F(QXFormDataProcessorServerTest, ALostSavesLookupTakesNoLackOfEvidenceForAn
             settle();
             fill(processor, c.fill, title);
         }
-        server.setFault(c.fault, { "saveFormData", 1 });
-        server.clearRequests();
-        Completion lost;
-        processor->saveFormDataWithStatus(QXSaveMode::Save, false, lost.block());
-        ASSERT_TRUE(waitFor([&] { return lost.called; }, 120));
-        settle();
-        ASSERT_FALSE(lost.success);
-        ASSERT_TRUE(processor->awaitsLostRecord());
-        server.clearFaults();
+        ASSERT_NO_FATAL_FAILURE(loseSave(processor, c.fault));
 
         Value otherRecord;
         switch (c.meanwhile) {
@@ -1055,23 +1079,9 @@ TEST_F(QXFormDataProcessorServerTest, ALostSavesLookupTakesNoLackOfEvidenceForAn
             break;
         }
 
-        shown = {};
-        Completion retried;
-        Value answer;
-        processor->saveFormDataWithStatus(QXSaveMode::Save, false, retried.block());
-        ASSERT_TRUE(waitFor([&] { return retried.called || !shown.openQuestions.empty(); }));
-        if (c.asked) {
-            EXPECT_EQ(shown.questions, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle }) << "told that the earlier save may be stored";
-            if (!shown.openQuestions.empty())
-                shown.openQuestions.front()(0);
-        } else {
-            EXPECT_TRUE(shown.questions.empty());
-        }
-        ASSERT_TRUE(waitFor([&] { return retried.called; }));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(saveAgainAfterLoss(processor, c.asked));
         server.clearCannedAnswers();
         EXPECT_TRUE(shown.alerts.empty());
-        EXPECT_EQ(retried.success, !c.asked);
         size_t madeByOthers = QXCommonUtil::checkNotNull(otherRecord) ? 1 : 0;
         EXPECT_EQ(server.requestsForAction("saveFormData").size() - madeByOthers, c.savesSent);
         EXPECT_EQ(recordCount() - before - madeByOthers, c.recordsMade);
@@ -1104,14 +1114,7 @@ TEST_F(QXFormDataProcessorServerTest, ALostSaveOfWhatTheFormGaveItselfTakesNoOth
         { "the form's own values alone, not stored, the user saved another record since", "", Fault::DropConnection, true, true, 1, 0 },
         { "a title typed, stored", "填写人相同的记录", Fault::DropAfterStoring, false, false, 1, 1 },
     };
-    auto recordCount = [&] {
-        std::optional<size_t> total;
-        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
-            Value::dictionary({ { "action", "getListFormData" }, { "formTplId", "tpl-rules" }, { "queryKey", "" }, { "sort", "CreateTime" }, { "dir", "DESC" } }),
-            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) { total = outcome.success() ? answer.envelope->data().count() : 9999; });
-        EXPECT_TRUE(waitFor([&] { return total.has_value(); }));
-        return total.value_or(9999);
-    };
+    auto recordCount = [&] { return QXFormDataProcessorServerTest::recordCount("tpl-rules"); };
     const std::time_t start = std::time(nullptr);
     int number = 0;
     for (auto& c : cases) {
@@ -1128,15 +1131,7 @@ TEST_F(QXFormDataProcessorServerTest, ALostSaveOfWhatTheFormGaveItselfTakesNoOth
             lines->removeSubFormLine(line, false);
         if (*c.title)
             field(processor, "r-title")->setValue(c.title);
-        server.setFault(c.fault, { "saveFormData", 1 });
-        server.clearRequests();
-        Completion lost;
-        processor->saveFormDataWithStatus(QXSaveMode::Save, false, lost.block());
-        ASSERT_TRUE(waitFor([&] { return lost.called; }, 120));
-        settle();
-        ASSERT_FALSE(lost.success);
-        ASSERT_TRUE(processor->awaitsLostRecord());
-        server.clearFaults();
+        ASSERT_NO_FATAL_FAILURE(loseSave(processor, c.fault));
 
         Value otherRecord;
         if (c.userSavesAnother) {
@@ -1144,20 +1139,7 @@ TEST_F(QXFormDataProcessorServerTest, ALostSaveOfWhatTheFormGaveItselfTakesNoOth
             field(other, "r-title")->setValue("用户另存的记录");
             ASSERT_TRUE(save(other, QXSaveMode::Save, false, &otherRecord));
         }
-        shown = {};
-        Completion retried;
-        processor->saveFormDataWithStatus(QXSaveMode::Save, false, retried.block());
-        ASSERT_TRUE(waitFor([&] { return retried.called || !shown.openQuestions.empty(); }));
-        if (c.asked) {
-            EXPECT_EQ(shown.questions, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle }) << "told that the earlier save may be stored";
-            if (!shown.openQuestions.empty())
-                shown.openQuestions.front()(0);
-        } else {
-            EXPECT_TRUE(shown.questions.empty());
-        }
-        ASSERT_TRUE(waitFor([&] { return retried.called; }));
-        settle();
-        EXPECT_EQ(retried.success, !c.asked);
+        ASSERT_NO_FATAL_FAILURE(saveAgainAfterLoss(processor, c.asked));
         size_t madeByOthers = QXCommonUtil::checkNotNull(otherRecord) ? 1 : 0;
         EXPECT_EQ(server.requestsForAction("saveFormData").size() - madeByOthers, c.savesSent);
         EXPECT_EQ(recordCount() - before - madeByOthers, c.recordsMade);
